@@ -1,0 +1,53 @@
+#pragma once
+// Typed comparison of field texts and the containment test. Pure functions on
+// bytes; letters and digits are ASCII only, bytes 0x80-0xFF never fold.
+
+#include <string_view>
+
+enum SortType : int {
+    General = 1,
+    CaseSensitive = 2,
+    Numeric = 3,
+    DateDMY = 4,
+    DateMDY = 5,
+    DateMY = 6,
+    TimeHMS = 7,
+    NoSort = 8,
+};
+
+enum class DateOrder { DMY, MDY, MY };
+
+struct DateFields {
+    int first = 0, second = 0, third = 0;
+    bool operator==(const DateFields&) const = default;
+};
+struct TimeFields {
+    int hours = 0, minutes = 0, seconds = 0;
+    bool operator==(const TimeFields&) const = default;
+};
+
+// Negative, zero or positive as a orders before, equal to or after b.
+int compareGeneral(std::string_view a, std::string_view b) noexcept;
+int compareExact(std::string_view a, std::string_view b) noexcept;
+int compareNumeric(std::string_view a, std::string_view b) noexcept;
+int compareDate(std::string_view a, std::string_view b, DateOrder order) noexcept;
+int compareTime(std::string_view a, std::string_view b) noexcept;
+// Dispatch by SortType; codes outside 2..7 compare as General.
+int compareFieldValues(std::string_view a, std::string_view b, int sortType) noexcept;
+
+// The locale-independent leading-number conversion (point as decimal
+// separator, exponent e/E/d/D), 0 when the text has no number prefix.
+double parseLeadingNumber(std::string_view text) noexcept;
+// The value compareNumeric compares: parseLeadingNumber rounded to float.
+float numericKey(std::string_view text) noexcept;
+// Leading integer as atoi reads it (white space, sign, digits).
+int parseLeadingInt(std::string_view text) noexcept;
+
+DateFields parseDateFields(std::string_view text) noexcept;
+TimeFields parseTimeFields(std::string_view text) noexcept;
+
+// Finds pattern in field (ASCII case folding unless caseSensitive); with
+// wholeWord only the first occurrence is examined.
+bool containsText(std::string_view field, std::string_view pattern, bool caseSensitive,
+                  bool wholeWord) noexcept;
+bool isWholeWordAt(std::string_view text, std::size_t start, std::size_t length) noexcept;

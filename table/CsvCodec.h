@@ -1,0 +1,73 @@
+#pragma once
+// The line codec of the table's CSV format: fields <-> one line, on bytes.
+// Pure functions; D is the data delimiter, Q the quote character (0 = none).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Record;
+
+namespace csv {
+
+// Next field of `line` starting at `pos` (pos < line.size()); moves pos past
+// the field and its delimiter. A field that starts with Q is quoted.
+std::string nextField(std::string_view line, std::size_t& pos, char d, char q);
+
+// As many fields as the line holds; an empty line gives none, a trailing D adds none.
+std::vector<std::string> splitFields(std::string_view line, char d, char q);
+
+// Exactly n (>= 1) fields; surplus fields are appended to the last one, joined with D.
+std::vector<std::string> splitRecordQuoted(std::string_view line, std::size_t n, char d, char q);
+
+// Exactly n (>= 1) fields without quoting; only the last field is trimmed of
+// trailing white space and then of trailing D bytes.
+std::vector<std::string> splitRecordPlain(std::string_view line, std::size_t n, char d);
+
+// Picks the quoted or plain splitter by q.
+std::vector<std::string> splitRecord(std::string_view line, std::size_t n, char d, char q);
+
+// Joins n fields; with `order`, output position p takes field order[p].
+std::string joinRecordPlain(const Record& record, std::size_t n, char d,
+                            const std::vector<int>* order = nullptr);
+std::string joinRecordQuoted(const Record& record, std::size_t n, char d, char q,
+                             const std::vector<int>* order = nullptr);
+std::string joinRecordPlain(const std::vector<std::string>& fields, std::size_t n, char d,
+                            const std::vector<int>* order = nullptr);
+std::string joinRecordQuoted(const std::vector<std::string>& fields, std::size_t n, char d, char q,
+                             const std::vector<int>* order = nullptr);
+// Appends the joined line to `out` (the fast path of saving).
+void appendRecord(std::string& out, const Record& record, std::size_t n, char d, char q,
+                  const std::vector<int>* order = nullptr);
+
+// Header metadata of one header cell.
+struct HeaderCell {
+    std::string title;
+    short width = 0; // signed 16-bit, 0 when absent
+    short rank = 0;  // 1..3 when the cell names a sort key, else as read
+    short type = 0;  // signed SortType as read
+};
+
+// Leading number of a metadata sub-text: white space skipped, optional sign,
+// decimal digits; no digits give 0; the value is taken as its low 16 bits.
+short headerNumber(std::string_view text);
+
+// Splits one header cell at H into title, width, rank and type.
+HeaderCell readHeaderCell(std::string_view cell, char h);
+
+// Sort state as stored in a header line.
+struct HeaderSortKeys {
+    int column[3] = {-1, -1, -1};
+    int type[3] = {0, 0, 0}; // 0 = not given by the file
+    bool reversed = false;
+};
+
+// Applies cell c's rank and type to the key state (later cells win).
+void applyHeaderCell(const HeaderCell& cell, int c, HeaderSortKeys& keys);
+
+// Builds the metadata suffix of one header cell: "" when saveWidth is off,
+// else H width and, for a key (keyNumber 1..3), H key H signedType.
+std::string headerCellSuffix(bool saveWidth, char h, int width, int keyNumber, int signedType);
+
+} // namespace csv

@@ -1,0 +1,185 @@
+#include "table/Record.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace {
+constexpr std::size_t headerSize = 3;
+
+std::size_t widthFor(std::size_t total) noexcept
+{
+    if (total <= 0xFF)
+        return 1;
+    if (total <= 0xFFFF)
+        return 2;
+    return 4;
+}
+} // namespace
+
+void Record::Free::operator()(unsigned char* p) const noexcept
+{
+    std::free(p);
+}
+
+Record::Record(const std::vector<std::string>& fields)
+{
+    std::vector<std::string_view> views(fields.begin(), fields.end());
+    build(views.data(), views.size());
+}
+
+Record::Record(const std::vector<std::string_view>& fields)
+{
+    build(fields.data(), fields.size());
+}
+
+Record::Record(const std::string_view* fields, std::size_t count)
+{
+    build(fields, count);
+}
+
+Record::Record(const Record& other)
+{
+    if (other.block_) {
+        const std::size_t n = other.blockSize();
+        auto* p = static_cast<unsigned char*>(std::malloc(n));
+        if (!p)
+            throw std::bad_alloc();
+        std::memcpy(p, other.block_.get(), n);
+        block_.reset(p);
+    }
+}
+
+Record& Record::operator=(const Record& other)
+{
+    if (this != &other) {
+        Record copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+void Record::build(const std::string_view* fields, std::size_t count)
+{
+    if (count > 0xFFFF)
+        throw std::length_error("too many fields");
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        total += fields[i].size();
+    if (total > 0xFFFFFFFFu)
+        throw std::length_error("record too long");
+    const std::size_t w = widthFor(total);
+    const std::size_t bytes = headerSize + count * w + total;
+    auto* p = static_cast<unsigned char*>(std::malloc(bytes));
+    if (!p)
+        throw std::bad_alloc();
+    p[0] = static_cast<unsigned char>(w);
+    p[1] = static_cast<unsigned char>(count & 0xFF);
+    p[2] = static_cast<unsigned char>(count >> 8);
+    unsigned char* offsets = p + headerSize;
+    unsigned char* data = offsets + count * w;
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!fields[i].empty())
+            std::memcpy(data + end, fields[i].data(), fields[i].size());
+        end += fields[i].size();
+        const auto v = static_cast<std::uint32_t>(end);
+        for (std::size_t b = 0; b < w; ++b)
+            offsets[i * w + b] = static_cast<unsigned char>(v >> (8 * b));
+    }
+    block_.reset(p);
+}
+
+std::size_t Record::size() const noexcept
+{
+    if (!block_)
+        return 0;
+    return std::size_t(block_[1]) | (std::size_t(block_[2]) << 8);
+}
+
+std::size_t Record::endOffset(std::size_t i) const noexcept
+{
+    const std::size_t w = width();
+    const unsigned char* o = block_.get() + headerSize + i * w;
+    std::size_t v = 0;
+    for (std::size_t b = 0; b < w; ++b)
+        v |= std::size_t(o[b]) << (8 * b);
+    return v;
+}
+
+std::string_view Record::field(std::size_t i) const noexcept
+{
+    const std::size_t n = size();
+    if (i >= n)
+        return {};
+    const std::size_t begin = i == 0 ? 0 : endOffset(i - 1);
+    const std::size_t end = endOffset(i);
+    const auto* data = reinterpret_cast<const char*>(block_.get() + headerSize + n * width());
+    return std::string_view(data + begin, end - begin);
+}
+
+std::size_t Record::blockSize() const noexcept
+{
+    const std::size_t n = size();
+    if (!block_)
+        return 0;
+    return headerSize + n * width() + (n ? endOffset(n - 1) : 0);
+}
+
+std::vector<std::string> Record::fields() const
+{
+    std::vector<std::string> out;
+    const std::size_t n = size();
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out.emplace_back(field(i));
+    return out;
+}
+
+void Record::setField(std::size_t i, std::string_view value)
+{
+    const std::size_t n = size();
+    if (i >= n)
+        return;
+    std::string keep(value); // value may point into this record
+    std::vector<std::string_view> views;
+    views.reserve(n);
+    for (std::size_t k = 0; k < n; ++k)
+        views.push_back(k == i ? std::string_view(keep) : field(k));
+    Record rebuilt(views);
+    *this = std::move(rebuilt);
+}
+
+void Record::insertField(std::size_t i, std::string_view value)
+{
+    const std::size_t n = size();
+    if (i > n)
+        i = n;
+    std::string keep(value);
+    std::vector<std::string_view> views;
+    views.reserve(n + 1);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k == i)
+            views.push_back(keep);
+        views.push_back(field(k));
+    }
+    if (i == n)
+        views.push_back(keep);
+    Record rebuilt(views);
+    *this = std::move(rebuilt);
+}
+
+void Record::removeField(std::size_t i)
+{
+    const std::size_t n = size();
+    if (i >= n)
+        return;
+    std::vector<std::string_view> views;
+    views.reserve(n - 1);
+    for (std::size_t k = 0; k < n; ++k)
+        if (k != i)
+            views.push_back(field(k));
+    Record rebuilt(views);
+    *this = std::move(rebuilt);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// One data row: the fields of a table line as bytes, in one heap block.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Layout of the block: [width byte][count: 2 bytes][count end offsets of `width`
+// bytes each][field bytes]. The offset width (1, 2 or 4) is the smallest that
+// holds the total field length, so a typical 100-byte record of 10 fields costs
+// 113 bytes plus the allocator's header. Fields may contain any byte, NUL included.
+class Record {
+public:
+    Record() = default;
+    // Builds a record owning copies of the given fields. Throws std::bad_alloc
+    // when memory runs out (the table turns that into its message).
+    explicit Record(const std::vector<std::string>& fields);
+    explicit Record(const std::vector<std::string_view>& fields);
+    Record(const std::string_view* fields, std::size_t count);
+
+    Record(Record&&) noexcept = default;
+    Record& operator=(Record&&) noexcept = default;
+    Record(const Record& other);
+    Record& operator=(const Record& other);
+
+    // Number of fields; 0 for an empty (default) record.
+    std::size_t size() const noexcept;
+    bool isNull() const noexcept { return !block_; }
+    // Field i as a view into the block; valid while the record lives and is not
+    // changed. An index at or past size() gives an empty view.
+    std::string_view field(std::size_t i) const noexcept;
+    std::string_view operator[](std::size_t i) const noexcept { return field(i); }
+
+    std::vector<std::string> fields() const;
+    // Replaces field i (rebuilds the block). Throws std::bad_alloc.
+    void setField(std::size_t i, std::string_view value);
+    // Inserts a field before index i (i == size() appends); removes field i.
+    void insertField(std::size_t i, std::string_view value);
+    void removeField(std::size_t i);
+
+    // Bytes held by the block (for memory accounting).
+    std::size_t blockSize() const noexcept;
+
+private:
+    struct Free {
+        void operator()(unsigned char* p) const noexcept;
+    };
+    void build(const std::string_view* fields, std::size_t count);
+    std::size_t endOffset(std::size_t i) const noexcept;
+    std::size_t width() const noexcept { return block_ ? block_[0] : 0; }
+    std::unique_ptr<unsigned char[], Free> block_;
+};
