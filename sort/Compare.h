@@ -44,6 +44,9 @@ float numericKey(std::string_view text) noexcept;
 int parseLeadingInt(std::string_view text) noexcept;
 
 DateFields parseDateFields(std::string_view text) noexcept;
+// The fields of a parsed date rearranged into the sequence compareDate
+// compares them in (most significant first).
+DateFields dateSortFields(const DateFields& date, DateOrder order) noexcept;
 TimeFields parseTimeFields(std::string_view text) noexcept;
 
 // Finds pattern in field (ASCII case folding unless caseSensitive); with

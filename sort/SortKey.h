@@ -1,0 +1,36 @@
+#pragma once
+// Record order by up to three typed keys, and the fast stable order of a
+// whole table under that comparison.
+
+#include "table/Record.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+// One sort run's keys: column index (-1 = not in use), SortType code of each
+// key, and 1 when the whole order is reversed.
+struct SortDescriptor {
+    short column[3] = {-1, -1, -1};
+    short type[3] = {1, 1, 1};
+    short reversed = 0;
+};
+
+// Negative, zero or positive as a orders before, equal to or after b. Keys are
+// compared in turn up to the first one whose column is -1; a column the
+// record does not have reads as the empty field.
+int compareRecords(const Record& a, const Record& b, const SortDescriptor& d) noexcept;
+
+// The stable order of rows under compareRecords: result[i] is the index of
+// the row that goes to position i. Equal to std::stable_sort of the indices
+// with compareRecords, also where the numeric comparison (text fallback at
+// zero) is not a consistent order; every index appears exactly once. Each
+// key field is parsed once per call, not once per comparison.
+// Throws std::bad_alloc; at most 2^32 - 1 rows.
+std::vector<std::uint32_t> sortedOrder(std::span<const Record> rows, const SortDescriptor& d);
+// The same for a store that does not keep its records contiguous.
+std::vector<std::uint32_t> sortedOrder(std::size_t count,
+                                       const std::function<const Record&(std::size_t)>& recordAt,
+                                       const SortDescriptor& d);
