@@ -1,0 +1,82 @@
+#include "app/SettingsStore.h"
+
+#include <QSettings>
+
+namespace SettingsStore {
+
+
+int readInt(const QString& key, int defaultValue, const QString& section)
+{
+    QSettings s(QStringLiteral("Vandrel"), QStringLiteral("Tabrix"));
+    s.beginGroup(section);
+    bool ok = false;
+    const int v = s.value(key, defaultValue).toInt(&ok);
+    return ok ? v : defaultValue;
+}
+
+void writeInt(const QString& key, int value, const QString& section)
+{
+    QSettings s(QStringLiteral("Vandrel"), QStringLiteral("Tabrix"));
+    s.beginGroup(section);
+    s.setValue(key, value);
+}
+
+int storedCharCode(char c)
+{
+    return static_cast<int>(static_cast<signed char>(c));
+}
+
+char charFromStored(int value)
+{
+    return static_cast<char>(static_cast<unsigned char>(value & 0xFF));
+}
+
+bool placementFits(int x, int y, int cx, int cy, int w, int h)
+{
+    return x >= 0 && x < w - 10 && y >= 0 && y < h - 10 && cx > 0 && cx <= w && cy > 0 && cy <= h;
+}
+
+Placement loadSettings(FrameSettings& settings, const QRect& primaryScreen)
+{
+    Placement placement;
+    if (readInt(QStringLiteral("SavePos"), 0) != 0) {
+        const int x = readInt(QStringLiteral("X"), -1);
+        const int y = readInt(QStringLiteral("Y"), -1);
+        const int cx = readInt(QStringLiteral("CX"), -1);
+        const int cy = readInt(QStringLiteral("CY"), -1);
+        if (x == 0 && y == 0 && cx == 0 && cy == 0)
+            placement.maximized = true;
+        else if (placementFits(x, y, cx, cy, primaryScreen.width(), primaryScreen.height()))
+            placement.geometry = QRect(x, y, cx, cy);
+    }
+    settings.subEdit = static_cast<std::uint8_t>(readInt(QStringLiteral("SubEdit"), 0));
+    settings.docButBar = readInt(QStringLiteral("DocButBar"), 1);
+    settings.saveWidth = readInt(QStringLiteral("SaveWidth"), 0);
+    settings.delimiters.data = charFromStored(readInt(QStringLiteral("Delim"), 59));
+    settings.delimiters.header = charFromStored(readInt(QStringLiteral("HDelim"), 58));
+    settings.delimiters.quote = charFromStored(readInt(QStringLiteral("Quote"), 0));
+    return placement;
+}
+
+void saveSettings(const FrameSettings& settings, bool windowMaximized, const QRect& windowFrame,
+                  std::optional<bool> activeChildMaximized)
+{
+    if (readInt(QStringLiteral("SavePos"), 0) != 0) {
+        if (windowMaximized) {
+            for (const char* k : {"X", "Y", "CX", "CY"})
+                writeInt(QString::fromLatin1(k), 0);
+        } else {
+            writeInt(QStringLiteral("X"), windowFrame.left());
+            writeInt(QStringLiteral("Y"), windowFrame.top());
+            writeInt(QStringLiteral("CX"), windowFrame.width());
+            writeInt(QStringLiteral("CY"), windowFrame.height());
+        }
+    }
+    writeInt(QStringLiteral("Delim"), storedCharCode(settings.delimiters.data));
+    writeInt(QStringLiteral("HDelim"), storedCharCode(settings.delimiters.header));
+    writeInt(QStringLiteral("Quote"), storedCharCode(settings.delimiters.quote));
+    if (activeChildMaximized)
+        writeInt(QStringLiteral("Maximized"), *activeChildMaximized ? 1 : 0);
+}
+
+} // namespace SettingsStore

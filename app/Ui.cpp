@@ -1,0 +1,90 @@
+#include "app/Ui.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+Ui* installed = nullptr;
+
+QMessageBox::StandardButton toStandard(Ui::Answer a)
+{
+    switch (a) {
+    case Ui::AnswerOk: return QMessageBox::Ok;
+    case Ui::AnswerCancel: return QMessageBox::Cancel;
+    case Ui::AnswerYes: return QMessageBox::Yes;
+    case Ui::AnswerNo: return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+} // namespace
+
+Ui& Ui::instance()
+{
+    static QtUi real;
+    return installed ? *installed : real;
+}
+
+void Ui::install(Ui* ui)
+{
+    installed = ui;
+}
+
+Ui::Answer showMessage(const QString& text, Ui::Buttons buttons, Ui::Icon icon, const QString& caption,
+                       Ui::Answer defaultButton)
+{
+    const QString title = caption.isEmpty() ? QStringLiteral("Tabrix") : caption;
+    return Ui::instance().messageBox(text, title, buttons, icon == Ui::NoIcon ? Ui::Warning : icon,
+                                     defaultButton);
+}
+
+Ui::Answer QtUi::messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon,
+                            Answer defaultButton)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (icon) {
+    case NoIcon:
+    case Warning: box.setIcon(QMessageBox::Warning); break;
+    case Information: box.setIcon(QMessageBox::Information); break;
+    case Question: box.setIcon(QMessageBox::Question); break;
+    case Critical: box.setIcon(QMessageBox::Critical); break;
+    }
+    QMessageBox::StandardButtons set;
+    switch (buttons) {
+    case Ok: set = QMessageBox::Ok; break;
+    case OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case YesNo: set = QMessageBox::Yes | QMessageBox::No; break;
+    case YesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    }
+    box.setStandardButtons(set);
+    if (set & toStandard(defaultButton))
+        box.setDefaultButton(toStandard(defaultButton));
+    const int r = box.exec();
+    switch (r) {
+    case QMessageBox::Ok: return AnswerOk;
+    case QMessageBox::Yes: return AnswerYes;
+    case QMessageBox::No: return AnswerNo;
+    default: return buttons == Ok ? AnswerOk : AnswerCancel;
+    }
+}
+
+QString QtUi::openFileName(QWidget* parent, const QString& caption, const QString& directory,
+                           const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, directory, filter);
+}
+
+QString QtUi::saveFileName(QWidget* parent, const QString& caption, const QString& directory,
+                           const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+}
+
+int QtUi::execDialog(QDialog& dialog)
+{
+    return dialog.exec();
+}

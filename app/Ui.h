@@ -1,0 +1,51 @@
+#pragma once
+// The seam every modal interaction goes through: message boxes, file dialogs
+// and dialog runs. The application installs the real one; tests install a
+// scripted one that records what was asked and gives the answers they want.
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+class Ui {
+public:
+    enum Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    enum Icon { NoIcon, Warning, Information, Question, Critical };
+    enum Answer { AnswerOk = 1, AnswerCancel = 2, AnswerYes = 6, AnswerNo = 7 };
+
+    virtual ~Ui() = default;
+
+    // Text is always shown as plain text: it may carry field contents.
+    virtual Answer messageBox(const QString& text, const QString& caption, Buttons buttons,
+                              Icon icon, Answer defaultButton) = 0;
+    // Empty result: cancelled.
+    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                 const QString& filter) = 0;
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                 const QString& filter) = 0;
+    // Runs the dialog modally; returns QDialog::Accepted or Rejected.
+    virtual int execDialog(QDialog& dialog) = 0;
+
+    // The installed seam (the real one unless a test installed another).
+    static Ui& instance();
+    // Installs a seam (not owned); nullptr restores the real one.
+    static void install(Ui* ui);
+};
+
+// Shortcut for the common case: caption defaults to the application title,
+// NoIcon is shown as the warning icon.
+Ui::Answer showMessage(const QString& text, Ui::Buttons buttons = Ui::Ok, Ui::Icon icon = Ui::Warning,
+                       const QString& caption = QString(), Ui::Answer defaultButton = Ui::AnswerOk);
+
+// The real seam on Qt's dialogs.
+class QtUi : public Ui {
+public:
+    Answer messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon,
+                      Answer defaultButton) override;
+    QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
+                         const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
+                         const QString& filter) override;
+    int execDialog(QDialog& dialog) override;
+};

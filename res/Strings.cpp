@@ -1,0 +1,138 @@
+#include "res/Strings.h"
+
+#include <unordered_map>
+
+namespace Strings {
+
+namespace {
+const std::unordered_map<int, const char*>& table()
+{
+    static const std::unordered_map<int, const char*> t = {
+        {New, "Новый"},
+        {None, "Нет"},
+        {Equal, "Равный"},
+        {NotEqual, "Не равный"},
+        {Contained, "Включён"},
+        {NotContained, "Не включён"},
+        {EditRecord, "Правка записи"},
+        {EditNewRecord, "Правка новой записи"},
+        {RecordNotAdded, "Запись не добавлена."},
+        {Error, "Ошибка"},
+        {AllFields, "Все поля"},
+        {Add, "Добавить"},
+        {Rename, "Переименовать"},
+        {Delete, "Удалить"},
+        {Duplicate, "Дублировать"},
+        {Column, "Колонка"},
+        {Replace, "Замена"},
+        {PatternInvalid, "Образец не верен."},
+        {PatternHelp, "Помощь поиска по образцу"},
+        {FieldStart, "Начало поля"},
+        {FieldEnd, "Конец поля"},
+        {WholeField, "Целое поле"},
+        {FilterActive, "ВНИМАНИЕ! Фильтр активирован."},
+        {SaveAnyway, "Всё равно сохранить?"},
+        {ReplaceRecordN, "Замена - Запись n."},
+        {Pattern, "Образец"},
+        {MemoryError, "Ошибка памяти!"},
+        {RecordDNotAdded, "Запись %d не добавлена."},
+        {InsertError, "Ошибка вставки!"},
+        {EmptyFile, "Файл %s : Пустой файл!"},
+        {TooManyColumns, "%s  :  Слишком много колонок! (%d, max. %d)"},
+        {TitleTooLong, "Заголовок колонки %d слишком длинный. Обрезать!\n\n%s"},
+        {EndOfFile, "Конец файла"},
+        {Find, "Поиск"},
+        {RecordsAdded, "Запись(и) добавлена"},
+        {Import, "Импорт"},
+        {DeleteRecords, "Удалить"},
+        {Records, "Запись(и)"},
+        {FileExists, "Файл %s уже существует. Перезаписать?"},
+        {Export, "Экспорт"},
+        {NewDocumentError, "Ошибка создания нового документа"},
+        {AddRecordError, "Ошибка добавления записи"},
+        {NoRecordsFound, "Записи не найдены."},
+        {Report, "Отчет"},
+        {Page, "Страница"},
+        {Record, "Запись"},
+        {ClipboardTooMany, "Копирование в Буфер : Слишком много выбранных записей! (max. 500)"},
+        {ClipboardError, "Ошибка буфера"},
+        {SortGeneral, "Общая"},
+        {SortCaseSensitive, "Чувствительная к регистру"},
+        {SortNumeric, "По номеру"},
+        {SortDateDMY, "По дате D-M-Y"},
+        {SortDateMDY, "По дате M-D-Y"},
+        {SortTimeHMS, "По времени H:M:S"},
+        {Greater, "Больше"},
+        {GreaterEqual, "Больше или равно"},
+        {Less, "Меньше"},
+        {LessEqual, "Меньше или равно"},
+        {ClickToSort, "Кликнуть для сортировки"},
+        {SortDateMY, "По дате M-Y"},
+        {SortHelpText, "Клик по заголовку колонки!\n\nЛевая кнопка  \t: Простая сортировка\nПравая "
+                       "кнопка\t: Расширенная сортировка\nНажать CTRL \t: Добавить/удалить сортировку"},
+        {SortHelpCaption, "Помощь по сортировке"},
+        {FieldTooLong, "Строка %d - Слишком много символов. Обрезать!\n\n%s"},
+        {AppTitle, "Tabrix"},
+        {Ready, "Готово"},
+        {SaveChanges, "Сохранить изменения %1?"},
+        {EnterInteger, "Введите целое число."},
+        {EnterIntegerRange, "Введите целое число от %1 до %2."},
+    };
+    return t;
+}
+} // namespace
+
+QString text(int id)
+{
+    const auto& t = table();
+    const auto it = t.find(id);
+    return it == t.end() ? QString() : QString::fromUtf8(it->second);
+}
+
+QString sortTypeText(int sortType)
+{
+    static const int ids[] = {SortGeneral, SortCaseSensitive, SortNumeric, SortDateDMY,
+                              SortDateMDY, SortDateMY,  SortTimeHMS};
+    if (sortType < 1 || sortType > 7)
+        return QString();
+    return text(ids[sortType - 1]);
+}
+
+QString listEntry(int id)
+{
+    return QStringLiteral("- ") + text(id) + QStringLiteral(" -");
+}
+
+} // namespace Strings
+
+namespace Strings {
+QString format(const QString& pattern, const QStringList& args)
+{
+    QString out;
+    out.reserve(pattern.size() + 64);
+    int next = 0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c != u'%' || i + 1 >= pattern.size()) {
+            out += c;
+            continue;
+        }
+        const QChar n = pattern.at(i + 1);
+        if (n == u'%') {
+            out += u'%';
+            ++i;
+        } else if (n == u's' || n == u'd' || n == u'u' || n == u'c') {
+            out += next < args.size() ? args.at(next) : QString();
+            ++next;
+            ++i;
+        } else if (n == u'l' && i + 2 < pattern.size() && pattern.at(i + 2) == u'd') {
+            out += next < args.size() ? args.at(next) : QString();
+            ++next;
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+} // namespace Strings

@@ -1,0 +1,96 @@
+#pragma once
+// The string table: user-visible texts by number, exactly as shown.
+
+#include <QString>
+#include <QStringList>
+
+namespace Strings {
+
+enum Id : int {
+    New = 51446,
+    None = 51448,
+    Equal = 51449,
+    NotEqual = 51450,
+    Contained = 51451,
+    NotContained = 51452,
+    EditRecord = 51453,
+    EditNewRecord = 51454,
+    RecordNotAdded = 51455,
+    Error = 51456,
+    AllFields = 51457,
+    Add = 51459,
+    Rename = 51460,
+    Delete = 51461,
+    Duplicate = 51462,
+    Column = 51463,
+    Replace = 51465,
+    PatternInvalid = 51466,
+    PatternHelp = 51467,
+    FieldStart = 51468,
+    FieldEnd = 51469,
+    WholeField = 51470,
+    FilterActive = 51471,
+    SaveAnyway = 51472,
+    ReplaceRecordN = 51473,
+    Pattern = 51474,
+    MemoryError = 51475,
+    RecordDNotAdded = 51476,
+    InsertError = 51477,
+    EmptyFile = 51478,
+    TooManyColumns = 51479,
+    TitleTooLong = 51480,
+    EndOfFile = 51481,
+    Find = 51482,
+    RecordsAdded = 51483,
+    Import = 51484,
+    DeleteRecords = 51485,
+    Records = 51486,
+    FileExists = 51487,
+    Export = 51488,
+    NewDocumentError = 51489,
+    AddRecordError = 51490,
+    NoRecordsFound = 51491,
+    Report = 51492,
+    Page = 51493,
+    Record = 51494,
+    ClipboardTooMany = 51495,
+    ClipboardError = 51496,
+    SortGeneral = 51497,
+    SortCaseSensitive = 51498,
+    SortNumeric = 51499,
+    SortDateDMY = 51500,
+    SortDateMDY = 51501,
+    SortTimeHMS = 51502,
+    Greater = 51503,
+    GreaterEqual = 51504,
+    Less = 51505,
+    LessEqual = 51506,
+    ClickToSort = 51507,
+    SortDateMY = 51508,
+    SortHelpText = 51509,
+    SortHelpCaption = 51510,
+    FieldTooLong = 51511,
+    AppTitle = 57344,
+    Ready = 57345,
+    SaveChanges = 61699,
+    EnterInteger = 61712,
+    EnterIntegerRange = 61714,
+};
+
+// The text of a string id; an unknown id gives an empty text.
+QString text(int id);
+
+// The display text of a comparison kind 1..7 (list order of the sort dialogs).
+QString sortTypeText(int sortType);
+
+// "- " + text + " -": the none and all-fields entries of column lists.
+QString listEntry(int id);
+
+} // namespace Strings
+
+namespace Strings {
+// Fills the printf-style placeholders %s, %d, %ld, %u and %c of a string-table
+// text in order with the given texts ("%%" gives "%"). Arguments are inserted
+// as they are, so a '%' inside an argument is never read as a placeholder.
+QString format(const QString& pattern, const QStringList& args);
+} // namespace Strings

@@ -1,0 +1,434 @@
+#include "table/CRowvexView.h"
+
+#include "app/Ui.h"
+#include "res/Strings.h"
+#include "table/CRowvexDoc.h"
+#include "table/CRowvexHeader.h"
+#include "table/FrameSettings.h"
+#include "table/RecordModel.h"
+#include "table/TextCodec.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QContextMenuEvent>
+#include <QItemSelection>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QToolTip>
+#include <algorithm>
+#include <climits>
+#include <new>
+
+CRowvexView::CRowvexView(QWidget* parent)
+    : QTableView(parent)
+{
+    printColumns.fill(true);
+    exportColumns.fill(true);
+
+    model_ = new RecordModel(this);
+    header_ = new CRowvexHeader(this);
+    setHorizontalHeader(header_);
+    setModel(model_);
+
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setShowGrid(true);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setFrameShape(QFrame::StyledPanel);
+
+    // Selected rows stay highlighted when the view loses the keyboard focus.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(pal);
+
+    buildHeaderImages();
+    applyListLook();
+
+    connect(header_, &CRowvexHeader::sectionClickedWithModifiers, this,
+            [this](int column, bool ctrl) { headerClicked(column, ctrl); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CRowvexView::stateChanged);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &CRowvexView::stateChanged);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &CRowvexView::stateChanged);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &CRowvexView::stateChanged);
+    connect(model_, &QAbstractItemModel::modelReset, this, &CRowvexView::stateChanged);
+}
+
+CRowvexView::~CRowvexView()
+{
+    hiddenRecords.clear();
+}
+
+void CRowvexView::applyListLook()
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(listFontSize / 10.0);
+    setFont(f);
+    const int h = QFontMetrics(f).height() + 4;
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(h);
+}
+
+// ---- pictures of the header ----
+
+void CRowvexView::buildHeaderImages()
+{
+    const qreal dpr = 1.0;
+    auto blank = [&] {
+        QPixmap pm(16, 16);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        return pm;
+    };
+    const QColor ink(60, 60, 60);
+    headerImages_[0] = blank();
+    for (int i : {1, 2}) {
+        QPixmap pm = blank();
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        QPainterPath path;
+        if (i == 1) { // down
+            path.moveTo(3, 5);
+            path.lineTo(13, 5);
+            path.lineTo(8, 11);
+        } else { // up
+            path.moveTo(3, 11);
+            path.lineTo(13, 11);
+            path.lineTo(8, 5);
+        }
+        path.closeSubpath();
+        p.drawPath(path);
+        headerImages_[std::size_t(i)] = pm;
+    }
+    for (int i : {3, 4}) {
+        QPixmap pm = blank();
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        QFont f(QStringLiteral("Arial"));
+        f.setStyleHint(QFont::SansSerif);
+        f.setPixelSize(12);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(ink);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, i == 3 ? QStringLiteral("2") : QStringLiteral("3"));
+        headerImages_[std::size_t(i)] = pm;
+    }
+}
+
+int CRowvexView::headerImageIndex(int column) const
+{
+    if (column < 0 || column >= int(headerImageOf_.size()))
+        return -1;
+    return headerImageOf_[std::size_t(column)];
+}
+
+// ---- table operations ----
+
+const Record& CRowvexView::recordAt(int row) const
+{
+    return model_->record(row);
+}
+
+Record& CRowvexView::recordAt(int row)
+{
+    return model_->record(row);
+}
+
+int CRowvexView::rowCount() const
+{
+    return model_->recordCount();
+}
+
+int CRowvexView::columnCount() const
+{
+    return model_->columnCount();
+}
+
+int CRowvexView::columnAtPosition(int position) const
+{
+    return header_->logicalIndex(position);
+}
+
+std::string CRowvexView::columnTitle(int position) const
+{
+    const int c = columnAtPosition(position);
+    if (c < 0 || c >= columnCount())
+        return std::string();
+    const std::string& t = model_->title(c);
+    return t.size() > std::size_t(MaxTitleBytes) ? t.substr(0, std::size_t(MaxTitleBytes)) : t;
+}
+
+int CRowvexView::titleWidth(const QString& text) const
+{
+    return QFontMetrics(font()).horizontalAdvance(text) + 20;
+}
+
+int CRowvexView::titleWidth(std::string_view bytes) const
+{
+    return titleWidth(text::toDisplay(bytes));
+}
+
+int CRowvexView::insertRecord(int row, const std::vector<std::string>& fields)
+{
+    std::vector<std::string_view> views(fields.begin(), fields.end());
+    return insertRecord(row, views);
+}
+
+int CRowvexView::insertRecord(int row, const std::vector<std::string_view>& fields)
+{
+    Record record;
+    try {
+        record = Record(fields);
+    } catch (const std::bad_alloc&) {
+        showMessage(Strings::text(Strings::MemoryError) + u' '
+                    + Strings::format(Strings::text(Strings::RecordDNotAdded), {QString::number(row)}));
+        return -1;
+    } catch (const std::length_error&) {
+        showMessage(Strings::text(Strings::MemoryError) + u' '
+                    + Strings::format(Strings::text(Strings::RecordDNotAdded), {QString::number(row)}));
+        return -1;
+    }
+    return insertBuilt(row, std::move(record));
+}
+
+int CRowvexView::insertBuilt(int row, Record&& record)
+{
+    // The list holds at most INT_MAX - 1 rows; past that it refuses.
+    if (rowCount() >= INT_MAX - 1) {
+        showMessage(Strings::text(Strings::InsertError) + u' '
+                    + Strings::format(Strings::text(Strings::RecordDNotAdded), {QString::number(row)}));
+        return -2;
+    }
+    try {
+        model_->insertRecord(row, std::move(record));
+    } catch (const std::bad_alloc&) {
+        showMessage(Strings::text(Strings::InsertError) + u' '
+                    + Strings::format(Strings::text(Strings::RecordDNotAdded), {QString::number(row)}));
+        return -2;
+    }
+    return 0;
+}
+
+void CRowvexView::clearTable()
+{
+    model_->clearAll();
+    headerImageOf_.clear();
+}
+
+void CRowvexView::createColumns(const std::vector<std::string>& titles)
+{
+    applyListLook();
+    model_->setColumns(titles);
+    headerImageOf_.assign(titles.size(), -1);
+    for (int c = 0; c < int(titles.size()); ++c)
+        header_->resizeSection(c, titleWidth(std::string_view(titles[std::size_t(c)])));
+}
+
+int CRowvexView::sortKeyPosition(int k) const
+{
+    if (k < 0 || k > 2 || sortKeyColumn[k] == -1)
+        return -1;
+    for (int p = 0; p < columnCount(); ++p)
+        if (columnAtPosition(p) == sortKeyColumn[k])
+            return p;
+    return -1;
+}
+
+char CRowvexView::delimiter(int kind) const
+{
+    const DelimiterSettings& d = FrameSettings::current().delimiters;
+    switch (kind) {
+    case 2: return d.header;
+    case 3: return d.quote;
+    default: return d.data;
+    }
+}
+
+void CRowvexView::setModified(bool modified)
+{
+    if (document_)
+        document_->setModified(modified);
+    emit stateChanged();
+}
+
+void CRowvexView::clearSelection()
+{
+    selectionModel()->clearSelection();
+}
+
+void CRowvexView::selectRow(int row)
+{
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    const QModelIndex idx = model_->index(row, 0);
+    scrollTo(idx, QAbstractItemView::EnsureVisible);
+    selectionModel()->select(idx, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // Moving the current index with NoUpdate makes it the anchor of a later
+    // Shift selection without touching other rows' states.
+    selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+}
+
+int CRowvexView::focusedRow() const
+{
+    const QModelIndex c = selectionModel()->currentIndex();
+    return c.isValid() ? c.row() : -1;
+}
+
+int CRowvexView::selectedCount() const
+{
+    int n = 0;
+    for (const QItemSelectionRange& r : selectionModel()->selection())
+        n += r.bottom() - r.top() + 1;
+    return n;
+}
+
+std::vector<int> CRowvexView::selectedRows() const
+{
+    // Ranges may overlap when rows were selected one by one; merge them.
+    std::vector<std::pair<int, int>> spans;
+    for (const QItemSelectionRange& r : selectionModel()->selection())
+        spans.emplace_back(r.top(), r.bottom());
+    std::sort(spans.begin(), spans.end());
+    std::vector<int> rows;
+    int last = -1;
+    for (auto [top, bottom] : spans)
+        for (int row = std::max(top, last + 1); row <= bottom; ++row) {
+            rows.push_back(row);
+            last = row;
+        }
+    return rows;
+}
+
+int CRowvexView::columnWidthAt(int column) const
+{
+    return header_->sectionSize(column);
+}
+
+void CRowvexView::setColumnWidthAt(int column, int width)
+{
+    header_->resizeSection(column, width);
+}
+
+void CRowvexView::beginBulkInsert()
+{
+    if (bulkDepth_++ == 0) {
+        setUpdatesEnabled(false);
+        model_->beginBulkInsert();
+    }
+}
+
+void CRowvexView::endBulkInsert()
+{
+    if (bulkDepth_ > 0 && --bulkDepth_ == 0) {
+        model_->endBulkInsert();
+        setUpdatesEnabled(true);
+    }
+}
+
+// ---- events ----
+
+bool CRowvexView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // A cell whose text is cut off shows the whole field in a tip, as
+        // plain text: field bytes are data, never markup.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex idx = indexAt(help->pos());
+        if (idx.isValid()) {
+            const std::string_view f = recordAt(idx.row()).field(std::size_t(idx.column()));
+            const QString whole = text::toDisplay(f);
+            const QRect cell = visualRect(idx);
+            const bool cut = f.size() > RecordModel::DisplayLimit
+                || QFontMetrics(font()).horizontalAdvance(whole) + 6 > cell.width();
+            if (cut) {
+                QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal),
+                                   viewport(), cell);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+void CRowvexView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QPoint global = event->globalPos();
+    const QPoint local = viewport()->mapFromGlobal(global);
+    const QModelIndex idx = indexAt(local);
+    contextRow = idx.isValid() ? idx.row() : -1;
+    contextColumn = header_->logicalIndexAt(local.x());
+    contextCtrlHeld = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+    const QRect headerRect(header_->mapToGlobal(QPoint(0, 0)), header_->size());
+    if (headerRect.contains(global)) {
+        contextRow = -2;
+        contextColumn = header_->logicalIndexAt(header_->mapFromGlobal(global));
+        QMenu* menu = createSortMenu(this);
+        if (menu) {
+            menu->exec(global);
+            delete menu;
+        }
+    }
+    emit stateChanged();
+    event->accept();
+}
+
+void CRowvexView::keyPressEvent(QKeyEvent* event)
+{
+    QTableView::keyPressEvent(event);
+}
+
+void CRowvexView::mousePressEvent(QMouseEvent* event)
+{
+    // A press below the last row keeps the selection.
+    if (!indexAt(event->position().toPoint()).isValid())
+        return;
+    QTableView::mousePressEvent(event);
+}
+
+// ---- commands ----
+
+bool CRowvexView::hasCommand(int id) const
+{
+    switch (id) {
+    case 32819: // re-sort
+    case 32820: // no sort
+    case 32883: // sort help
+    case 32779: // advanced sort
+        return true;
+    default:
+        return id >= 32874 && id <= 32881;
+    }
+}
+
+void CRowvexView::runCommand(int id)
+{
+    switch (id) {
+    case 32819: resort(); break;
+    case 32820: noSort(); break;
+    case 32883: sortHelp(); break;
+    case 32779: advancedSort(); break;
+    default:
+        if (id >= 32874 && id <= 32881)
+            sortTypeCommand(id);
+        break;
+    }
+}

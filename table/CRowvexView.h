@@ -1,0 +1,160 @@
+#pragma once
+// The table view of one document: a list of records in display order whose
+// header items are the columns. It owns the table through its RecordModel.
+
+#include "table/CommandTarget.h"
+#include "table/Record.h"
+
+#include <QPixmap>
+#include <QTableView>
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CRowvexDoc;
+class CRowvexHeader;
+class LineReader;
+class QIODevice;
+class QMenu;
+class RecordModel;
+struct SortDescriptor;
+
+class CRowvexView : public QTableView, public CommandTarget {
+    Q_OBJECT
+public:
+    static constexpr int MaxColumns = 250;
+    static constexpr int MaxTitleBytes = 254;
+
+    explicit CRowvexView(QWidget* parent = nullptr);
+    ~CRowvexView() override;
+
+    // ---- table operations used everywhere ----
+    const Record& recordAt(int row) const;
+    Record& recordAt(int row);
+    int rowCount() const;
+    int columnCount() const;
+    // Display position -> column index (the header's visual order).
+    int columnAtPosition(int position) const;
+    // Title shown at a display position, at most 254 bytes.
+    std::string columnTitle(int position) const;
+    // Width of the text in the list font plus 20.
+    int titleWidth(const QString& text) const;
+    int titleWidth(std::string_view bytes) const;
+    // 0 inserted; -1 out of memory; -2 the list refused the row (messages shown).
+    int insertRecord(int row, const std::vector<std::string>& fields);
+    int insertRecord(int row, const std::vector<std::string_view>& fields);
+    void clearTable();
+    void createColumns(const std::vector<std::string>& titles);
+    // Display position of sort key k (0..2), or -1 when the key is not in use.
+    int sortKeyPosition(int k) const;
+    // 1 data delimiter (and any other kind), 2 header delimiter, 3 quote (0: none).
+    char delimiter(int kind) const;
+    void setModified(bool modified);
+    // Deselects every row; focus and selection mark stay.
+    void clearSelection();
+    // Scrolls to the row, selects and focuses it and makes it the selection mark.
+    void selectRow(int row);
+    int focusedRow() const;
+    int selectedCount() const;
+    std::vector<int> selectedRows() const;
+    // Column widths in pixels by column index.
+    int columnWidthAt(int column) const;
+    void setColumnWidthAt(int column, int width);
+
+    RecordModel* recordModel() const { return model_; }
+    CRowvexHeader* header() const { return header_; }
+    CRowvexDoc* document() const { return document_; }
+    void setDocument(CRowvexDoc* document) { document_ = document; }
+
+    // Suspends redrawing and view notifications while many rows go in; the
+    // batch is shown at once when the last guard ends.
+    void beginBulkInsert();
+    void endBulkInsert();
+
+    // ---- view state shared with other parts of the program ----
+    bool tableLoaded = false;
+    int sortKeyColumn[3] = {-1, -1, -1};
+    unsigned char sortKeyType[3] = {1, 1, 1};
+    bool sortReversed = false;
+    bool resortAfterEdit = false;
+    std::array<bool, MaxColumns> printColumns;
+    std::array<bool, MaxColumns> exportColumns;
+    bool exportSelectedOnly = true;
+    int listFontSize = 90;
+    int screenDpiX = 96;
+    int screenDpiY = 96;
+    int contextRow = -1;
+    int contextColumn = -1;
+    bool contextCtrlHeld = false;
+    // Records the filter took out of the list (owned by the view).
+    std::vector<Record> hiddenRecords;
+
+    // Header pictures: 0 blank, 1 triangle down, 2 triangle up, 3 digit 2, 4 digit 3.
+    const std::array<QPixmap, 5>& headerImages() const { return headerImages_; }
+    // Image index shown by a column's header item, -1 for none.
+    int headerImageIndex(int column) const;
+
+    // ---- sorting (sort/SortCommands.cpp) ----
+    enum class SortChange { Single, Add, SetType, Remove, Keep };
+    // The single place the sort state changes. keys == nullptr clears the sort.
+    // direction: -1 reversed, +1 not reversed, 0 as the rules make it.
+    void setSortState(const int* keys, int direction, SortDescriptor* descriptor = nullptr);
+    void sortByColumn(SortChange change, int column, int type, int direction);
+    // Re-orders every record by the current keys; selection and focus move
+    // with their records.
+    void sortRun();
+    void refreshHeaderImages();
+    void headerClicked(int column, bool ctrlHeld);
+    void sortTypeCommand(int commandId);
+    bool sortTypeEnabled(int commandId) const;
+    bool sortTypeChecked(int commandId) const;
+    void resort();
+    void noSort();
+    void sortHelp();
+    void advancedSort();
+    // The "Сортировка" submenu of the column popup (ids 32874..32881).
+    QMenu* createSortMenu(QWidget* parent);
+
+    // ---- loading (table/Loading.cpp) ----
+    // 1 loaded; 0 empty header line; -3 too many columns; -7 empty file; -99 cannot open.
+    int loadFile(const QString& path);
+    int readHeader(LineReader& reader, bool full);
+    int readRecords(LineReader& reader);
+    // Load at initial update of a view whose document has a path; false when
+    // the load failed (the child frame is asked to close).
+    bool initialLoad();
+
+    // ---- saving (table/Saving.cpp) ----
+    int writeFile(QIODevice& file);
+    int writeHeader(QIODevice& file);
+    int writeRecords(QIODevice& file);
+
+    // ---- command routing ----
+    bool hasCommand(int id) const override;
+    void runCommand(int id) override;
+
+signals:
+    // Selection, focus, rows or sort state changed: command states may change.
+    void stateChanged();
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void buildHeaderImages();
+    int insertBuilt(int row, Record&& record);
+    void applyListLook();
+
+    RecordModel* model_ = nullptr;
+    CRowvexHeader* header_ = nullptr;
+    CRowvexDoc* document_ = nullptr;
+    std::array<QPixmap, 5> headerImages_;
+    std::vector<int> headerImageOf_; // by column index
+    int bulkDepth_ = 0;
+
+    friend class CRowvexHeader;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The application-wide settings the main window holds and every view reads at
+// the moment of use (never copied, so a change applies to the next operation).
+
+#include <cstdint>
+
+struct DelimiterSettings {
+    char data = ';';   // separates fields
+    char header = ':'; // separates a title from its metadata in the header line
+    char quote = 0;    // 0: no quoting
+};
+
+struct FrameSettings {
+    DelimiterSettings delimiters;
+    std::int32_t docButBar = 1;
+    std::int32_t saveWidth = 0;
+    std::uint8_t subEdit = 0;
+
+    // The main window's settings; a process-wide default when no main window
+    // installed its own (tests, the benchmark).
+    static FrameSettings& current();
+    static void install(FrameSettings* settings);
+};

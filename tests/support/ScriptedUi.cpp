@@ -1,0 +1,58 @@
+#include "support/ScriptedUi.h"
+
+#include <QDialog>
+
+ScriptedUi::ScriptedUi()
+{
+    Ui::install(this);
+}
+
+ScriptedUi::~ScriptedUi()
+{
+    Ui::install(nullptr);
+}
+
+QStringList ScriptedUi::messageTexts() const
+{
+    QStringList out;
+    for (const Message& m : messages)
+        out.append(m.text);
+    return out;
+}
+
+void ScriptedUi::clear()
+{
+    messages.clear();
+    fileDialogCaptions.clear();
+    dialogTitles.clear();
+}
+
+Ui::Answer ScriptedUi::messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon,
+                                  Answer defaultButton)
+{
+    messages.append({text, caption, buttons, icon, defaultButton});
+    if (!answers_.isEmpty())
+        return answers_.takeFirst();
+    return defaultButton;
+}
+
+QString ScriptedUi::openFileName(QWidget*, const QString& caption, const QString&, const QString&)
+{
+    fileDialogCaptions.append(caption);
+    return fileNames_.isEmpty() ? QString() : fileNames_.takeFirst();
+}
+
+QString ScriptedUi::saveFileName(QWidget*, const QString& caption, const QString&, const QString&)
+{
+    fileDialogCaptions.append(caption);
+    return fileNames_.isEmpty() ? QString() : fileNames_.takeFirst();
+}
+
+int ScriptedUi::execDialog(QDialog& dialog)
+{
+    dialogTitles.append(dialog.windowTitle());
+    if (dialogs_.isEmpty())
+        return QDialog::Rejected;
+    auto handler = dialogs_.takeFirst();
+    return handler(dialog);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// A Ui seam for tests: records every message box and dialog and answers from
+// a script. Install with ScriptedUi ui; (installs itself, uninstalls at scope end).
+
+#include "app/Ui.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class ScriptedUi : public Ui {
+public:
+    struct Message {
+        QString text;
+        QString caption;
+        Buttons buttons;
+        Icon icon;
+        Answer defaultButton;
+    };
+
+    ScriptedUi();
+    ~ScriptedUi() override;
+
+    // Answers for the next message boxes, in order; when none is queued the
+    // answer is the box's default button.
+    void queueAnswer(Answer a) { answers_.append(a); }
+    // Names for the next file dialogs (empty string: cancel).
+    void queueFileName(const QString& name) { fileNames_.append(name); }
+    // Handlers for the next dialog runs: they may fill the dialog's controls
+    // and return the result (QDialog::Accepted or Rejected).
+    void queueDialog(std::function<int(QDialog&)> handler) { dialogs_.append(std::move(handler)); }
+
+    QList<Message> messages;
+    QStringList fileDialogCaptions;
+    QStringList dialogTitles;
+
+    QStringList messageTexts() const;
+    void clear();
+
+    Answer messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon,
+                      Answer defaultButton) override;
+    QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
+                         const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
+                         const QString& filter) override;
+    int execDialog(QDialog& dialog) override;
+
+private:
+    QList<Answer> answers_;
+    QStringList fileNames_;
+    QList<std::function<int(QDialog&)>> dialogs_;
+};
