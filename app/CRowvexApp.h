@@ -1,0 +1,64 @@
+#pragma once
+// The application object: start-up in order (settings, single-instance
+// hand-over, main window, command line), the recent-file list, File New/Open,
+// Exit and the About box. Created in main() after the QApplication, so tests
+// can build one inside their own QApplication.
+
+#include "table/CommandTarget.h"
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+class CMainFrame;
+class CRowvexDoc;
+class SingleInstanceServer;
+
+class CRowvexApp : public QObject, public CommandTarget {
+    Q_OBJECT
+public:
+    // What start-up decided.
+    enum class StartResult {
+        Run,          // the main window is shown; run the event loop
+        HandedOver,   // another instance took the command line; end quietly
+        Failed,       // the program ends (a message may have been shown)
+    };
+
+    explicit CRowvexApp(QObject* parent = nullptr);
+    ~CRowvexApp() override;
+
+    static CRowvexApp* instance();
+
+    // Runs the start-up steps with the program's arguments (without argv[0]).
+    StartResult startUp(const QStringList& arguments);
+    CMainFrame* mainFrame() const { return mainFrame_.get(); }
+
+    // The open-document operation shared by the command line, File Open, the
+    // recent files, dropped files and the second-instance hand-over.
+    CRowvexDoc* openDocumentFile(const QString& path);
+    // File New (also used by the parts that build new tables).
+    CRowvexDoc* newDocument();
+
+    QStringList recentFiles() const { return recentFiles_; }
+    void addRecentFile(const QString& path);
+    int maxMru() const { return maxMru_; }
+
+    void showAbout();
+
+    // Application commands: 57600 new, 57601 open, 57616.. recent files,
+    // 57664 about, 57665 exit.
+    bool hasCommand(int id) const override;
+    void runCommand(int id) override;
+
+signals:
+    void recentFilesChanged();
+
+private:
+    void loadRecentFiles();
+    void saveRecentFiles() const;
+
+    std::unique_ptr<CMainFrame> mainFrame_;
+    std::unique_ptr<SingleInstanceServer> server_;
+    QStringList recentFiles_;
+    int maxMru_ = 4;
+};
