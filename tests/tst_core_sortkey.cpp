@@ -1,0 +1,321 @@
+// Record comparison by up to three keys, and the fast sorted order checked
+// against a plain stable sort with that comparison.
+
+#include "sort/Compare.h"
+#include "sort/SortKey.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+Q_DECLARE_METATYPE(SortDescriptor)
+
+namespace {
+
+SortDescriptor keys(std::initializer_list<std::pair<int, int>> columnsAndTypes, bool reversed = false)
+{
+    SortDescriptor d;
+    int k = 0;
+    for (const auto& [column, type] : columnsAndTypes) {
+        d.column[k] = static_cast<short>(column);
+        d.type[k] = static_cast<short>(type);
+        ++k;
+    }
+    d.reversed = reversed ? 1 : 0;
+    return d;
+}
+
+Record record(const QList<QByteArray>& fields)
+{
+    std::vector<std::string> v;
+    for (const QByteArray& f : fields)
+        v.emplace_back(f.constData(), static_cast<std::size_t>(f.size()));
+    return Record(v);
+}
+
+int sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
+
+// What the table would get from sorting its rows with compareRecords.
+std::vector<std::uint32_t> referenceOrder(const std::vector<Record>& rows, const SortDescriptor& d)
+{
+    std::vector<std::uint32_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return compareRecords(rows[a], rows[b], d) < 0;
+    });
+    return order;
+}
+
+bool isPermutation(std::vector<std::uint32_t> order, std::size_t n)
+{
+    if (order.size() != n)
+        return false;
+    std::sort(order.begin(), order.end());
+    for (std::size_t i = 0; i < n; ++i)
+        if (order[i] != i)
+            return false;
+    return true;
+}
+
+QString describe(const SortDescriptor& d)
+{
+    QString s;
+    for (int k = 0; k < 3; ++k)
+        s += QStringLiteral("(%1,%2)").arg(d.column[k]).arg(d.type[k]);
+    return s + (d.reversed ? QStringLiteral(" reversed") : QString());
+}
+
+// Values that meet in the same column whatever its type: numbers with a zero
+// text fallback, dates, times, letters in both cases, long shared prefixes
+// (past the compact key), NUL and high bytes.
+const char* const oddValues[] = {
+    " 7", "!", "7", "0", "+3", "abc", "-0", "00", "", " ", "1e-50", "2d3", "1,5", "1,7",
+    "16777216", "16777217", "1e39", "-1e39", "[", "_", "Banana", "apple", "APPLE",
+    "\xD0\x96", "\xE0", "\xC0", "shared-prefix-long-a", "SHARED-PREFIX-LONG-A",
+    "shared-prefix-long-b", "shared-prefix-lon", "15-Agosto-2005", "December 25, 2005",
+    "01-01-99", "01-01-05", "9:5", "09:05:00", " 9:05", "10:00",
+};
+
+class Generator {
+public:
+    explicit Generator(std::uint32_t seed) : g(seed) {}
+
+    std::string value(int column)
+    {
+        if (pick(5) == 0)
+            return oddValues[pick(std::size(oddValues))];
+        switch (column) {
+        case 0: return number();
+        case 1: return date();
+        case 2: return time();
+        case 3: return text();
+        default: return std::to_string(pick(4));
+        }
+    }
+    std::size_t pick(std::size_t n) { return static_cast<std::size_t>(g() % n); }
+
+private:
+    std::string digits(std::size_t maxCount)
+    {
+        std::string s;
+        for (std::size_t n = pick(maxCount + 1); n > 0; --n)
+            s += char('0' + pick(10));
+        return s;
+    }
+    std::string number()
+    {
+        static const char* const leads[] = {"", "", "", " ", "-", "+", "\t"};
+        static const char* const letters[] = {"e", "E", "d", "D"};
+        std::string s = leads[pick(std::size(leads))] + std::to_string(pick(40));
+        if (pick(3) == 0)
+            s += (pick(2) ? "." : ",") + digits(3);
+        if (pick(6) == 0)
+            s += letters[pick(4)] + std::string(pick(2) ? "-" : "") + digits(2);
+        if (pick(8) == 0)
+            s += "x";
+        return s;
+    }
+    std::string date()
+    {
+        static const char* const months[] = {"gen", "Jan", "FEB", "mag", "May", "Agosto",
+                                             "December", "dic", "ott", "Oct", "ma"};
+        static const char* const separators[] = {"-", "/", " ", ", ", "."};
+        static const char* const years[] = {"99", "5", "05", "2005", "1999", "2000", "-1", ""};
+        const std::string sep = separators[pick(std::size(separators))];
+        const std::string day = std::to_string(pick(32));
+        const std::string month = pick(3) == 0 ? std::string(months[pick(std::size(months))])
+                                               : std::to_string(1 + pick(13));
+        const std::string year = years[pick(std::size(years))];
+        switch (pick(4)) {
+        case 0: return day + sep + month + sep + year;
+        case 1: return month + sep + day + sep + year;
+        case 2: return month + sep + year;
+        default: return (pick(2) ? " " : "") + day + sep + month;
+        }
+    }
+    std::string time()
+    {
+        std::string s = (pick(6) == 0 ? " " : "") + std::to_string(pick(pick(10) == 0 ? 99999 : 25));
+        s += ":" + std::to_string(pick(61));
+        if (pick(2))
+            s += (pick(5) == 0 ? "." : ":") + digits(2);
+        return s;
+    }
+    std::string text()
+    {
+        static const char* const words[] = {"apple", "Apple", "banana", "Cherry", "cherry pie",
+                                            "long-common-prefix-", "LONG-COMMON-PREFIX-", "z",
+                                            "\xD0\x96\xD0\xB6", "~tilde", "^caret"};
+        std::string s = words[pick(std::size(words))];
+        if (pick(2))
+            s += digits(2);
+        if (pick(20) == 0)
+            s += std::string(1, '\0') + "nul";
+        return s;
+    }
+
+    std::mt19937 g;
+};
+
+} // namespace
+
+class TestSortKey : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void compareRecords_data();
+    void compareRecords();
+    void matchesStableSort_data();
+    void matchesStableSort();
+    void inconsistentNumericMix_data();
+    void inconsistentNumericMix();
+    void recordAccessorAndSmallTables();
+
+private:
+    std::vector<Record> table;
+};
+
+void TestSortKey::initTestCase()
+{
+    // Five typed columns; one row in ten is short, so keys also meet absent
+    // fields, which read as empty.
+    Generator gen(20240611);
+    for (int r = 0; r < 3000; ++r) {
+        const std::size_t count = gen.pick(10) == 0 ? gen.pick(5) : 5;
+        std::vector<std::string> fields;
+        for (std::size_t c = 0; c < count; ++c)
+            fields.push_back(gen.value(static_cast<int>(c)));
+        table.emplace_back(fields);
+    }
+}
+
+void TestSortKey::compareRecords_data()
+{
+    QTest::addColumn<QList<QByteArray>>("a");
+    QTest::addColumn<QList<QByteArray>>("b");
+    QTest::addColumn<SortDescriptor>("descriptor");
+    QTest::addColumn<int>("expected");
+    using L = QList<QByteArray>;
+
+    QTest::newRow("first key decides") << L{"b", "1"} << L{"a", "2"} << keys({{0, General}}) << 1;
+    QTest::newRow("second key breaks a tie")
+        << L{"x", "10"} << L{"X", "9"} << keys({{0, General}, {1, Numeric}}) << 1;
+    QTest::newRow("third key breaks a tie")
+        << L{"1", "1", "b"} << L{"1", "1", "a"} << keys({{0, Numeric}, {1, General}, {2, General}}) << 1;
+    QTest::newRow("unused second key stops")
+        << L{"x", "1", "1"} << L{"x", "2", "2"} << keys({{0, General}, {-1, General}, {2, General}}) << 0;
+    QTest::newRow("no keys: equal") << L{"a"} << L{"b"} << SortDescriptor{} << 0;
+    QTest::newRow("reversed negates") << L{"a", "1"} << L{"b", "0"} << keys({{0, General}, {1, Numeric}}, true) << 1;
+    QTest::newRow("reversed applies to later keys")
+        << L{"a", "1"} << L{"A", "2"} << keys({{0, General}, {1, Numeric}}, true) << 1;
+    QTest::newRow("reversed keeps equal") << L{"a"} << L{"A"} << keys({{0, General}}, true) << 0;
+    QTest::newRow("same column twice")
+        << L{"abc"} << L{"ABC"} << keys({{0, General}, {0, CaseSensitive}}) << 1;
+    QTest::newRow("absent field reads empty") << L{"x"} << L{"x", "y"} << keys({{1, General}}) << -1;
+    QTest::newRow("absent numeric falls back to text") << L{} << L{"0", "5"} << keys({{1, Numeric}}) << -1;
+    QTest::newRow("type 0 compares as general") << L{"apple"} << L{"Banana"} << keys({{0, 0}}) << -1;
+    QTest::newRow("date D-M-Y") << L{"01-02-2005"} << L{"02-01-2005"} << keys({{0, DateDMY}}) << 1;
+    QTest::newRow("date M-D-Y") << L{"01-02-2005"} << L{"02-01-2005"} << keys({{0, DateMDY}}) << -1;
+    QTest::newRow("date M-Y") << L{"12-2004"} << L{"01-2005"} << keys({{0, DateMY}}) << -1;
+    QTest::newRow("time") << L{"10:00"} << L{"9:59:59"} << keys({{0, TimeHMS}}) << 1;
+}
+
+void TestSortKey::compareRecords()
+{
+    QFETCH(QList<QByteArray>, a);
+    QFETCH(QList<QByteArray>, b);
+    QFETCH(SortDescriptor, descriptor);
+    QFETCH(int, expected);
+    QCOMPARE(sign(::compareRecords(record(a), record(b), descriptor)), expected);
+    QCOMPARE(sign(::compareRecords(record(b), record(a), descriptor)), -expected);
+}
+
+void TestSortKey::matchesStableSort_data()
+{
+    QTest::addColumn<SortDescriptor>("descriptor");
+    // Every type on every column, both directions: columns hold values meant
+    // for other types too, and an absent column 7 makes all fields empty.
+    for (int column : {0, 1, 2, 3, 4, 7})
+        for (int type = 0; type <= 8; ++type)
+            for (bool reversed : {false, true}) {
+                const SortDescriptor d = keys({{column, type}}, reversed);
+                QTest::newRow(qPrintable(QStringLiteral("one key ") + describe(d))) << d;
+            }
+    // Two and three keys, repeated columns, an unused key in the middle.
+    std::mt19937 g(77);
+    for (int i = 0; i < 60; ++i) {
+        SortDescriptor d;
+        const int count = 2 + int(g() % 2);
+        for (int k = 0; k < count; ++k) {
+            d.column[k] = static_cast<short>(g() % 5);
+            d.type[k] = static_cast<short>(1 + g() % 7);
+        }
+        if (i % 10 == 9)
+            d.column[1] = -1;
+        d.reversed = static_cast<short>(g() % 2);
+        QTest::newRow(qPrintable(QStringLiteral("keys #%1 ").arg(i) + describe(d))) << d;
+    }
+}
+
+void TestSortKey::matchesStableSort()
+{
+    QFETCH(SortDescriptor, descriptor);
+    const std::vector<std::uint32_t> order = sortedOrder(table, descriptor);
+    QVERIFY(isPermutation(order, table.size()));
+    QCOMPARE(order, referenceOrder(table, descriptor));
+}
+
+void TestSortKey::inconsistentNumericMix_data()
+{
+    QTest::addColumn<SortDescriptor>("descriptor");
+    QTest::newRow("numeric") << keys({{0, Numeric}});
+    QTest::newRow("numeric reversed") << keys({{0, Numeric}}, true);
+    QTest::newRow("numeric then general") << keys({{0, Numeric}, {1, General}});
+    QTest::newRow("general then numeric") << keys({{1, General}, {0, Numeric}}, true);
+}
+
+void TestSortKey::inconsistentNumericMix()
+{
+    QFETCH(SortDescriptor, descriptor);
+    // The fixture really is no consistent order: " 7" < "!" < "7" as text,
+    // yet " 7" = "7" as numbers.
+    QVERIFY(compareNumeric(" 7", "!") < 0);
+    QVERIFY(compareNumeric("!", "7") < 0);
+    QCOMPARE(compareNumeric(" 7", "7"), 0);
+
+    static const char* const mix[] = {" 7", "!", "7", "0", "+3", "abc", "3", " 3", "-0",
+                                      "00", "#", "", "7.0", "+7", "x7", "1e-50", "0.0", "-3"};
+    std::mt19937 g(5);
+    std::vector<Record> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.push_back(Record(std::vector<std::string>{mix[g() % std::size(mix)],
+                                                       std::to_string(g() % 3)}));
+    const std::vector<std::uint32_t> order = sortedOrder(rows, descriptor);
+    QVERIFY(isPermutation(order, rows.size()));
+    QCOMPARE(order, referenceOrder(rows, descriptor));
+}
+
+void TestSortKey::recordAccessorAndSmallTables()
+{
+    const SortDescriptor d = keys({{0, Numeric}, {3, General}}, true);
+    const auto viaAccessor =
+        sortedOrder(table.size(), [this](std::size_t i) -> const Record& { return table[i]; }, d);
+    QCOMPARE(viaAccessor, sortedOrder(table, d));
+
+    QVERIFY(sortedOrder(std::vector<Record>{}, d).empty());
+    const std::vector<Record> one{Record(std::vector<std::string>{"5"})};
+    QCOMPARE(sortedOrder(one, d), std::vector<std::uint32_t>{0});
+    // Without keys the present order stays.
+    QCOMPARE(sortedOrder(std::vector<Record>(3), SortDescriptor{}), (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
+QTEST_APPLESS_MAIN(TestSortKey)
+#include "tst_core_sortkey.moc"
