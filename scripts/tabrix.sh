@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds Tabrix and either starts it on the bundled sample table (run) or runs
+# every test (test). Installs the Debian packages it needs when they are missing.
+set -euo pipefail
+
+mode="${1:-run}"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${TABRIX_BUILD_DIR:-$here/build}"
+
+packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev
+          fonts-liberation fonts-dejavu-core xvfb xauth)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo_cmd=()
+    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+fi
+
+jobs="$(nproc 2>/dev/null || echo 2)"
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$jobs"
+
+case "$mode" in
+run)
+    shift || true
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        echo "No display found: starting under a virtual X server (xvfb-run)."
+        exec xvfb-run -a "$build/app/tabrix" "${@:-$here/res/sample.csv}"
+    fi
+    exec "$build/app/tabrix" "${@:-$here/res/sample.csv}"
+    ;;
+test)
+    cd "$build"
+    ctest --output-on-failure -j "$jobs"
+    ;;
+*)
+    echo "usage: $0 run [FILE] | test" >&2
+    exit 2
+    ;;
+esac

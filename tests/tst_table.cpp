@@ -1,0 +1,201 @@
+#include "support/ScriptedUi.h"
+#include "table/CRowvexHeader.h"
+#include "table/CRowvexView.h"
+#include "table/FrameSettings.h"
+#include "table/RecordModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QHelpEvent>
+#include <QTest>
+#include <QToolTip>
+
+namespace {
+std::vector<std::string> row(std::initializer_list<const char*> f)
+{
+    return std::vector<std::string>(f.begin(), f.end());
+}
+
+QString cellText(CRowvexView& v, int r, int c)
+{
+    return v.model()->data(v.model()->index(r, c)).toString();
+}
+} // namespace
+
+class TestTable : public QObject {
+    Q_OBJECT
+private slots:
+    void insertAndClear();
+    void modelStaysConsistent();
+    void displayCut_data();
+    void displayCut();
+    void undecodableBytesKept();
+    void draggedColumn();
+    void delimiterReadAtEveryCall();
+    void selectionOperations();
+    void bulkInsertShowsRowsOnce();
+    void tooltipIsPlainText();
+};
+
+void TestTable::insertAndClear()
+{
+    ScriptedUi ui;
+    CRowvexView v;
+    v.createColumns(row({"A", "B"}));
+    QCOMPARE(v.columnCount(), 2);
+    QCOMPARE(v.columnWidthAt(0), v.titleWidth(QStringLiteral("A")));
+    QCOMPARE(v.insertRecord(0, row({"1", "x"})), 0);
+    QCOMPARE(v.insertRecord(99, row({"2", "y"})), 0); // past the end: appended
+    QCOMPARE(v.insertRecord(0, row({"0", "w"})), 0);
+    QCOMPARE(v.rowCount(), 3);
+    QVERIFY(v.recordAt(0).field(0) == "0");
+    QVERIFY(v.recordAt(2).field(0) == "2");
+    QCOMPARE(v.selectedCount(), 0); // inserted rows are not selected
+    QVERIFY(ui.messages.isEmpty());
+
+    v.clearTable();
+    QCOMPARE(v.rowCount(), 0);
+    QCOMPARE(v.columnCount(), 0);
+    v.createColumns(row({"Only"}));
+    v.clearTable(); // no rows: still removes the columns
+    QCOMPARE(v.columnCount(), 0);
+}
+
+void TestTable::modelStaysConsistent()
+{
+    CRowvexView v;
+    QAbstractItemModelTester tester(v.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    v.createColumns(row({"A", "B", "C"}));
+    for (int i = 0; i < 20; ++i)
+        v.insertRecord(i % 3 == 0 ? 0 : 1000, row({"a", "b", "c"}));
+    v.beginBulkInsert();
+    for (int i = 0; i < 50; ++i)
+        v.insertRecord(v.rowCount(), row({"d", "e", "f"}));
+    v.endBulkInsert();
+    QCOMPARE(v.model()->rowCount(), 70);
+    v.recordModel()->removeRecords(5, 10);
+    QCOMPARE(v.rowCount(), 60);
+    v.clearTable();
+}
+
+void TestTable::displayCut_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<int>("shownChars");
+    QTest::newRow("300 ASCII bytes") << QByteArray(300, 'a') << 254;
+    QTest::newRow("254 ASCII bytes") << QByteArray(254, 'a') << 254;
+    // 253 ASCII bytes and a two-byte letter: cutting at 254 would split it.
+    QTest::newRow("two-byte letter across the cut") << QByteArray(253, 'a') + "Ж" + QByteArray(10, 'b') << 253;
+    QTest::newRow("two-byte letter before the cut") << QByteArray(252, 'a') + "Ж" + QByteArray(10, 'b') << 253;
+}
+
+void TestTable::displayCut()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(int, shownChars);
+    CRowvexView v;
+    v.createColumns(row({"A"}));
+    v.insertRecord(0, std::vector<std::string>{field.toStdString()});
+    QCOMPARE(cellText(v, 0, 0).size(), shownChars);
+    QVERIFY(!cellText(v, 0, 0).contains(QChar::ReplacementCharacter));
+    QVERIFY(v.recordAt(0).field(0) == std::string_view(field.constData(), std::size_t(field.size())));
+}
+
+void TestTable::undecodableBytesKept()
+{
+    CRowvexView v;
+    v.createColumns(row({"A"}));
+    const std::string bytes("ok\xff\xfe\0end", 8);
+    v.insertRecord(0, std::vector<std::string>{bytes});
+    QVERIFY(cellText(v, 0, 0).contains(QChar::ReplacementCharacter));
+    QVERIFY(v.recordAt(0).field(0) == bytes);
+}
+
+void TestTable::draggedColumn()
+{
+    CRowvexView v;
+    v.createColumns(row({"First", "Second", "Third"}));
+    v.printColumns[0] = false;
+    v.exportColumns[2] = false;
+    v.sortKeyColumn[0] = 2;
+    QCOMPARE(v.sortKeyPosition(0), 2);
+    v.header()->moveSection(2, 0); // drag the third column to the front
+    QCOMPARE(v.columnAtPosition(0), 2);
+    QCOMPARE(v.columnAtPosition(1), 0);
+    QCOMPARE(QString::fromStdString(v.columnTitle(0)), QStringLiteral("Third"));
+    QCOMPARE(v.sortKeyPosition(0), 0);
+    QCOMPARE(v.sortKeyPosition(1), -1);
+    // The flag arrays describe display positions, not columns.
+    QCOMPARE(v.printColumns[0], false);
+    QCOMPARE(v.exportColumns[2], false);
+    QCOMPARE(v.exportColumns[0], true);
+}
+
+void TestTable::delimiterReadAtEveryCall()
+{
+    CRowvexView v;
+    FrameSettings& s = FrameSettings::current();
+    const DelimiterSettings saved = s.delimiters;
+    QCOMPARE(v.delimiter(1), ';');
+    QCOMPARE(v.delimiter(2), ':');
+    QCOMPARE(v.delimiter(3), '\0');
+    QCOMPARE(v.delimiter(7), ';'); // any other kind: the data delimiter
+    s.delimiters = {'\t', '=', '"'};
+    QCOMPARE(v.delimiter(1), '\t');
+    QCOMPARE(v.delimiter(2), '=');
+    QCOMPARE(v.delimiter(3), '"');
+    s.delimiters = saved;
+}
+
+void TestTable::selectionOperations()
+{
+    CRowvexView v;
+    v.resize(400, 300);
+    v.createColumns(row({"A"}));
+    for (int i = 0; i < 100; ++i)
+        v.insertRecord(i, std::vector<std::string>{std::to_string(i)});
+    QCOMPARE(v.focusedRow(), -1);
+    v.selectRow(3);
+    v.selectRow(80); // others keep their state
+    QCOMPARE(v.selectedRows(), (std::vector<int>{3, 80}));
+    QCOMPARE(v.focusedRow(), 80);
+    QVERIFY(v.visualRect(v.model()->index(80, 0)).intersects(v.viewport()->rect()));
+    v.clearSelection();
+    QCOMPARE(v.selectedCount(), 0);
+    QCOMPARE(v.focusedRow(), 80); // focus stays
+}
+
+void TestTable::bulkInsertShowsRowsOnce()
+{
+    CRowvexView v;
+    v.createColumns(row({"A"}));
+    int announcements = 0;
+    connect(v.model(), &QAbstractItemModel::rowsInserted, &v, [&] { ++announcements; });
+    v.beginBulkInsert();
+    for (int i = 0; i < 1000; ++i)
+        QCOMPARE(v.insertRecord(i + 1, std::vector<std::string>{std::to_string(i)}), 0);
+    QCOMPARE(v.rowCount(), 1000); // pending rows count and can be read
+    QVERIFY(v.recordAt(999).field(0) == "999");
+    v.endBulkInsert();
+    QCOMPARE(announcements, 1);
+    QCOMPARE(v.model()->rowCount(), 1000);
+}
+
+void TestTable::tooltipIsPlainText()
+{
+    CRowvexView v;
+    v.resize(300, 200);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    v.createColumns(row({"A"}));
+    v.setColumnWidthAt(0, 30);
+    v.insertRecord(0, row({"<img src=x> and <b>bold</b> text that is cut"}));
+    const QRect cell = v.visualRect(v.model()->index(0, 0));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), v.viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(v.viewport(), &help);
+    const QString tip = QToolTip::text();
+    QVERIFY2(tip.contains(QStringLiteral("&lt;img src=x&gt;")), qPrintable(tip));
+    QVERIFY(!tip.contains(QStringLiteral("<b>")));
+}
+
+QTEST_MAIN(TestTable)
+#include "tst_table.moc"
