@@ -14,11 +14,13 @@
 
 class CRowvexDoc;
 class CRowvexHeader;
-class LineReader;
 class QIODevice;
 class QMenu;
 class RecordModel;
 struct SortDescriptor;
+namespace csv {
+class LineReader;
+}
 
 class CRowvexView : public QTableView, public CommandTarget {
     Q_OBJECT
@@ -119,8 +121,8 @@ public:
     // ---- loading (table/Loading.cpp) ----
     // 1 loaded; 0 empty header line; -3 too many columns; -7 empty file; -99 cannot open.
     int loadFile(const QString& path);
-    int readHeader(LineReader& reader, bool full);
-    int readRecords(LineReader& reader);
+    int readHeader(csv::LineReader& reader, bool full);
+    int readRecords(csv::LineReader& reader);
     // Load at initial update of a view whose document has a path; false when
     // the load failed (the child frame is asked to close).
     bool initialLoad();
