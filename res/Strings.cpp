@@ -77,6 +77,8 @@ const std::unordered_map<int, const char*>& table()
         {SaveChanges, "Сохранить изменения %1?"},
         {EnterInteger, "Введите целое число."},
         {EnterIntegerRange, "Введите целое число от %1 до %2."},
+        {SaveAsCaption, "Сохранить как"},
+        {CsvFilesFilter, "CSV  Files (*.CSV)"},
     };
     return t;
 }

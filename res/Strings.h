@@ -75,6 +75,8 @@ enum Id : int {
     SaveChanges = 61699,
     EnterInteger = 61712,
     EnterIntegerRange = 61714,
+    SaveAsCaption = 61441,
+    CsvFilesFilter = 61442,
 };
 
 // The text of a string id; an unknown id gives an empty text.
