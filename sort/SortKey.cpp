@@ -24,8 +24,7 @@ std::string_view fieldOf(const Record& r, short column) noexcept
 
 // How a key's compact form is built and compared.
 enum class Kind : unsigned char {
-    Folded, // 12-byte big-endian prefix, letters folded; ties compare the rest
-    Exact,  // the same without folding
+    Text,   // dense rank of the text among all the key's texts
     Number, // order-preserving bits of the float; k1 = 1 when it is zero
     Packed, // dates and times: integers in comparison order, all of the value
 };
@@ -33,8 +32,6 @@ enum class Kind : unsigned char {
 Kind kindOf(int type) noexcept
 {
     switch (type) {
-    case CaseSensitive:
-        return Kind::Exact;
     case Numeric:
         return Kind::Number;
     case DateDMY:
@@ -43,7 +40,7 @@ Kind kindOf(int type) noexcept
     case TimeHMS:
         return Kind::Packed;
     default:
-        return Kind::Folded;
+        return Kind::Text;
     }
 }
 
@@ -52,38 +49,141 @@ struct Key {
     std::uint32_t k1 = 0;
 };
 
-// The sorted element: the first key inline, so that most comparisons touch
-// only the 16 bytes being merged.
+// The sorted element: the first key inline, so that comparisons touch only
+// the 16 bytes being merged.
 struct Item {
     std::uint64_t k0;
     std::uint32_t k1;
     std::uint32_t row;
 };
 
-constexpr std::size_t prefixBytes = 12;
+// ---- Text ranks ------------------------------------------------------------
+// The text comparisons are consistent orders, so each text can be replaced by
+// its rank among all texts of the key (equal texts, equal ranks) without
+// changing any comparison. The ranks come from a most-significant-first sort
+// on 15-byte chunks: each round reads the next chunk of every text still tied
+// with another, in row order (so memory is walked forwards), instead of every
+// comparison chasing two texts.
+
+constexpr std::size_t chunkBytes = 15;
+
+// Fifteen text bytes from `offset` (zero padded) and, in the last byte, how
+// many of them are real. Where one text ends and the other goes on, the
+// shorter compares lower even against a real zero byte, as the byte
+// comparison wants.
+struct Chunk {
+    std::uint64_t hi = 0, lo = 0;
+    bool operator==(const Chunk&) const = default;
+    bool operator<(const Chunk& o) const noexcept { return hi != o.hi ? hi < o.hi : lo < o.lo; }
+    bool full() const noexcept { return (lo & 0xFF) == chunkBytes; }
+};
 
 template <bool Fold>
-Key textKey(std::string_view text) noexcept
+Chunk chunkAt(std::string_view text, std::size_t offset) noexcept
 {
-    // Short texts are padded with zero bytes: where padding meets a real byte
-    // the shorter text is a prefix and orders first, as the full comparison
-    // says; padding against a real zero byte ties and goes to the full text.
-    unsigned char b[prefixBytes] = {};
-    const std::size_t n = std::min(text.size(), prefixBytes);
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if constexpr (Fold)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<unsigned char>(c + ('a' - 'A'));
-        b[i] = c;
+    const std::size_t available = text.size() > offset ? text.size() - offset : 0;
+    const std::size_t real = std::min(available, chunkBytes);
+    unsigned char b[16] = {};
+    if (real)
+        std::memcpy(b, text.data() + offset, real);
+    if constexpr (Fold)
+        for (std::size_t i = 0; i < real; ++i)
+            b[i] = static_cast<unsigned char>(b[i] + (unsigned(b[i] - 'A') < 26u ? 'a' - 'A' : 0));
+    b[15] = static_cast<unsigned char>(real);
+    Chunk c;
+    for (std::size_t i = 0; i < 8; ++i) {
+        c.hi = (c.hi << 8) | b[i];
+        c.lo = (c.lo << 8) | b[8 + i];
     }
-    Key k;
-    for (std::size_t i = 0; i < 8; ++i)
-        k.k0 = (k.k0 << 8) | b[i];
-    for (std::size_t i = 8; i < prefixBytes; ++i)
-        k.k1 = (k.k1 << 8) | b[i];
-    return k;
+    return c;
 }
+
+struct Slot {
+    Chunk chunk;
+    std::uint32_t row;
+    std::uint32_t startsClass; // 1 where a new class of equal texts begins
+};
+
+template <bool Fold>
+std::vector<std::uint32_t> textRanks(const std::vector<std::string_view>& text)
+{
+    const std::size_t n = text.size();
+    std::vector<Slot> slots(n);
+    for (std::size_t i = 0; i < n; ++i)
+        slots[i] = Slot{chunkAt<Fold>(text[i], 0), static_cast<std::uint32_t>(i), 0};
+
+    struct Group {
+        std::size_t begin, end;
+    };
+    std::vector<Group> current, next;
+    const auto byChunk = [](const Slot& a, const Slot& b) { return a.chunk < b.chunk; };
+    // Sorts [begin, end) by the chunks in place, marks where classes begin
+    // and queues the runs of equal full chunks, which need the next round.
+    const auto split = [&](std::size_t begin, std::size_t end) {
+        std::sort(slots.begin() + std::ptrdiff_t(begin), slots.begin() + std::ptrdiff_t(end), byChunk);
+        slots[begin].startsClass = 1; // a group always begins a class
+        std::size_t run = begin;
+        for (std::size_t i = begin + 1; i <= end; ++i) {
+            if (i < end) {
+                slots[i].startsClass = !(slots[i].chunk == slots[run].chunk);
+                if (!slots[i].startsClass)
+                    continue;
+            }
+            if (i - run > 1 && slots[run].chunk.full())
+                next.push_back({run, i});
+            run = i;
+        }
+    };
+    if (n > 0)
+        split(0, n);
+
+    std::vector<Chunk> chunkOfRow;
+    std::vector<unsigned char> wanted;
+    for (std::size_t offset = chunkBytes; !next.empty(); offset += chunkBytes) {
+        current.swap(next);
+        next.clear();
+        std::size_t tied = 0;
+        for (const Group& g : current)
+            tied += g.end - g.begin;
+        if (tied * 8 >= n) {
+            // Many rows: read the texts in row order, then hand the chunks out.
+            chunkOfRow.resize(n);
+            wanted.assign(n, 0);
+            for (const Group& g : current)
+                for (std::size_t i = g.begin; i < g.end; ++i)
+                    wanted[slots[i].row] = 1;
+            for (std::size_t row = 0; row < n; ++row)
+                if (wanted[row])
+                    chunkOfRow[row] = chunkAt<Fold>(text[row], offset);
+            for (const Group& g : current)
+                for (std::size_t i = g.begin; i < g.end; ++i)
+                    slots[i].chunk = chunkOfRow[slots[i].row];
+        } else {
+            for (const Group& g : current)
+                for (std::size_t i = g.begin; i < g.end; ++i)
+                    slots[i].chunk = chunkAt<Fold>(text[slots[i].row], offset);
+        }
+        for (const Group& g : current) {
+            bool allEqual = true;
+            for (std::size_t i = g.begin + 1; i < g.end && allEqual; ++i)
+                allEqual = slots[i].chunk == slots[g.begin].chunk;
+            if (!allEqual)
+                split(g.begin, g.end);
+            else if (slots[g.begin].chunk.full())
+                next.push_back(g); // a long shared run: read on
+        }
+    }
+
+    std::vector<std::uint32_t> rank(n);
+    std::uint32_t r = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        r += slots[i].startsClass;
+        rank[slots[i].row] = r;
+    }
+    return rank;
+}
+
+// ---- Compact keys ----------------------------------------------------------
 
 Key numberKey(std::string_view text) noexcept
 {
@@ -121,57 +221,45 @@ Key packedKey(int type, std::string_view text) noexcept
     return {(std::uint64_t(biased(s.first)) << 32) | biased(s.second), biased(s.third)};
 }
 
-Key makeKey(Kind kind, int type, std::string_view text) noexcept
-{
-    switch (kind) {
-    case Kind::Folded:
-        return textKey<true>(text);
-    case Kind::Exact:
-        return textKey<false>(text);
-    case Kind::Number:
-        return numberKey(text);
-    case Kind::Packed:
-        break;
-    }
-    return packedKey(type, text);
-}
-
 template <typename T>
 int sign3(T a, T b) noexcept
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-template <Kind K>
+// One key's data for all rows.
+struct KeyData {
+    Kind kind = Kind::Text;
+    std::vector<Key> keys; // per row; handed to the items for the first key
+    // Numeric keys only, for pairs with a zero: the texts, or their general
+    // ranks when zeros are common enough to pay for ranking.
+    std::vector<std::string_view> text;
+    std::vector<std::uint32_t> generalRank;
+
+    int numberFallback(std::uint32_t a, std::uint32_t b) const noexcept
+    {
+        if (!generalRank.empty())
+            return sign3(generalRank[a], generalRank[b]);
+        return compareGeneral(text[a], text[b]);
+    }
+};
+
+template <bool IsNumber>
 int compareKey(std::uint64_t a0, std::uint32_t a1, std::uint64_t b0, std::uint32_t b1,
-               const std::string_view* text, std::uint32_t ra, std::uint32_t rb) noexcept
+               const KeyData& data, std::uint32_t ra, std::uint32_t rb) noexcept
 {
-    if constexpr (K == Kind::Number) {
+    if constexpr (IsNumber) {
+        // Zero cannot be told from "no number": such pairs compare as text.
         if (a1 | b1)
-            return compareGeneral(text[ra], text[rb]);
+            return data.numberFallback(ra, rb);
         return sign3(a0, b0);
     } else {
+        (void)data, (void)ra, (void)rb;
         if (a0 != b0)
             return a0 < b0 ? -1 : 1;
-        if (a1 != b1)
-            return a1 < b1 ? -1 : 1;
-        if constexpr (K == Kind::Packed) {
-            return 0;
-        } else {
-            // Equal prefixes: the leading bytes both texts have are equal.
-            const std::string_view a = text[ra], b = text[rb];
-            const std::size_t skip = std::min({prefixBytes, a.size(), b.size()});
-            return K == Kind::Folded ? compareGeneral(a.substr(skip), b.substr(skip))
-                                     : compareExact(a.substr(skip), b.substr(skip));
-        }
+        return sign3(a1, b1);
     }
 }
-
-struct KeyData {
-    Kind kind = Kind::Folded;
-    std::vector<Key> keys;               // per row; empty for the inline first key
-    std::vector<std::string_view> text;  // per row; empty where the key is all of the value
-};
 
 struct Plan {
     KeyData first;
@@ -182,22 +270,9 @@ struct Plan {
         for (const KeyData& k : rest) {
             const Key& x = k.keys[a];
             const Key& y = k.keys[b];
-            const std::string_view* t = k.text.data();
-            int r = 0;
-            switch (k.kind) {
-            case Kind::Folded:
-                r = compareKey<Kind::Folded>(x.k0, x.k1, y.k0, y.k1, t, a, b);
-                break;
-            case Kind::Exact:
-                r = compareKey<Kind::Exact>(x.k0, x.k1, y.k0, y.k1, t, a, b);
-                break;
-            case Kind::Number:
-                r = compareKey<Kind::Number>(x.k0, x.k1, y.k0, y.k1, t, a, b);
-                break;
-            case Kind::Packed:
-                r = compareKey<Kind::Packed>(x.k0, x.k1, y.k0, y.k1, t, a, b);
-                break;
-            }
+            const int r = k.kind == Kind::Number
+                ? compareKey<true>(x.k0, x.k1, y.k0, y.k1, k, a, b)
+                : compareKey<false>(x.k0, x.k1, y.k0, y.k1, k, a, b);
             if (r != 0)
                 return r;
         }
@@ -205,25 +280,56 @@ struct Plan {
     }
 };
 
-template <Kind K, bool Reversed>
+template <bool IsNumber, bool Reversed>
 struct ItemLess {
     const Plan* plan;
     bool operator()(const Item& a, const Item& b) const noexcept
     {
-        int r = compareKey<K>(a.k0, a.k1, b.k0, b.k1, plan->first.text.data(), a.row, b.row);
+        int r = compareKey<IsNumber>(a.k0, a.k1, b.k0, b.k1, plan->first, a.row, b.row);
         if (r == 0)
             r = plan->compareRest(a.row, b.row);
         return Reversed ? r > 0 : r < 0;
     }
 };
 
-template <Kind K>
+template <bool IsNumber>
 void sortItems(std::vector<Item>& items, const Plan& plan, bool reversed)
 {
     if (reversed)
-        std::stable_sort(items.begin(), items.end(), ItemLess<K, true>{&plan});
+        std::stable_sort(items.begin(), items.end(), ItemLess<IsNumber, true>{&plan});
     else
-        std::stable_sort(items.begin(), items.end(), ItemLess<K, false>{&plan});
+        std::stable_sort(items.begin(), items.end(), ItemLess<IsNumber, false>{&plan});
+}
+
+template <typename RecordAt>
+void fillKey(KeyData& data, std::size_t count, const RecordAt& recordAt, short column, int type)
+{
+    data.kind = kindOf(type);
+    data.keys.resize(count);
+    if (data.kind == Kind::Packed) {
+        for (std::size_t i = 0; i < count; ++i)
+            data.keys[i] = packedKey(type, fieldOf(recordAt(i), column));
+        return;
+    }
+    std::vector<std::string_view> text(count);
+    for (std::size_t i = 0; i < count; ++i)
+        text[i] = fieldOf(recordAt(i), column);
+    if (data.kind == Kind::Text) {
+        const std::vector<std::uint32_t> rank =
+            type == CaseSensitive ? textRanks<false>(text) : textRanks<true>(text);
+        for (std::size_t i = 0; i < count; ++i)
+            data.keys[i] = Key{rank[i], 0};
+        return;
+    }
+    std::size_t zeros = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        data.keys[i] = numberKey(text[i]);
+        zeros += data.keys[i].k1;
+    }
+    if (zeros * 32 > count)
+        data.generalRank = textRanks<true>(text);
+    else
+        data.text = std::move(text);
 }
 
 template <typename RecordAt>
@@ -236,55 +342,31 @@ std::vector<std::uint32_t> buildOrder(std::size_t count, const RecordAt& recordA
     while (keys < 3 && d.column[keys] != -1)
         ++keys;
 
+    std::vector<std::uint32_t> order(count);
     if (keys == 0) {
         // Every pair compares equal: the stable order is the present one.
-        std::vector<std::uint32_t> order(count);
         for (std::size_t i = 0; i < count; ++i)
             order[i] = static_cast<std::uint32_t>(i);
         return order;
     }
 
-    std::vector<Item> items(count);
     Plan plan;
     plan.rest.resize(static_cast<std::size_t>(keys - 1));
-    for (int k = 0; k < keys; ++k) {
-        KeyData& data = k == 0 ? plan.first : plan.rest[static_cast<std::size_t>(k - 1)];
-        const short column = d.column[k];
-        const int type = d.type[k];
-        data.kind = kindOf(type);
-        if (data.kind != Kind::Packed)
-            data.text.resize(count);
-        if (k > 0)
-            data.keys.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string_view f = fieldOf(recordAt(i), column);
-            const Key key = makeKey(data.kind, type, f);
-            if (data.kind != Kind::Packed)
-                data.text[i] = f;
-            if (k == 0)
-                items[i] = Item{key.k0, key.k1, static_cast<std::uint32_t>(i)};
-            else
-                data.keys[i] = key;
-        }
-    }
+    for (int k = 0; k < keys; ++k)
+        fillKey(k == 0 ? plan.first : plan.rest[static_cast<std::size_t>(k - 1)], count, recordAt,
+                d.column[k], d.type[k]);
+
+    std::vector<Item> items(count);
+    for (std::size_t i = 0; i < count; ++i)
+        items[i] = Item{plan.first.keys[i].k0, plan.first.keys[i].k1, static_cast<std::uint32_t>(i)};
+    plan.first.keys = {};
 
     const bool reversed = d.reversed != 0;
-    switch (plan.first.kind) {
-    case Kind::Folded:
-        sortItems<Kind::Folded>(items, plan, reversed);
-        break;
-    case Kind::Exact:
-        sortItems<Kind::Exact>(items, plan, reversed);
-        break;
-    case Kind::Number:
-        sortItems<Kind::Number>(items, plan, reversed);
-        break;
-    case Kind::Packed:
-        sortItems<Kind::Packed>(items, plan, reversed);
-        break;
-    }
+    if (plan.first.kind == Kind::Number)
+        sortItems<true>(items, plan, reversed);
+    else
+        sortItems<false>(items, plan, reversed);
 
-    std::vector<std::uint32_t> order(count);
     for (std::size_t i = 0; i < count; ++i)
         order[i] = items[i].row;
     return order;
