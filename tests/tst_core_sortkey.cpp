@@ -75,11 +75,15 @@ QString describe(const SortDescriptor& d)
 // Values that meet in the same column whatever its type: numbers with a zero
 // text fallback, dates, times, letters in both cases, long shared prefixes
 // (past the compact key), NUL and high bytes.
-const char* const oddValues[] = {
+using namespace std::string_view_literals;
+const std::string_view oddValues[] = {
     " 7", "!", "7", "0", "+3", "abc", "-0", "00", "", " ", "1e-50", "2d3", "1,5", "1,7",
     "16777216", "16777217", "1e39", "-1e39", "[", "_", "Banana", "apple", "APPLE",
     "\xD0\x96", "\xE0", "\xC0", "shared-prefix-long-a", "SHARED-PREFIX-LONG-A",
-    "shared-prefix-long-b", "shared-prefix-lon", "15-Agosto-2005", "December 25, 2005",
+    "shared-prefix-long-b", "shared-prefix-lon", "fifteen-bytes-x", "fifteen-bytes-x\0"sv,
+    "fifteen-bytes-x\0\0"sv, "a-long-shared-prefix-of-two-chunks-and-more-1",
+    "A-LONG-SHARED-PREFIX-OF-TWO-CHUNKS-AND-MORE-1", "a-long-shared-prefix-of-two-chunks-and-more-2",
+    "a-long-shared-prefix-of-two-chunks-and-more-", "15-Agosto-2005", "December 25, 2005",
     "01-01-99", "01-01-05", "9:5", "09:05:00", " 9:05", "10:00",
 };
 
@@ -90,7 +94,7 @@ public:
     std::string value(int column)
     {
         if (pick(5) == 0)
-            return oddValues[pick(std::size(oddValues))];
+            return std::string(oddValues[pick(std::size(oddValues))]);
         switch (column) {
         case 0: return number();
         case 1: return date();
