@@ -1,6 +1,8 @@
 #pragma once
 // The line codec of the table's CSV format: fields <-> one line, on bytes.
 // Pure functions; D is the data delimiter, Q the quote character (0 = none).
+// Every byte, NUL and bytes above 0x7F included, is an ordinary byte; only D
+// and Q (and, for the plain splitter's last field, white space) are special.
 
 #include <cstddef>
 #include <string>
@@ -12,23 +14,40 @@ class Record;
 namespace csv {
 
 // Next field of `line` starting at `pos` (pos < line.size()); moves pos past
-// the field and its delimiter. A field that starts with Q is quoted.
+// the field and its delimiter. A field that starts with Q is quoted: it ends at
+// a Q that is the last byte or followed by D, QQ inside stands for one Q. When
+// no closing Q exists the field is the rest of the line, opening Q included
+// (with QQ still undone). pos never moves past line.size().
 std::string nextField(std::string_view line, std::size_t& pos, char d, char q);
 
 // As many fields as the line holds; an empty line gives none, a trailing D adds none.
 std::vector<std::string> splitFields(std::string_view line, char d, char q);
 
 // Exactly n (>= 1) fields; surplus fields are appended to the last one, joined with D.
+// Nothing is trimmed. n = 0 gives no fields.
 std::vector<std::string> splitRecordQuoted(std::string_view line, std::size_t n, char d, char q);
 
 // Exactly n (>= 1) fields without quoting; only the last field is trimmed of
-// trailing white space and then of trailing D bytes.
+// trailing white space (space, tab, CR, LF, VT, FF) and then of trailing D
+// bytes. n = 0 gives no fields.
 std::vector<std::string> splitRecordPlain(std::string_view line, std::size_t n, char d);
 
 // Picks the quoted or plain splitter by q.
 std::vector<std::string> splitRecord(std::string_view line, std::size_t n, char d, char q);
 
-// Joins n fields; with `order`, output position p takes field order[p].
+// The loader's splitter: the same fields as splitRecord(line, n, d, q), as
+// views into `line` or into `scratch`. Both vectors are reused from call to
+// call, so once they have grown to the longest line and the widest record no
+// call allocates. The views stay valid until `scratch` is changed or `line`'s
+// bytes go away (the next call reuses scratch).
+void splitRecordInto(std::string_view line, std::size_t n, char d, char q,
+                     std::vector<std::string_view>& fields, std::string& scratch);
+
+// Joins n fields; with `order`, output position p takes field order[p] (an
+// index outside the fields gives an empty field; positions past the end of
+// `order` take field p). Fields missing from the record are empty.
+// The quoted join encloses a field in Q (with every Q doubled) when it holds
+// D or Q, and writes every other field as it is.
 std::string joinRecordPlain(const Record& record, std::size_t n, char d,
                             const std::vector<int>* order = nullptr);
 std::string joinRecordQuoted(const Record& record, std::size_t n, char d, char q,
@@ -37,7 +56,9 @@ std::string joinRecordPlain(const std::vector<std::string>& fields, std::size_t 
                             const std::vector<int>* order = nullptr);
 std::string joinRecordQuoted(const std::vector<std::string>& fields, std::size_t n, char d, char q,
                              const std::vector<int>* order = nullptr);
-// Appends the joined line to `out` (the fast path of saving).
+// Appends the joined line (quoted when q is set, else plain), without any
+// line end, to `out` (the fast path of saving: no allocation besides the
+// growth of `out`).
 void appendRecord(std::string& out, const Record& record, std::size_t n, char d, char q,
                   const std::vector<int>* order = nullptr);
 
@@ -53,7 +74,9 @@ struct HeaderCell {
 // decimal digits; no digits give 0; the value is taken as its low 16 bits.
 short headerNumber(std::string_view text);
 
-// Splits one header cell at H into title, width, rank and type.
+// Splits one header cell at H into title, width, rank and type (the texts
+// before the first H, between the first and second, second and third, third
+// and fourth H; a missing text reads as 0).
 HeaderCell readHeaderCell(std::string_view cell, char h);
 
 // Sort state as stored in a header line.
@@ -63,11 +86,14 @@ struct HeaderSortKeys {
     bool reversed = false;
 };
 
-// Applies cell c's rank and type to the key state (later cells win).
+// Applies cell c's rank and type to the key state (later cells win): rank 1..3
+// makes c that key; a type of magnitude 1..7 then sets the key's type, and for
+// rank 1 its sign sets `reversed`.
 void applyHeaderCell(const HeaderCell& cell, int c, HeaderSortKeys& keys);
 
 // Builds the metadata suffix of one header cell: "" when saveWidth is off,
-// else H width and, for a key (keyNumber 1..3), H key H signedType.
+// else H width (as a signed 16-bit value) and, for a key (keyNumber 1..3),
+// H key H signedType.
 std::string headerCellSuffix(bool saveWidth, char h, int width, int keyNumber, int signedType);
 
 } // namespace csv

@@ -1,0 +1,455 @@
+#include "table/CsvCodec.h"
+
+#include "table/Record.h"
+
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+namespace csv {
+
+namespace {
+namespace detail {
+
+bool isTrimSpace(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+const char* find(const char* p, const char* e, char c) noexcept
+{
+    return p < e ? static_cast<const char*>(std::memchr(p, static_cast<unsigned char>(c),
+                                                        static_cast<std::size_t>(e - p)))
+                 : nullptr;
+}
+
+bool contains(std::string_view s, char c) noexcept
+{
+    return !s.empty() && std::memchr(s.data(), static_cast<unsigned char>(c), s.size());
+}
+
+// Replaces every QQ by Q, pairs taken from left to right, appending to out.
+void appendUnescaped(std::string& out, const char* p, const char* e, char q)
+{
+    while (p < e) {
+        const char* s = find(p, e, q);
+        if (!s) {
+            out.append(p, static_cast<std::size_t>(e - p));
+            return;
+        }
+        out.append(p, static_cast<std::size_t>(s + 1 - p));
+        p = s + 1;
+        if (p < e && *p == q)
+            ++p;
+    }
+}
+
+bool hasQuotePair(const char* p, const char* e, char q) noexcept
+{
+    while (const char* s = find(p, e, q)) {
+        if (s + 1 < e && s[1] == q)
+            return true;
+        p = s + 1;
+    }
+    return false;
+}
+
+// Where one field of the quoted splitter lies in the line.
+struct FieldSpan {
+    std::size_t begin;
+    std::size_t end;
+    bool unescape; // QQ pairs in [begin, end) must be undone
+    bool plain;    // the field is line[begin, end) and did not start with Q
+};
+
+// The fast equivalent of nextField's scan (q set, pos < line.size()).
+FieldSpan scanField(std::string_view line, std::size_t& pos, char d, char q) noexcept
+{
+    const char* const base = line.data();
+    const char* const e = base + line.size();
+    const std::size_t start = pos;
+    if (base[start] == q) {
+        bool pairs = false;
+        const char* p = base + start + 1;
+        while (const char* s = find(p, e, q)) {
+            if (s + 1 == e || s[1] == d) {
+                const auto close = static_cast<std::size_t>(s - base);
+                pos = close + 2 < line.size() ? close + 2 : line.size();
+                return {start + 1, close, pairs, false};
+            }
+            if (s[1] == q) {
+                pairs = true;
+                p = s + 2;
+            } else {
+                p = s + 1;
+            }
+        }
+        pos = line.size();
+        return {start, line.size(), hasQuotePair(base + start, e, q), false};
+    }
+    const char* s = find(base + start, e, d);
+    if (!s) {
+        pos = line.size();
+        return {start, line.size(), false, true};
+    }
+    const auto end = static_cast<std::size_t>(s - base);
+    pos = end + 1;
+    return {start, end, false, true};
+}
+
+// The field of column `index`, or an empty one outside the fields.
+struct RecordFields {
+    const Record& record;
+    std::string_view operator()(long long index) const noexcept
+    {
+        return index < 0 ? std::string_view() : record.field(static_cast<std::size_t>(index));
+    }
+};
+
+struct VectorFields {
+    const std::vector<std::string>& fields;
+    std::string_view operator()(long long index) const noexcept
+    {
+        return index < 0 || static_cast<std::size_t>(index) >= fields.size()
+                   ? std::string_view()
+                   : std::string_view(fields[static_cast<std::size_t>(index)]);
+    }
+};
+
+inline long long fieldIndex(std::size_t p, const std::vector<int>* order) noexcept
+{
+    return order && p < order->size() ? (*order)[p] : static_cast<long long>(p);
+}
+
+void appendQuotedField(std::string& out, std::string_view f, char d, char q)
+{
+    if (!contains(f, d) && !contains(f, q)) {
+        out.append(f);
+        return;
+    }
+    out.push_back(q);
+    const char* p = f.data();
+    const char* const e = p + f.size();
+    while (const char* s = find(p, e, q)) {
+        out.append(p, static_cast<std::size_t>(s + 1 - p));
+        out.push_back(q);
+        p = s + 1;
+    }
+    out.append(p, static_cast<std::size_t>(e - p));
+    out.push_back(q);
+}
+
+template <class Fields>
+void appendJoined(std::string& out, const Fields& get, std::size_t n, char d, char q,
+                  const std::vector<int>* order)
+{
+    for (std::size_t p = 0; p < n; ++p) {
+        if (p > 0)
+            out.push_back(d);
+        const std::string_view f = get(fieldIndex(p, order));
+        if (q)
+            appendQuotedField(out, f, d, q);
+        else
+            out.append(f);
+    }
+}
+
+} // namespace detail
+} // namespace
+
+std::string nextField(std::string_view line, std::size_t& pos, char d, char q)
+{
+    const std::size_t L = line.size();
+    if (pos >= L) {
+        pos = L;
+        return {};
+    }
+    if (q && line[pos] == q) {
+        std::string_view raw = line.substr(pos);
+        std::size_t next = L;
+        for (std::size_t i = pos + 1; i < L;) {
+            if (line[i] == q && (i == L - 1 || line[i + 1] == d)) {
+                raw = line.substr(pos + 1, i - pos - 1);
+                next = i + 2 < L ? i + 2 : L;
+                break;
+            }
+            if (line[i] == q && line[i + 1] == q)
+                i += 2;
+            else
+                ++i;
+        }
+        pos = next;
+        std::string field;
+        field.reserve(raw.size());
+        detail::appendUnescaped(field, raw.data(), raw.data() + raw.size(), q);
+        return field;
+    }
+    const std::size_t e = line.find(d, pos);
+    if (e == std::string_view::npos) {
+        std::string field(line.substr(pos));
+        pos = L;
+        return field;
+    }
+    std::string field(line.substr(pos, e - pos));
+    pos = e + 1;
+    return field;
+}
+
+std::vector<std::string> splitFields(std::string_view line, char d, char q)
+{
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    while (pos < line.size())
+        fields.push_back(nextField(line, pos, d, q));
+    return fields;
+}
+
+std::vector<std::string> splitRecordQuoted(std::string_view line, std::size_t n, char d, char q)
+{
+    std::vector<std::string> fields(n);
+    if (n == 0)
+        return fields;
+    std::size_t pos = 0;
+    std::size_t count = 0;
+    while (pos < line.size()) {
+        std::string field = nextField(line, pos, d, q);
+        if (count < n) {
+            fields[count] = std::move(field);
+        } else {
+            fields[n - 1].push_back(d);
+            fields[n - 1].append(field);
+        }
+        ++count;
+    }
+    return fields;
+}
+
+std::vector<std::string> splitRecordPlain(std::string_view line, std::size_t n, char d)
+{
+    std::vector<std::string> fields(n);
+    std::string_view rest = line;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (rest.empty())
+            continue;
+        if (i + 1 < n) {
+            const std::size_t e = rest.find(d);
+            if (e == std::string_view::npos) {
+                fields[i] = rest;
+                rest = {};
+            } else {
+                fields[i] = rest.substr(0, e);
+                rest.remove_prefix(e + 1);
+            }
+        } else {
+            while (!rest.empty() && detail::isTrimSpace(rest.back()))
+                rest.remove_suffix(1);
+            while (!rest.empty() && rest.back() == d)
+                rest.remove_suffix(1);
+            fields[i] = rest;
+        }
+    }
+    return fields;
+}
+
+std::vector<std::string> splitRecord(std::string_view line, std::size_t n, char d, char q)
+{
+    return q ? splitRecordQuoted(line, n, d, q) : splitRecordPlain(line, n, d);
+}
+
+void splitRecordInto(std::string_view line, std::size_t n, char d, char q,
+                     std::vector<std::string_view>& fields, std::string& scratch)
+{
+    fields.resize(n);
+    scratch.clear();
+    if (n == 0)
+        return;
+    const char* const base = line.data();
+    const char* const e = base + line.size();
+
+    if (!q) {
+        const char* p = base;
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            if (p == e) {
+                fields[i] = {};
+                continue;
+            }
+            const char* s = detail::find(p, e, d);
+            const char* end = s ? s : e;
+            fields[i] = std::string_view(p, static_cast<std::size_t>(end - p));
+            p = s ? s + 1 : e;
+        }
+        const char* end = e;
+        while (end > p && detail::isTrimSpace(end[-1]))
+            --end;
+        while (end > p && end[-1] == d)
+            --end;
+        fields[n - 1] = std::string_view(p, static_cast<std::size_t>(end - p));
+        return;
+    }
+
+    // Unescaped fields never outgrow their source text, and the last field
+    // with its surplus never outgrows the rest of the line, so the scratch
+    // bytes stay within line.size() and the views into it stay put.
+    if (scratch.capacity() < line.size())
+        scratch.reserve(line.size());
+    const char* const scratchData = scratch.data();
+
+    std::size_t pos = 0;
+    std::size_t count = 0;
+    std::size_t lastStart = 0;    // where field n - 1 starts in the line
+    bool lastRaw = false;         // fields[n - 1] is line[lastStart, end of latest field)
+    bool lastInScratch = false;   // fields[n - 1] ends scratch, starting at lastOffset
+    std::size_t lastOffset = 0;
+    while (pos < line.size()) {
+        const std::size_t start = pos;
+        const detail::FieldSpan span = detail::scanField(line, pos, d, q);
+        if (count < n) {
+            if (span.unescape) {
+                const std::size_t offset = scratch.size();
+                detail::appendUnescaped(scratch, base + span.begin, base + span.end, q);
+                fields[count] = std::string_view(scratch.data() + offset, scratch.size() - offset);
+                if (count == n - 1) {
+                    lastInScratch = true;
+                    lastOffset = offset;
+                }
+            } else {
+                fields[count] = std::string_view(base + span.begin, span.end - span.begin);
+            }
+            if (count == n - 1) {
+                lastStart = start;
+                lastRaw = span.plain;
+            }
+        } else if (lastRaw && span.plain) {
+            fields[n - 1] = std::string_view(base + lastStart, span.end - lastStart);
+        } else {
+            if (!lastInScratch) {
+                lastOffset = scratch.size();
+                scratch.append(fields[n - 1]);
+                lastInScratch = true;
+            }
+            lastRaw = false;
+            scratch.push_back(d);
+            if (span.unescape)
+                detail::appendUnescaped(scratch, base + span.begin, base + span.end, q);
+            else
+                scratch.append(base + span.begin, span.end - span.begin);
+            fields[n - 1] =
+                std::string_view(scratch.data() + lastOffset, scratch.size() - lastOffset);
+        }
+        ++count;
+    }
+    for (std::size_t i = count; i < n; ++i)
+        fields[i] = {};
+    assert(scratch.data() == scratchData);
+    (void)scratchData;
+}
+
+std::string joinRecordPlain(const Record& record, std::size_t n, char d,
+                            const std::vector<int>* order)
+{
+    std::string out;
+    detail::appendJoined(out, detail::RecordFields{record}, n, d, 0, order);
+    return out;
+}
+
+std::string joinRecordQuoted(const Record& record, std::size_t n, char d, char q,
+                             const std::vector<int>* order)
+{
+    std::string out;
+    detail::appendJoined(out, detail::RecordFields{record}, n, d, q, order);
+    return out;
+}
+
+std::string joinRecordPlain(const std::vector<std::string>& fields, std::size_t n, char d,
+                            const std::vector<int>* order)
+{
+    std::string out;
+    detail::appendJoined(out, detail::VectorFields{fields}, n, d, 0, order);
+    return out;
+}
+
+std::string joinRecordQuoted(const std::vector<std::string>& fields, std::size_t n, char d, char q,
+                             const std::vector<int>* order)
+{
+    std::string out;
+    detail::appendJoined(out, detail::VectorFields{fields}, n, d, q, order);
+    return out;
+}
+
+void appendRecord(std::string& out, const Record& record, std::size_t n, char d, char q,
+                  const std::vector<int>* order)
+{
+    detail::appendJoined(out, detail::RecordFields{record}, n, d, q, order);
+}
+
+short headerNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && detail::isTrimSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Arithmetic modulo 2^16 keeps exactly the low 16 bits of any length of digits.
+    std::uint16_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(text[i] - '0'));
+    if (negative)
+        value = static_cast<std::uint16_t>(0u - value);
+    return static_cast<short>(value);
+}
+
+HeaderCell readHeaderCell(std::string_view cell, char h)
+{
+    std::string_view part[4];
+    std::size_t k = 0;
+    std::size_t start = 0;
+    while (k < 4) {
+        const std::size_t e = cell.find(h, start);
+        if (e == std::string_view::npos) {
+            part[k++] = cell.substr(start);
+            break;
+        }
+        part[k++] = cell.substr(start, e - start);
+        start = e + 1;
+    }
+    HeaderCell result;
+    result.title = std::string(part[0]);
+    result.width = headerNumber(part[1]);
+    result.rank = headerNumber(part[2]);
+    result.type = headerNumber(part[3]);
+    return result;
+}
+
+void applyHeaderCell(const HeaderCell& cell, int c, HeaderSortKeys& keys)
+{
+    if (cell.rank < 1 || cell.rank > 3)
+        return;
+    const int k = cell.rank - 1;
+    keys.column[k] = c;
+    const int magnitude = cell.type < 0 ? -cell.type : cell.type;
+    if (magnitude < 1 || magnitude > 7)
+        return;
+    keys.type[k] = magnitude;
+    if (k == 0)
+        keys.reversed = cell.type < 0;
+}
+
+std::string headerCellSuffix(bool saveWidth, char h, int width, int keyNumber, int signedType)
+{
+    if (!saveWidth)
+        return {};
+    std::string out(1, h);
+    out += std::to_string(static_cast<short>(width));
+    if (keyNumber >= 1 && keyNumber <= 3) {
+        out.push_back(h);
+        out += std::to_string(keyNumber);
+        out.push_back(h);
+        out += std::to_string(signedType);
+    }
+    return out;
+}
+
+} // namespace csv

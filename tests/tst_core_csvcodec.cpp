@@ -1,0 +1,658 @@
+// The CSV line codec, the header metadata and the line reader.
+
+#include "table/CsvCodec.h"
+#include "table/LineReader.h"
+#include "table/Record.h"
+
+#include <QByteArrayList>
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Every allocation through operator new is counted per thread (the test
+// library's watchdog thread allocates too), so the hot paths can be shown to
+// allocate nothing once warmed up.
+namespace {
+thread_local long allocationCount = 0;
+}
+
+void* operator new(std::size_t size)
+{
+    ++allocationCount;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+QByteArray bytes(std::string_view s)
+{
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string str(const QByteArray& b)
+{
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+template <class Strings>
+QByteArrayList toList(const Strings& v)
+{
+    QByteArrayList out;
+    for (const auto& s : v)
+        out.append(bytes(s));
+    return out;
+}
+
+// Lines of a text by the line-end rules, each with the stream offset after it,
+// written the simple way as the reader's reference.
+struct RefLine {
+    std::string text;
+    std::uint64_t end;
+};
+std::vector<RefLine> referenceLines(std::string_view s)
+{
+    std::vector<RefLine> out;
+    std::string current;
+    bool open = false;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i++];
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && i < s.size()) {
+                const char next = s[i++];
+                if (next != '\n')
+                    current.push_back(next);
+            }
+            out.push_back({current, i});
+            current.clear();
+            open = false;
+        } else {
+            current.push_back(c);
+            open = true;
+        }
+    }
+    if (open)
+        out.push_back({current, s.size()});
+    return out;
+}
+
+// Hands out its bytes one read at a time, then fails.
+class FailingSource : public csv::ByteSource {
+public:
+    explicit FailingSource(std::string_view data) : data_(data) {}
+    long read(char* buf, std::size_t max) override
+    {
+        if (pos_ == data_.size())
+            return -1;
+        const std::size_t n = std::min(max, data_.size() - pos_);
+        std::memcpy(buf, data_.data() + pos_, n);
+        pos_ += n;
+        return static_cast<long>(n);
+    }
+
+private:
+    std::string_view data_;
+    std::size_t pos_ = 0;
+};
+
+std::string randomText(std::mt19937& rng, std::string_view alphabet, std::size_t maxLength)
+{
+    std::string s(rng() % (maxLength + 1), '\0');
+    for (char& c : s)
+        c = alphabet[rng() % alphabet.size()];
+    return s;
+}
+
+} // namespace
+
+class TestCsvCodec : public QObject {
+    Q_OBJECT
+
+private slots:
+    void split_data();
+    void split();
+    void nextFieldPosition();
+    void join_data();
+    void join();
+    void joinOrder();
+    void splitIntoMatchesSplitRecord();
+    void joinSplitRoundTrip();
+    void noAllocationAfterWarmUp();
+
+    void headerNumber_data();
+    void headerNumber();
+    void headerCell_data();
+    void headerCell();
+    void headerLine_data();
+    void headerLine();
+    void headerSuffix_data();
+    void headerSuffix();
+
+    void lines_data();
+    void lines();
+    void linesRandom();
+    void lineFarLongerThanBuffer();
+    void readError();
+};
+
+// kind: "fields" for splitFields, "quoted" or "plain" for the record splitters
+// with n fields (splitRecord and splitRecordInto are checked alongside).
+void TestCsvCodec::split_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<char>("q");
+    QTest::addColumn<QByteArrayList>("expected");
+    const char a = '\'';
+    using L = QByteArrayList;
+
+    QTest::newRow("surplus quoted") << "quoted" << QByteArray("a;b;c") << 2 << a << L{"a", "b;c"};
+    QTest::newRow("surplus plain") << "plain" << QByteArray("a;b;c") << 2 << a << L{"a", "b;c"};
+    QTest::newRow("missing quoted") << "quoted" << QByteArray("a;b") << 4 << a << L{"a", "b", "", ""};
+    QTest::newRow("missing plain") << "plain" << QByteArray("a;b") << 4 << a << L{"a", "b", "", ""};
+    QTest::newRow("trailing D plain") << "plain" << QByteArray("a;b;;") << 2 << a << L{"a", "b"};
+    QTest::newRow("trailing D quoted") << "quoted" << QByteArray("a;b;;") << 2 << a << L{"a", "b;"};
+    QTest::newRow("trailing spaces plain") << "plain" << QByteArray("a;b  ") << 2 << a << L{"a", "b"};
+    QTest::newRow("trailing spaces quoted") << "quoted" << QByteArray("a;b  ") << 2 << a << L{"a", "b  "};
+    QTest::newRow("doubled quote") << "fields" << QByteArray("'x;y''';z") << 0 << a << L{"x;y'", "z"};
+    QTest::newRow("doubled quote record") << "quoted" << QByteArray("'x;y''';z") << 2 << a << L{"x;y'", "z"};
+    QTest::newRow("unterminated") << "fields" << QByteArray("'abc;def") << 0 << a << L{"'abc;def"};
+    QTest::newRow("unterminated record") << "quoted" << QByteArray("'abc;def") << 2 << a << L{"'abc;def", ""};
+    QTest::newRow("quote inside plain") << "fields" << QByteArray("ab'c;d") << 0 << a << L{"ab'c", "d"};
+    QTest::newRow("quote not closing") << "fields" << QByteArray("'ab'c;d") << 0 << a << L{"'ab'c;d"};
+    QTest::newRow("empty quoted first") << "fields" << QByteArray("'';x") << 0 << a << L{"", "x"};
+    QTest::newRow("empty quoted last") << "fields" << QByteArray("x;''") << 0 << a << L{"x", ""};
+    QTest::newRow("count a;") << "fields" << QByteArray("a;") << 0 << a << L{"a"};
+    QTest::newRow("count a;;") << "fields" << QByteArray("a;;") << 0 << a << L{"a", ""};
+    QTest::newRow("count ;a") << "fields" << QByteArray(";a") << 0 << a << L{"", "a"};
+    QTest::newRow("count a;;b") << "fields" << QByteArray("a;;b") << 0 << a << L{"a", "", "b"};
+    QTest::newRow("count a;b;") << "fields" << QByteArray("a;b;") << 0 << a << L{"a", "b"};
+    QTest::newRow("empty line fields") << "fields" << QByteArray() << 0 << a << L{};
+    QTest::newRow("empty line record") << "quoted" << QByteArray() << 3 << a << L{"", "", ""};
+    QTest::newRow("empty line plain") << "plain" << QByteArray() << 2 << a << L{"", ""};
+    QTest::newRow("space before quote") << "fields" << QByteArray(" 'a;b'") << 0 << a << L{" 'a", "b'"};
+    QTest::newRow("quotes ignored when off") << "plain" << QByteArray("'a;b'") << 2 << a << L{"'a", "b'"};
+    QTest::newRow("surplus unquoted") << "quoted" << QByteArray("a;'b;c';'d''e'") << 2 << a << L{"a", "b;c;d'e"};
+    QTest::newRow("surplus after plain") << "quoted" << QByteArray("a;b;'c''';d") << 2 << a << L{"a", "b;c';d"};
+    QTest::newRow("closing quote last") << "fields" << QByteArray("a;'b'") << 0 << a << L{"a", "b"};
+    QTest::newRow("lone quote") << "fields" << QByteArray("'") << 0 << a << L{"'"};
+    QTest::newRow("two quotes") << "fields" << QByteArray("''") << 0 << a << L{""};
+    QTest::newRow("four quotes") << "fields" << QByteArray("''''") << 0 << a << L{"'"};
+    QTest::newRow("unterminated pairs undone") << "fields" << QByteArray("'a''b;c") << 0 << a << L{"'a'b;c"};
+    QTest::newRow("plain trims white space then D")
+        << "plain" << QByteArray("a;b;c; ;\t\r\n\v\f ") << 2 << a << L{"a", "b;c; "};
+    QTest::newRow("plain trims only last") << "plain" << QByteArray(" a ; b ") << 2 << a << L{" a ", " b"};
+    QTest::newRow("quoted trims nothing") << "quoted" << QByteArray(" a ; b ") << 2 << a << L{" a ", " b "};
+    QTest::newRow("any byte") << "fields" << QByteArray("\0\xC3\xA9;\xFF''", 7) << 0 << a
+                              << L{QByteArray("\0\xC3\xA9", 3), "\xFF''"};
+    QTest::newRow("CR inside quoted") << "fields" << QByteArray("'a\r\nb';c") << 0 << a << L{"a\r\nb", "c"};
+
+    const char dq = '"';
+    QTest::newRow("dq doubled") << "fields" << QByteArray("\"x;y\"\"\";z") << 0 << dq << L{"x;y\"", "z"};
+    QTest::newRow("dq unterminated") << "fields" << QByteArray("\"abc;def") << 0 << dq << L{"\"abc;def"};
+    QTest::newRow("dq not closing") << "fields" << QByteArray("\"ab\"c;d") << 0 << dq << L{"\"ab\"c;d"};
+    QTest::newRow("dq apostrophe plain") << "fields" << QByteArray("'a;b'") << 0 << dq << L{"'a", "b'"};
+    QTest::newRow("dq surplus") << "quoted" << QByteArray("\"a;b\";\"c\";d") << 2 << dq << L{"a;b", "c;d"};
+}
+
+void TestCsvCodec::split()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, line);
+    QFETCH(int, n);
+    QFETCH(char, q);
+    QFETCH(QByteArrayList, expected);
+    const std::string text = str(line);
+    if (kind == "fields") {
+        QCOMPARE(toList(csv::splitFields(text, ';', q)), expected);
+        return;
+    }
+    const char quote = kind == "quoted" ? q : '\0';
+    const auto count = static_cast<std::size_t>(n);
+    if (quote)
+        QCOMPARE(toList(csv::splitRecordQuoted(text, count, ';', quote)), expected);
+    else
+        QCOMPARE(toList(csv::splitRecordPlain(text, count, ';')), expected);
+    QCOMPARE(toList(csv::splitRecord(text, count, ';', quote)), expected);
+    std::vector<std::string_view> fields;
+    std::string scratch;
+    csv::splitRecordInto(text, count, ';', quote, fields, scratch);
+    QCOMPARE(toList(fields), expected);
+}
+
+void TestCsvCodec::nextFieldPosition()
+{
+    const std::string line = "'a';b;'c'";
+    std::size_t pos = 0;
+    QCOMPARE(csv::nextField(line, pos, ';', '\''), std::string("a"));
+    QCOMPARE(pos, std::size_t(4));
+    QCOMPARE(csv::nextField(line, pos, ';', '\''), std::string("b"));
+    QCOMPARE(pos, std::size_t(6));
+    QCOMPARE(csv::nextField(line, pos, ';', '\''), std::string("c"));
+    QCOMPARE(pos, line.size()); // past the closing quote, but not past the line
+}
+
+void TestCsvCodec::join_data()
+{
+    QTest::addColumn<QByteArrayList>("fields");
+    QTest::addColumn<char>("q");
+    QTest::addColumn<QByteArray>("expected");
+    using L = QByteArrayList;
+    QTest::newRow("D is quoted") << L{"a;b"} << '\'' << QByteArray("'a;b'");
+    QTest::newRow("Q is doubled") << L{"say 'hi'"} << '\'' << QByteArray("'say ''hi'''");
+    QTest::newRow("spaces kept") << L{" a "} << '\'' << QByteArray(" a ");
+    QTest::newRow("empty stays empty") << L{"", "x", ""} << '\'' << QByteArray(";x;");
+    QTest::newRow("lone Q") << L{"'"} << '\'' << QByteArray("''''");
+    QTest::newRow("dq") << L{"say \"hi\"", "a;b", "it's"} << '"'
+                        << QByteArray("\"say \"\"hi\"\"\";\"a;b\";it's");
+    QTest::newRow("plain") << L{"a;b", "c'"} << '\0' << QByteArray("a;b;c'");
+}
+
+void TestCsvCodec::join()
+{
+    QFETCH(QByteArrayList, fields);
+    QFETCH(char, q);
+    QFETCH(QByteArray, expected);
+    std::vector<std::string> v;
+    for (const QByteArray& f : fields)
+        v.push_back(str(f));
+    const Record record(v);
+    const std::size_t n = v.size();
+    const std::string joined =
+        q ? csv::joinRecordQuoted(v, n, ';', q) : csv::joinRecordPlain(v, n, ';');
+    QCOMPARE(bytes(joined), expected);
+    QCOMPARE(q ? csv::joinRecordQuoted(record, n, ';', q) : csv::joinRecordPlain(record, n, ';'),
+             joined);
+    std::string out = "x";
+    csv::appendRecord(out, record, n, ';', q);
+    QCOMPARE(out, "x" + joined);
+    if (!q) // a plain field holding D reads back as two
+        QCOMPARE(csv::splitFields(joined, ';', 0).size(), n + 1);
+}
+
+void TestCsvCodec::joinOrder()
+{
+    const Record record(std::vector<std::string>{"a", "b;", "c"});
+    const std::vector<int> order{2, 0, 1};
+    QCOMPARE(csv::joinRecordQuoted(record, 3, ';', '\'', &order), std::string("c;a;'b;'"));
+    QCOMPARE(csv::joinRecordPlain(record, 3, ';', &order), std::string("c;a;b;"));
+    const std::vector<std::string> v{"a", "b", "c"};
+    QCOMPARE(csv::joinRecordPlain(v, 3, ';', &order), std::string("c;a;b"));
+    // Fields the record lacks are empty.
+    QCOMPARE(csv::joinRecordPlain(v, 5, ';'), std::string("a;b;c;;"));
+    std::string out;
+    csv::appendRecord(out, record, 3, ';', '"', &order);
+    QCOMPARE(out, std::string("c;a;\"b;\""));
+}
+
+void TestCsvCodec::splitIntoMatchesSplitRecord()
+{
+    std::mt19937 rng(20240611);
+    const std::string alphabet("ab;;''\"\" \t\r\n\0\xC3\xFF", 16);
+    const char quotes[] = {'\'', '\0', '"'};
+    std::vector<std::string_view> fields;
+    std::string scratch;
+    for (int round = 0; round < 30000; ++round) {
+        const std::string line = randomText(rng, alphabet, round % 100 == 0 ? 400 : 24);
+        const std::size_t n = 1 + rng() % 6;
+        const char q = quotes[rng() % 3];
+        const auto expected = csv::splitRecord(line, n, ';', q);
+        QCOMPARE(expected.size(), n);
+        csv::splitRecordInto(line, n, ';', q, fields, scratch);
+        if (toList(fields) != toList(expected))
+            QFAIL(qPrintable("line " + QString::fromLatin1(bytes(line).toPercentEncoding())
+                             + " n " + QString::number(n) + " q " + QString::number(q)));
+    }
+}
+
+void TestCsvCodec::joinSplitRoundTrip()
+{
+    std::mt19937 rng(7);
+    const std::string alphabet("a;;''\"\" \r\n\0\xC3\xFF", 13);
+    const std::string plainAlphabet("a'\" \r\0\xC3\xFF", 8);
+    const char quotes[] = {'\'', '"'};
+    for (int round = 0; round < 5000; ++round) {
+        const std::size_t n = 1 + rng() % 8;
+        const char q = quotes[round % 2];
+        std::vector<std::string> v(n);
+        for (auto& f : v)
+            f = randomText(rng, alphabet, 6);
+        const Record record(v);
+        const std::string line = csv::joinRecordQuoted(record, n, ';', q);
+        QCOMPARE(toList(csv::splitRecord(line, n, ';', q)), toList(v));
+
+        std::vector<int> order(n);
+        for (std::size_t p = 0; p < n; ++p)
+            order[p] = static_cast<int>(p);
+        std::shuffle(order.begin(), order.end(), rng);
+        const auto back = csv::splitRecord(csv::joinRecordQuoted(record, n, ';', q, &order), n, ';', q);
+        for (std::size_t p = 0; p < n; ++p)
+            QCOMPARE(back[p], v[static_cast<std::size_t>(order[p])]);
+
+        // Plain: fields without D, the last without trailing white space.
+        for (auto& f : v)
+            f = randomText(rng, plainAlphabet, 6);
+        v.back() += 'z';
+        const Record plain(v);
+        QCOMPARE(toList(csv::splitRecord(csv::joinRecordPlain(plain, n, ';'), n, ';', 0)), toList(v));
+    }
+}
+
+void TestCsvCodec::noAllocationAfterWarmUp()
+{
+    std::mt19937 rng(99);
+    const std::string alphabet("abc;'' ", 7);
+    std::vector<std::string> lines;
+    std::vector<Record> records;
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<std::string> v(10);
+        for (auto& f : v)
+            f = randomText(rng, alphabet, 12);
+        records.emplace_back(v);
+        lines.push_back(csv::joinRecordQuoted(v, 10, ';', '\''));
+        if (i % 7 == 0)
+            lines.back() += ";'surplus''';x"; // surplus fields gathered in scratch
+    }
+    std::vector<std::string_view> fields;
+    std::string scratch;
+    for (const auto& line : lines)
+        csv::splitRecordInto(line, 10, ';', '\'', fields, scratch);
+
+    std::string out;
+    out.reserve(lines.size() * 200);
+    std::size_t total = 0;
+    const long before = allocationCount;
+    for (int pass = 0; pass < 20; ++pass) {
+        for (const auto& line : lines) {
+            csv::splitRecordInto(line, 10, ';', '\'', fields, scratch);
+            total += fields[9].size();
+            csv::splitRecordInto(line, 10, ';', '\0', fields, scratch);
+            total += fields[9].size();
+        }
+    }
+    const long beforeSave = allocationCount;
+    for (const Record& r : records) {
+        csv::appendRecord(out, r, 10, ';', '\'');
+        out += "\r\n";
+    }
+    const long after = allocationCount;
+    QCOMPARE(beforeSave - before, 0L);
+    QCOMPARE(after - beforeSave, 0L);
+    QVERIFY(total > 0);
+}
+
+void TestCsvCodec::headerNumber_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("plain") << QByteArray("120") << 120;
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("no digits") << QByteArray("abc") << 0;
+    QTest::newRow("white space and sign") << QByteArray(" \t-42x") << -42;
+    QTest::newRow("plus") << QByteArray("+7") << 7;
+    QTest::newRow("double sign") << QByteArray("--5") << 0;
+    QTest::newRow("space after sign") << QByteArray("- 5") << 0;
+    QTest::newRow("wrap 65616") << QByteArray("65616") << 80;
+    QTest::newRow("wrap 70000") << QByteArray("70000") << 4464;
+    QTest::newRow("wrap 32768") << QByteArray("32768") << -32768;
+    QTest::newRow("wrap -32769") << QByteArray("-32769") << 32767;
+    QTest::newRow("wrap 65535") << QByteArray("65535") << -1;
+    QTest::newRow("many digits") << QByteArray("123456789012345678901234567890") << 2770;
+}
+
+void TestCsvCodec::headerNumber()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, value);
+    QCOMPARE(int(csv::headerNumber(str(text))), value);
+}
+
+void TestCsvCodec::headerCell_data()
+{
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("rank");
+    QTest::addColumn<int>("type");
+    QTest::newRow("title only") << QByteArray("Name") << QByteArray("Name") << 0 << 0 << 0;
+    QTest::newRow("width") << QByteArray("City:95") << QByteArray("City") << 95 << 0 << 0;
+    QTest::newRow("key") << QByteArray("Name:120:1:-3") << QByteArray("Name") << 120 << 1 << -3;
+    QTest::newRow("bad width") << QByteArray("Total:abc:1:3") << QByteArray("Total") << 0 << 1 << 3;
+    QTest::newRow("H in title") << QByteArray("Time: start") << QByteArray("Time") << 0 << 0 << 0;
+    QTest::newRow("empty") << QByteArray() << QByteArray() << 0 << 0 << 0;
+    QTest::newRow("empty title") << QByteArray(":30") << QByteArray() << 30 << 0 << 0;
+    QTest::newRow("fifth part ignored") << QByteArray("A:1:2:3:4") << QByteArray("A") << 1 << 2 << 3;
+    QTest::newRow("wrapped width") << QByteArray("A:65616") << QByteArray("A") << 80 << 0 << 0;
+}
+
+void TestCsvCodec::headerCell()
+{
+    QFETCH(QByteArray, cell);
+    QFETCH(QByteArray, title);
+    QFETCH(int, width);
+    QFETCH(int, rank);
+    QFETCH(int, type);
+    const csv::HeaderCell c = csv::readHeaderCell(str(cell), ':');
+    QCOMPARE(bytes(c.title), title);
+    QCOMPARE(int(c.width), width);
+    QCOMPARE(int(c.rank), rank);
+    QCOMPARE(int(c.type), type);
+}
+
+// A header line read the way loading reads it.
+void TestCsvCodec::headerLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArrayList>("titles");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::addColumn<QList<int>>("columns");
+    QTest::addColumn<QList<int>>("types");
+    QTest::addColumn<bool>("reversed");
+    using L = QByteArrayList;
+    using I = QList<int>;
+    QTest::newRow("worked example") << QByteArray("Name:120:1:-3;City;Date:80:2:4") << L{"Name", "City", "Date"}
+                                    << I{120, 0, 80} << I{0, 2, -1} << I{3, 4, 0} << true;
+    QTest::newRow("width not applied") << QByteArray("Total:abc:1:3") << L{"Total"} << I{0}
+                                       << I{0, -1, -1} << I{3, 0, 0} << false;
+    QTest::newRow("second key sign ignored") << QByteArray("Price:150:2:-4") << L{"Price"} << I{150}
+                                             << I{-1, 0, -1} << I{0, 4, 0} << false;
+    QTest::newRow("rank 4 ignored") << QByteArray("Date:80:4:2") << L{"Date"} << I{80}
+                                    << I{-1, -1, -1} << I{0, 0, 0} << false;
+    QTest::newRow("key and width") << QByteArray("A:100:1:-3;B:80") << L{"A", "B"} << I{100, 80}
+                                   << I{0, -1, -1} << I{3, 0, 0} << true;
+    QTest::newRow("later rank wins") << QByteArray("X:10:1:-3;Y:20:1:2") << L{"X", "Y"} << I{10, 20}
+                                     << I{1, -1, -1} << I{2, 0, 0} << false;
+    QTest::newRow("invalid type keeps type") << QByteArray("X:10:1:-3;Y:20:1:9") << L{"X", "Y"}
+                                             << I{10, 20} << I{1, -1, -1} << I{3, 0, 0} << true;
+    QTest::newRow("third key") << QByteArray("A;B;C:5:3:7") << L{"A", "B", "C"} << I{0, 0, 5}
+                               << I{-1, -1, 2} << I{0, 0, 7} << false;
+    QTest::newRow("no metadata") << QByteArray("Name;City;Date") << L{"Name", "City", "Date"}
+                                 << I{0, 0, 0} << I{-1, -1, -1} << I{0, 0, 0} << false;
+    QTest::newRow("D in title") << QByteArray("a;b:7") << L{"a", "b"} << I{0, 7} << I{-1, -1, -1}
+                                << I{0, 0, 0} << false;
+}
+
+void TestCsvCodec::headerLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArrayList, titles);
+    QFETCH(QList<int>, widths);
+    QFETCH(QList<int>, columns);
+    QFETCH(QList<int>, types);
+    QFETCH(bool, reversed);
+    const std::string text = str(line);
+    const std::size_t n = csv::splitFields(text, ';', '\'').size();
+    const auto cells = csv::splitRecord(text, n, ';', '\'');
+    csv::HeaderSortKeys keys;
+    QByteArrayList gotTitles;
+    QList<int> gotWidths;
+    for (std::size_t c = 0; c < n; ++c) {
+        const csv::HeaderCell cell = csv::readHeaderCell(cells[c], ':');
+        gotTitles.append(bytes(cell.title));
+        gotWidths.append(cell.width);
+        csv::applyHeaderCell(cell, static_cast<int>(c), keys);
+    }
+    QCOMPARE(gotTitles, titles);
+    QCOMPARE(gotWidths, widths);
+    QCOMPARE((QList<int>{keys.column[0], keys.column[1], keys.column[2]}), columns);
+    QCOMPARE((QList<int>{keys.type[0], keys.type[1], keys.type[2]}), types);
+    QCOMPARE(keys.reversed, reversed);
+}
+
+void TestCsvCodec::headerSuffix_data()
+{
+    QTest::addColumn<bool>("saveWidth");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("off") << false << 120 << 1 << -3 << QByteArray();
+    QTest::newRow("width only") << true << 95 << 0 << 0 << QByteArray(":95");
+    QTest::newRow("first key reversed") << true << 120 << 1 << -3 << QByteArray(":120:1:-3");
+    QTest::newRow("second key") << true << 80 << 2 << 4 << QByteArray(":80:2:4");
+    QTest::newRow("16-bit width") << true << 70000 << 0 << 0 << QByteArray(":4464");
+    QTest::newRow("negative width") << true << -5 << 3 << 7 << QByteArray(":-5:3:7");
+}
+
+void TestCsvCodec::headerSuffix()
+{
+    QFETCH(bool, saveWidth);
+    QFETCH(int, width);
+    QFETCH(int, key);
+    QFETCH(int, type);
+    QFETCH(QByteArray, expected);
+    const std::string suffix = csv::headerCellSuffix(saveWidth, ':', width, key, type);
+    QCOMPARE(bytes(suffix), expected);
+    if (!saveWidth)
+        return;
+    const csv::HeaderCell cell = csv::readHeaderCell("Title" + suffix, ':');
+    QCOMPARE(cell.title, std::string("Title"));
+    QCOMPARE(cell.width, static_cast<short>(width));
+    QCOMPARE(int(cell.rank), key);
+    QCOMPARE(int(cell.type), key ? type : 0);
+}
+
+void TestCsvCodec::lines_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArrayList>("expected");
+    using L = QByteArrayList;
+    const QByteArray longLine(40000, 'x');
+    const QByteArray edge(static_cast<qsizetype>(csv::LineReader::bufferSize - 1), 'y');
+    QTest::newRow("LF") << QByteArray("a\nb\n") << L{"a", "b"};
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << L{"a", "b"};
+    QTest::newRow("no final line end") << QByteArray("a\r\nb") << L{"a", "b"};
+    QTest::newRow("empty input") << QByteArray() << L{};
+    QTest::newRow("only LF") << QByteArray("\n") << L{""};
+    QTest::newRow("only CR LF") << QByteArray("\r\n") << L{""};
+    QTest::newRow("empty lines") << QByteArray("a\n\n\r\nb\n") << L{"a", "", "", "b"};
+    QTest::newRow("lone CR keeps next byte") << QByteArray("a\rb\n") << L{"ab", ""};
+    QTest::newRow("lone CRs") << QByteArray("a\rbc\rde") << L{"ab", "cd", "e"};
+    QTest::newRow("CR CR") << QByteArray("a\r\r") << L{"a\r"};
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << L{"a\r", "", "b"};
+    QTest::newRow("CR at end") << QByteArray("a\r") << L{"a"};
+    QTest::newRow("LF CR") << QByteArray("a\n\rb") << L{"a", "b"};
+    QTest::newRow("NUL and high bytes") << QByteArray("\0\xFF\n\xC3\xA9", 5)
+                                        << L{QByteArray("\0\xFF", 2), "\xC3\xA9"};
+    QTest::newRow("longer than buffer") << longLine + "\r\nz" << L{longLine, "z"};
+    QTest::newRow("long last line") << "a\n" + longLine << L{"a", longLine};
+    QTest::newRow("CR at buffer end") << edge + "\rqz\n" << L{edge + "q", "z"};
+    QTest::newRow("CR LF across buffer end") << edge + "\r\nz" << L{edge, "z"};
+    QTest::newRow("LF at buffer end") << edge + "\nz" << L{edge, "z"};
+}
+
+void TestCsvCodec::lines()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArrayList, expected);
+    const std::string text = str(input);
+    for (std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(16384),
+                              static_cast<std::size_t>(-1)}) {
+        csv::MemorySource source(text, chunk);
+        csv::LineReader reader(source);
+        QByteArrayList got;
+        std::string_view line;
+        while (reader.nextLine(line))
+            got.append(bytes(line));
+        QCOMPARE(got, expected);
+        QCOMPARE(reader.bytesConsumed(), std::uint64_t(text.size()));
+        QVERIFY(!reader.hasError());
+        QVERIFY(!reader.nextLine(line));
+    }
+}
+
+void TestCsvCodec::linesRandom()
+{
+    std::mt19937 rng(4242);
+    std::string text;
+    while (text.size() < 300000) {
+        const std::size_t run = rng() % 10 == 0 ? rng() % 20000 : rng() % 30;
+        text += std::string(run, char('a' + rng() % 3));
+        const char ends[] = {'\n', '\r', '\r', '\0', ';'};
+        text += ends[rng() % 5];
+    }
+    const auto expected = referenceLines(text);
+    for (std::size_t chunk : {std::size_t(1), std::size_t(7), std::size_t(4096), std::size_t(16384),
+                              std::size_t(100000)}) {
+        csv::MemorySource source(text, chunk);
+        csv::LineReader reader(source);
+        std::string_view line;
+        std::size_t i = 0;
+        while (reader.nextLine(line)) {
+            QVERIFY(i < expected.size());
+            QVERIFY(line == expected[i].text);
+            QCOMPARE(reader.bytesConsumed(), expected[i].end);
+            ++i;
+        }
+        QCOMPARE(i, expected.size());
+    }
+}
+
+void TestCsvCodec::lineFarLongerThanBuffer()
+{
+    std::string text(50u << 20, 'x');
+    text += "\r\nend";
+    QElapsedTimer timer;
+    timer.start();
+    csv::MemorySource source(text);
+    csv::LineReader reader(source);
+    std::string_view line;
+    QVERIFY(reader.nextLine(line));
+    QCOMPARE(line.size(), std::size_t(50u << 20));
+    QVERIFY(reader.nextLine(line));
+    QVERIFY(line == "end");
+    QVERIFY(!reader.nextLine(line));
+    QVERIFY2(timer.elapsed() < 5000, "a long line must be read in linear time");
+}
+
+void TestCsvCodec::readError()
+{
+    FailingSource source("a\nb");
+    csv::LineReader reader(source);
+    std::string_view line;
+    QVERIFY(reader.nextLine(line));
+    QVERIFY(line == "a");
+    QVERIFY(!reader.nextLine(line)); // "b" is cut short by the error
+    QVERIFY(reader.hasError());
+    QVERIFY(!reader.nextLine(line));
+}
+
+QTEST_APPLESS_MAIN(TestCsvCodec)
+#include "tst_core_csvcodec.moc"
