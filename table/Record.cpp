@@ -91,34 +91,6 @@ void Record::build(const std::string_view* fields, std::size_t count)
     block_.reset(p);
 }
 
-std::size_t Record::size() const noexcept
-{
-    if (!block_)
-        return 0;
-    return std::size_t(block_[1]) | (std::size_t(block_[2]) << 8);
-}
-
-std::size_t Record::endOffset(std::size_t i) const noexcept
-{
-    const std::size_t w = width();
-    const unsigned char* o = block_.get() + headerSize + i * w;
-    std::size_t v = 0;
-    for (std::size_t b = 0; b < w; ++b)
-        v |= std::size_t(o[b]) << (8 * b);
-    return v;
-}
-
-std::string_view Record::field(std::size_t i) const noexcept
-{
-    const std::size_t n = size();
-    if (i >= n)
-        return {};
-    const std::size_t begin = i == 0 ? 0 : endOffset(i - 1);
-    const std::size_t end = endOffset(i);
-    const auto* data = reinterpret_cast<const char*>(block_.get() + headerSize + n * width());
-    return std::string_view(data + begin, end - begin);
-}
-
 std::size_t Record::blockSize() const noexcept
 {
     const std::size_t n = size();

@@ -27,11 +27,23 @@ public:
     Record& operator=(const Record& other);
 
     // Number of fields; 0 for an empty (default) record.
-    std::size_t size() const noexcept;
+    std::size_t size() const noexcept
+    {
+        return block_ ? (std::size_t(block_[1]) | (std::size_t(block_[2]) << 8)) : 0;
+    }
     bool isNull() const noexcept { return !block_; }
     // Field i as a view into the block; valid while the record lives and is not
     // changed. An index at or past size() gives an empty view.
-    std::string_view field(std::size_t i) const noexcept;
+    std::string_view field(std::size_t i) const noexcept
+    {
+        const std::size_t n = size();
+        if (i >= n)
+            return {};
+        const std::size_t begin = i == 0 ? 0 : endOffset(i - 1);
+        const std::size_t end = endOffset(i);
+        const auto* data = reinterpret_cast<const char*>(block_.get() + 3 + n * width());
+        return std::string_view(data + begin, end - begin);
+    }
     std::string_view operator[](std::size_t i) const noexcept { return field(i); }
 
     std::vector<std::string> fields() const;
@@ -49,7 +61,18 @@ private:
         void operator()(unsigned char* p) const noexcept;
     };
     void build(const std::string_view* fields, std::size_t count);
-    std::size_t endOffset(std::size_t i) const noexcept;
+    std::size_t endOffset(std::size_t i) const noexcept
+    {
+        const std::size_t w = width();
+        const unsigned char* o = block_.get() + 3 + i * w;
+        switch (w) {
+        case 1: return o[0];
+        case 2: return std::size_t(o[0]) | (std::size_t(o[1]) << 8);
+        default:
+            return std::size_t(o[0]) | (std::size_t(o[1]) << 8) | (std::size_t(o[2]) << 16)
+                | (std::size_t(o[3]) << 24);
+        }
+    }
     std::size_t width() const noexcept { return block_ ? block_[0] : 0; }
     std::unique_ptr<unsigned char[], Free> block_;
 };
