@@ -37,10 +37,15 @@ int compareFieldValues(std::string_view a, std::string_view b, int sortType) noe
 
 // The locale-independent leading-number conversion (point as decimal
 // separator, exponent e/E/d/D), 0 when the text has no number prefix.
+// Accepted: white space, sign, digits with optional point and fraction (at
+// least one digit), then an exponent letter with optional sign and digits;
+// no hexadecimal, "inf" or "nan" forms. The result is correctly rounded;
+// overflow gives an infinity, underflow zero.
 double parseLeadingNumber(std::string_view text) noexcept;
 // The value compareNumeric compares: parseLeadingNumber rounded to float.
 float numericKey(std::string_view text) noexcept;
-// Leading integer as atoi reads it (white space, sign, digits).
+// Leading integer as atoi reads it (white space, sign, digits); values
+// beyond the int range saturate at INT_MAX or INT_MIN.
 int parseLeadingInt(std::string_view text) noexcept;
 
 DateFields parseDateFields(std::string_view text) noexcept;

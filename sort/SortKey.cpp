@@ -7,13 +7,15 @@
 #include <stdexcept>
 #include <string_view>
 
-// sortedOrder parses every key field once into a compact key whose
-// comparison answers, pair by pair, exactly what compareFieldValues answers
-// for the two texts. std::stable_sort then makes the same comparisons in the
-// same sequence as a stable sort of indices with compareRecords, so both give
-// the same permutation, even for the numeric comparison, which is not a
-// consistent order (" 7" < "!" < "7" as text, yet " 7" = "7" as numbers). A
-// merge sort also stays safe with such an order, where std::sort would not.
+// sortedOrder turns every key field, once per sort, into a compact key (the
+// rank of a text, the float of a number, the integers of a date or time)
+// whose comparison answers, pair by pair, exactly what compareFieldValues
+// answers for the two texts. std::stable_sort then makes the same comparisons
+// in the same sequence as a stable sort of indices with compareRecords, so
+// both give the same permutation, even for the numeric comparison, which is
+// not a consistent order (" 7" < "!" < "7" as text, yet " 7" = "7" as
+// numbers). A merge sort also stays safe with such an order, where std::sort
+// would not.
 
 namespace {
 
