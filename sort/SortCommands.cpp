@@ -218,6 +218,8 @@ void CRowvexView::sortRun()
             }
             sm->select(rebuilt, QItemSelectionModel::Select);
         }
+        // The model carries persistent indexes along; setting the focus
+        // again keeps it right should that ever change.
         if (focused >= 0) {
             const QModelIndex moved = model_->index(newRowOf[std::size_t(focused)], focusColumn);
             if (sm->currentIndex() != moved)
