@@ -16,6 +16,7 @@ class QMdiArea;
 class CDocManager : public QObject {
     Q_OBJECT
 public:
+    // host may be nullptr (documents then use the installed host, if any).
     CDocManager(QMdiArea* area, DocumentHost* host, QObject* parent = nullptr);
     ~CDocManager() override;
 
@@ -28,10 +29,14 @@ public:
 
     QList<CRowvexDoc*> documents() const { return documents_; }
     int documentCount() const { return int(documents_.size()); }
+    // Index of the document in creation order (the document bar's order), or -1.
+    int indexOf(const CRowvexDoc* document) const;
     CRowvexDoc* activeDocument() const;
     CRowvexView* activeView() const;
     CRowvexDoc* findByPath(const QString& path) const;
     QMdiArea* mdiArea() const { return area_; }
+    // Shows and activates the document's child window.
+    void activate(CRowvexDoc* document);
 
     // For every document in list order: the save-if-modified question
     // ("Сохранить изменения %1?" Yes/No/Cancel). False when cancelled.
@@ -41,6 +46,9 @@ public:
     // Closes every document with the usual prompts; false when one was cancelled.
     bool closeAll();
 
+    // The absolute, cleaned form of a path, as documents store it.
+    static QString cleanPath(const QString& path);
+
 signals:
     void documentAdded(CRowvexDoc* document);
     void documentRemoved(CRowvexDoc* document);
@@ -48,8 +56,16 @@ signals:
     void fileOpened(const QString& path);
 
 private:
-    CRowvexDoc* create();
+    CRowvexDoc* makeDocument();
+    // Gives the document its view and (hidden) child frame in the area and
+    // lists it.
+    void attachWindow(CRowvexDoc* document);
+    // Drops a document whose frame is closing.
     void remove(CRowvexDoc* document);
+    // Takes away a document whose creation or load failed, with its window,
+    // before the user ever saw it.
+    void discard(CRowvexDoc* document);
+    void show(CRowvexDoc* document);
 
     QMdiArea* area_;
     DocumentHost* host_;

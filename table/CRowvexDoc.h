@@ -6,10 +6,14 @@
 #include "table/CommandTarget.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class CChildFrame;
+class CDocManager;
 class CRowvexView;
+class DocumentHost;
+class QSaveFile;
 
 class CRowvexDoc : public QObject, public CommandTarget {
     Q_OBJECT
@@ -25,14 +29,24 @@ public:
     // Stores the absolute, cleaned form of the path and takes the file name as title.
     void setPathName(const QString& path);
 
-    CRowvexView* view() const { return view_; }
-    CChildFrame* frame() const { return frame_; }
+    // Both go away with the child frame.
+    CRowvexView* view() const;
+    CChildFrame* frame() const;
     void attach(CChildFrame* frame, CRowvexView* view);
 
+    // The manager that created the document (nullptr for a free-standing one).
+    CDocManager* manager() const;
+    void setManager(CDocManager* manager);
+    // The main window's document services: the one given, else the installed one.
+    DocumentHost* host() const;
+    void setHost(DocumentHost* host) { host_ = host; }
+
     // New document step; number is the count of new documents so far plus one.
-    // False when refused (the start-up flag) or failed.
+    // Needs the view attached. False when it failed.
     bool onNewDocument(int number);
-    // Open step (reads nothing: the view loads at its initial update).
+    // Open step: adds the document-bar button, checks that the file can be
+    // opened at all (message and button removal when not) and stores the path.
+    // Reads nothing: the view loads at its initial update.
     bool onOpenDocument(const QString& path);
     // Saves to the current path (asks for one when there is none). False on
     // failure or refusal; the document then stays modified.
@@ -41,10 +55,20 @@ public:
     bool saveAs();
     // Saves the table to path atomically; false (message shown) on failure.
     bool doSave(const QString& path);
+    // The same with the caller's save file (not yet opened): its content
+    // replaces the target only when every byte was written.
+    bool doSave(QSaveFile& file);
     // The prompt before closing a modified document: false when cancelled.
     bool saveModified();
     // Called when the child frame closes.
     void onCloseDocument();
+    // Closes the child frame with the usual prompt, then opens the path again
+    // (or only activates the document when the close was cancelled).
+    void reopen();
+
+    // The "Maximized" setting: child windows were maximised when last saved.
+    static bool maximizedSetting();
+    static void setMaximizedSetting(bool maximized);
 
     bool hasCommand(int id) const override;
     void runCommand(int id) override;
@@ -52,11 +76,20 @@ public:
 signals:
     void modifiedChanged(bool modified);
     void titleChanged(const QString& title);
+    // The child frame is closing: the document is about to go.
+    void closing(CRowvexDoc* document);
 
 private:
+    // The save with the filter question before it; clears the modified flag on success.
+    bool store(const QString& path);
+    // The Yes/No question before saving a filtered, modified table.
+    bool confirmFilteredSave();
+
     QString path_;
     QString title_;
     bool modified_ = false;
-    CChildFrame* frame_ = nullptr;
-    CRowvexView* view_ = nullptr;
+    QPointer<CChildFrame> frame_;
+    QPointer<CRowvexView> view_;
+    QPointer<CDocManager> manager_;
+    DocumentHost* host_ = nullptr;
 };

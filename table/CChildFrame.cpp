@@ -1,0 +1,73 @@
+#include "table/CChildFrame.h"
+
+#include "table/CRowvexDoc.h"
+#include "table/CRowvexView.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+
+CChildFrame::CChildFrame(CRowvexDoc* document, CRowvexView* view, QWidget* parent)
+    : QMdiSubWindow(parent), document_(document), view_(view)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWidget(view);
+    if (document) {
+        connect(document, &CRowvexDoc::modifiedChanged, this, &QWidget::setWindowModified);
+        connect(document, &CRowvexDoc::titleChanged, this, [this](const QString&) { updateTitle(); });
+    }
+    updateTitle();
+}
+
+CChildFrame::~CChildFrame() = default;
+
+CRowvexDoc* CChildFrame::document() const
+{
+    return document_;
+}
+
+CRowvexView* CChildFrame::view() const
+{
+    return view_;
+}
+
+void CChildFrame::updateTitle()
+{
+    if (!document_)
+        return;
+    setWindowTitle(document_->title() + QStringLiteral("[*]"));
+    setWindowModified(document_->isModified());
+}
+
+void CChildFrame::closeWithoutPrompt()
+{
+    prompt_ = false;
+    close();
+    prompt_ = true;
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    if (closed_) {
+        QMdiSubWindow::closeEvent(event);
+        return;
+    }
+    if (document_ && prompt_ && !document_->saveModified()) {
+        event->ignore();
+        return;
+    }
+    closed_ = true;
+    // The document bar drops the button while this window still counts as
+    // open; the manager then lets the document go.
+    if (document_)
+        document_->onCloseDocument();
+    QMdiSubWindow::closeEvent(event);
+}
+
+void CChildFrame::mousePressEvent(QMouseEvent* event)
+{
+    // A press on the caption or the border takes the focus first, which ends
+    // an in-place edit in the view before the window moves or resizes.
+    if (event->button() == Qt::LeftButton)
+        setFocus(Qt::MouseFocusReason);
+    QMdiSubWindow::mousePressEvent(event);
+}

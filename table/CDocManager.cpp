@@ -1,0 +1,210 @@
+#include "table/CDocManager.h"
+
+#include "table/CChildFrame.h"
+#include "table/CRowvexDoc.h"
+#include "table/CRowvexView.h"
+#include "table/DocumentHost.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiArea>
+
+namespace {
+
+Qt::CaseSensitivity pathCase()
+{
+#ifdef Q_OS_WIN
+    return Qt::CaseInsensitive;
+#else
+    return Qt::CaseSensitive;
+#endif
+}
+
+} // namespace
+
+CDocManager::CDocManager(QMdiArea* area, DocumentHost* host, QObject* parent)
+    : QObject(parent), area_(area), host_(host)
+{
+}
+
+CDocManager::~CDocManager() = default;
+
+QString CDocManager::cleanPath(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+CRowvexDoc* CDocManager::makeDocument()
+{
+    auto* doc = new CRowvexDoc(this);
+    doc->setManager(this);
+    doc->setHost(host_);
+    connect(doc, &CRowvexDoc::closing, this, &CDocManager::remove);
+    return doc;
+}
+
+void CDocManager::attachWindow(CRowvexDoc* doc)
+{
+    auto* view = new CRowvexView;
+    auto* frame = new CChildFrame(doc, view);
+    doc->attach(frame, view);
+    if (area_)
+        area_->addSubWindow(frame);
+    documents_.append(doc);
+}
+
+void CDocManager::remove(CRowvexDoc* document)
+{
+    if (!documents_.removeOne(document))
+        return;
+    emit documentRemoved(document);
+    document->deleteLater();
+}
+
+void CDocManager::discard(CRowvexDoc* document)
+{
+    CChildFrame* frame = document->frame();
+    // Out of the area first: the document bar then sees one window fewer than
+    // buttons and takes the newest button, which is this document's.
+    if (frame && area_)
+        area_->removeSubWindow(frame);
+    document->onCloseDocument();
+    remove(document);
+    delete frame;
+}
+
+void CDocManager::show(CRowvexDoc* document)
+{
+    CChildFrame* frame = document->frame();
+    if (!frame)
+        return;
+    if (!frame->isVisible())
+        frame->show();
+    if (area_)
+        area_->setActiveSubWindow(frame);
+}
+
+void CDocManager::activate(CRowvexDoc* document)
+{
+    if (document)
+        show(document);
+}
+
+CRowvexDoc* CDocManager::newDocument()
+{
+    DocumentHost* host = host_ ? host_ : DocumentHost::current();
+    // The empty document asked for at start-up is refused once.
+    if (host && host->startupFlag()) {
+        host->clearStartupFlag();
+        host->removeTemplateButton();
+        return nullptr;
+    }
+    CRowvexDoc* doc = makeDocument();
+    attachWindow(doc);
+    if (!doc->onNewDocument(newCount_ + 1)) {
+        CChildFrame* frame = doc->frame();
+        if (frame && area_)
+            area_->removeSubWindow(frame);
+        remove(doc);
+        delete frame;
+        return nullptr;
+    }
+    ++newCount_;
+    show(doc);
+    emit documentAdded(doc);
+    return doc;
+}
+
+CRowvexDoc* CDocManager::openDocumentFile(const QString& path)
+{
+    const QString clean = cleanPath(path);
+    if (CRowvexDoc* open = findByPath(clean)) {
+        activate(open);
+        return open;
+    }
+
+    CRowvexDoc* doc = makeDocument();
+    if (!doc->onOpenDocument(clean)) {
+        delete doc;
+        return nullptr;
+    }
+    attachWindow(doc);
+    if (!doc->view()->initialLoad()) {
+        discard(doc);
+        return nullptr;
+    }
+    show(doc);
+    emit documentAdded(doc);
+    emit fileOpened(doc->path());
+    return doc;
+}
+
+int CDocManager::indexOf(const CRowvexDoc* document) const
+{
+    for (int i = 0; i < documents_.size(); ++i)
+        if (documents_.at(i) == document)
+            return i;
+    return -1;
+}
+
+CRowvexDoc* CDocManager::activeDocument() const
+{
+    if (!area_)
+        return nullptr;
+    auto* frame = qobject_cast<CChildFrame*>(area_->currentSubWindow());
+    return frame ? frame->document() : nullptr;
+}
+
+CRowvexView* CDocManager::activeView() const
+{
+    CRowvexDoc* doc = activeDocument();
+    return doc ? doc->view() : nullptr;
+}
+
+CRowvexDoc* CDocManager::findByPath(const QString& path) const
+{
+    if (path.isEmpty())
+        return nullptr;
+    const QString clean = cleanPath(path);
+    const QString canonical = QFileInfo(clean).canonicalFilePath();
+    for (CRowvexDoc* doc : documents_) {
+        if (doc->path().isEmpty())
+            continue;
+        if (doc->path().compare(clean, pathCase()) == 0)
+            return doc;
+        // The same file reached through a link is the same document.
+        if (!canonical.isEmpty() && QFileInfo(doc->path()).canonicalFilePath() == canonical)
+            return doc;
+    }
+    return nullptr;
+}
+
+bool CDocManager::saveAllModified()
+{
+    const QList<CRowvexDoc*> docs = documents_;
+    for (CRowvexDoc* doc : docs)
+        if (documents_.contains(doc) && !doc->saveModified())
+            return false;
+    return true;
+}
+
+void CDocManager::closeAllDocuments()
+{
+    const QList<CRowvexDoc*> docs = documents_;
+    for (CRowvexDoc* doc : docs) {
+        if (!documents_.contains(doc))
+            continue;
+        if (CChildFrame* frame = doc->frame())
+            frame->closeWithoutPrompt();
+        else
+            remove(doc);
+    }
+}
+
+bool CDocManager::closeAll()
+{
+    if (!saveAllModified())
+        return false;
+    closeAllDocuments();
+    return true;
+}

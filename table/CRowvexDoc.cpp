@@ -1,0 +1,294 @@
+#include "table/CRowvexDoc.h"
+
+#include "app/Ui.h"
+#include "res/Commands.h"
+#include "res/Strings.h"
+#include "table/CChildFrame.h"
+#include "table/CDocManager.h"
+#include "table/CRowvexView.h"
+#include "table/DocumentHost.h"
+#include "table/QtByteSource.h"
+#include "table/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+void showSaveFailure(const QString& path, QString reason)
+{
+    if (reason.isEmpty())
+        reason = QString::fromLocal8Bit(std::strerror(EIO));
+    showMessage(path + QStringLiteral("\n\n") + reason, Ui::Ok, Ui::Warning, Strings::text(Strings::Error));
+}
+
+QString withoutExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot >= 0 ? name.left(dot) : name;
+}
+
+} // namespace
+
+CRowvexDoc::CRowvexDoc(QObject* parent)
+    : QObject(parent)
+{
+}
+
+CRowvexDoc::~CRowvexDoc() = default;
+
+CRowvexView* CRowvexDoc::view() const
+{
+    return view_;
+}
+
+CChildFrame* CRowvexDoc::frame() const
+{
+    return frame_;
+}
+
+CDocManager* CRowvexDoc::manager() const
+{
+    return manager_;
+}
+
+void CRowvexDoc::setManager(CDocManager* manager)
+{
+    manager_ = manager;
+}
+
+DocumentHost* CRowvexDoc::host() const
+{
+    return host_ ? host_ : DocumentHost::current();
+}
+
+void CRowvexDoc::attach(CChildFrame* frame, CRowvexView* view)
+{
+    frame_ = frame;
+    view_ = view;
+    if (view)
+        view->setDocument(this);
+}
+
+void CRowvexDoc::setModified(bool modified)
+{
+    if (modified_ == modified)
+        return;
+    modified_ = modified;
+    emit modifiedChanged(modified);
+}
+
+void CRowvexDoc::setTitle(const QString& title)
+{
+    if (title_ == title)
+        return;
+    title_ = title;
+    emit titleChanged(title);
+}
+
+void CRowvexDoc::setPathName(const QString& path)
+{
+    path_ = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    setTitle(QFileInfo(path_).fileName());
+}
+
+bool CRowvexDoc::onNewDocument(int number)
+{
+    path_.clear();
+    setModified(false);
+    setTitle(Strings::text(Strings::AppTitle) + QString::number(number));
+    if (view_) {
+        view_->clearTable();
+        view_->createColumns({text::fromDisplay(Strings::text(Strings::New))});
+        view_->tableLoaded = true;
+    }
+    if (DocumentHost* h = host())
+        h->addDocumentButton(title_);
+    return true;
+}
+
+bool CRowvexDoc::onOpenDocument(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    DocumentHost* h = host();
+    // The button comes first; a file that cannot be opened takes it away again.
+    if (h)
+        h->addDocumentButton(QFileInfo(clean).completeBaseName());
+    QFile probe(clean);
+    if (!openForReading(probe)) {
+        if (h)
+            h->removeDocumentButton();
+        return false;
+    }
+    probe.close();
+    if (h && h->startupFlag()) {
+        h->clearStartupFlag();
+        h->removeTemplateButton();
+    }
+    setPathName(clean);
+    setModified(false);
+    return true;
+}
+
+bool CRowvexDoc::confirmFilteredSave()
+{
+    if (!view_ || view_->hiddenRecords.empty() || !modified_)
+        return true;
+    const QString question = Strings::text(Strings::FilterActive) + u' ' + Strings::text(Strings::SaveAnyway);
+    return showMessage(question, Ui::YesNo, Ui::Warning, QString(), Ui::AnswerYes) == Ui::AnswerYes;
+}
+
+bool CRowvexDoc::store(const QString& path)
+{
+    if (!confirmFilteredSave())
+        return false;
+    if (!doSave(path))
+        return false;
+    setModified(false);
+    return true;
+}
+
+bool CRowvexDoc::save()
+{
+    if (path_.isEmpty())
+        return saveAs();
+    return store(path_);
+}
+
+bool CRowvexDoc::saveAs()
+{
+    DocumentHost* h = host();
+    const QString proposal = path_.isEmpty() ? title_ : path_;
+    const QString name = Ui::instance().saveFileName(h ? h->mainWindow() : nullptr,
+                                                     Strings::text(Strings::SaveAsCaption), proposal,
+                                                     Strings::text(Strings::CsvFilesFilter));
+    if (name.isEmpty())
+        return false;
+    if (!store(name))
+        return false;
+    setPathName(name);
+    if (h)
+        h->setDocumentButtonText(withoutExtension(title_));
+    return true;
+}
+
+bool CRowvexDoc::doSave(const QString& path)
+{
+    QSaveFile file(path);
+    return doSave(file);
+}
+
+bool CRowvexDoc::doSave(QSaveFile& file)
+{
+    if (!view_)
+        return false;
+    const QString path = file.fileName();
+    // Unbuffered: the view writes large blocks itself, and a failing write
+    // shows up at once instead of at the final flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        showSaveFailure(path, file.errorString());
+        return false;
+    }
+    if (view_->writeFile(file) < 0) {
+        const QString reason = file.errorString();
+        // Discards the temporary file now; the old file was never touched.
+        file.cancelWriting();
+        file.commit();
+        showSaveFailure(path, reason);
+        return false;
+    }
+    if (!file.commit()) {
+        showSaveFailure(path, file.errorString());
+        return false;
+    }
+    setMaximizedSetting(frame_ && frame_->isMaximized());
+    return true;
+}
+
+bool CRowvexDoc::saveModified()
+{
+    if (!modified_)
+        return true;
+    if (view_ && !view_->hiddenRecords.empty())
+        showMessage(Strings::text(Strings::FilterActive));
+    const QString prompt = Strings::text(Strings::SaveChanges).arg(title_);
+    switch (showMessage(prompt, Ui::YesNoCancel, Ui::Question, QString(), Ui::AnswerYes)) {
+    case Ui::AnswerYes: return save();
+    case Ui::AnswerNo: return true;
+    default: return false;
+    }
+}
+
+void CRowvexDoc::onCloseDocument()
+{
+    if (DocumentHost* h = host())
+        h->removeDocumentButton();
+    emit closing(this);
+}
+
+void CRowvexDoc::reopen()
+{
+    const QString path = path_;
+    DocumentHost* h = host();
+    QPointer<CDocManager> m = manager_;
+    if (frame_)
+        frame_->close();
+    // A new table has no file to open again; closing it was all there was.
+    if (path.isEmpty())
+        return;
+    // When the close was cancelled the document is still open and only gets activated.
+    if (h)
+        h->openDocumentFile(path);
+    else if (m)
+        m->openDocumentFile(path);
+}
+
+// The settings store lives above the table library, so the one value the
+// document keeps is read and written here, at the same place the store uses.
+bool CRowvexDoc::maximizedSetting()
+{
+    QSettings s(QStringLiteral("Vandrel"), QStringLiteral("Tabrix"));
+    s.beginGroup(QStringLiteral("Settings"));
+    bool ok = false;
+    const int v = s.value(QStringLiteral("Maximized"), 0).toInt(&ok);
+    return ok && v != 0;
+}
+
+void CRowvexDoc::setMaximizedSetting(bool maximized)
+{
+    QSettings s(QStringLiteral("Vandrel"), QStringLiteral("Tabrix"));
+    s.beginGroup(QStringLiteral("Settings"));
+    s.setValue(QStringLiteral("Maximized"), maximized ? 1 : 0);
+}
+
+bool CRowvexDoc::hasCommand(int id) const
+{
+    switch (id) {
+    case Commands::FileClose:
+    case Commands::FileSave:
+    case Commands::FileSaveAs:
+    case Commands::Reopen:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CRowvexDoc::runCommand(int id)
+{
+    switch (id) {
+    case Commands::FileClose:
+        if (frame_)
+            frame_->close();
+        break;
+    case Commands::FileSave: save(); break;
+    case Commands::FileSaveAs: saveAs(); break;
+    case Commands::Reopen: reopen(); break;
+    default: break;
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Reading table files through Qt: a LineReader byte source over a QIODevice,
+// a reader that remembers which file it reads (its path and length are what
+// the messages and the progress window of loading and import show), and the
+// open-failure message shared by everything that opens a file.
+
+#include "table/LineReader.h"
+
+#include <QString>
+#include <QtGlobal>
+
+class QFile;
+class QIODevice;
+
+// Bytes of a Qt device; a failed read is remembered with the device's reason.
+class QtByteSource : public csv::ByteSource {
+public:
+    explicit QtByteSource(QIODevice& device) : device_(device) {}
+    long read(char* buf, std::size_t max) override;
+
+    bool failed() const { return failed_; }
+    // The system's text for the failed read.
+    QString errorString() const { return error_; }
+
+private:
+    QIODevice& device_;
+    bool failed_ = false;
+    QString error_;
+};
+
+// A line reader over an open file. While it lives, fileOf() finds it from its
+// LineReader, so code that only gets the reader can still name the file and
+// size its progress.
+class FileLineReader {
+public:
+    // path: the file's full path as the user should see it; length: its size in bytes.
+    FileLineReader(QIODevice& device, const QString& path, qint64 length);
+    ~FileLineReader();
+    FileLineReader(const FileLineReader&) = delete;
+    FileLineReader& operator=(const FileLineReader&) = delete;
+
+    csv::LineReader& reader() { return reader_; }
+    QString path() const { return path_; }
+    qint64 length() const { return length_; }
+    bool failed() const { return source_.failed() || reader_.hasError(); }
+    QString errorString() const { return source_.errorString(); }
+
+    // The live FileLineReader that owns this reader, or nullptr.
+    static const FileLineReader* fileOf(const csv::LineReader& reader);
+
+private:
+    QtByteSource source_;
+    csv::LineReader reader_;
+    QString path_;
+    qint64 length_;
+    FileLineReader* outer_;
+};
+
+// The open-failure message: the path, two line breaks and the system's reason,
+// caption "Ошибка", warning icon, OK.
+void showOpenFailure(const QString& path, const QString& reason);
+
+// Opens a file for reading (shared with other readers, which is what the
+// platform allows). A directory counts as a file that cannot be opened. On
+// failure the open-failure message is shown and false returned.
+bool openForReading(QFile& file);

@@ -1,0 +1,115 @@
+// Writing the view's table as a CSV file: the header line, then every row in
+// list order with the columns in display order, each line ended by CR LF.
+
+#include "table/CRowvexView.h"
+
+#include "table/CProgressDlg.h"
+#include "table/CsvCodec.h"
+#include "table/DocumentHost.h"
+#include "table/FrameSettings.h"
+
+#include <QApplication>
+#include <QIODevice>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Lines are gathered and written in large blocks: one write per line would
+// cost a system call per row.
+constexpr std::size_t WriteChunk = 1 << 20;
+
+// Writes all of bytes or reports the failure: a short count from a file means
+// the disk is full or the device failed.
+bool writeAll(QIODevice& file, const std::string& bytes)
+{
+    if (bytes.empty())
+        return true;
+    return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+int CRowvexView::writeFile(QIODevice& file)
+{
+    WaitCursor wait;
+    int r = writeHeader(file);
+    if (r >= 0)
+        r = writeRecords(file);
+    return r;
+}
+
+int CRowvexView::writeHeader(QIODevice& file)
+{
+    const char d = delimiter(1);
+    const char h = delimiter(2);
+    const bool saveWidth = FrameSettings::current().saveWidth != 0;
+    const int n = columnCount();
+
+    std::string line;
+    for (int p = 0; p < n; ++p) {
+        if (p > 0)
+            line.push_back(d);
+        line += columnTitle(p);
+        if (!saveWidth)
+            continue;
+        int key = 0;
+        int type = 0;
+        for (int k = 0; k < 3; ++k) {
+            if (sortKeyPosition(k) == p) {
+                key = k + 1;
+                type = sortKeyType[k];
+                if (k == 0 && sortReversed)
+                    type = -type;
+                break;
+            }
+        }
+        line += csv::headerCellSuffix(true, h, columnWidthAt(columnAtPosition(p)), key, type);
+    }
+    line += "\r\n";
+    return writeAll(file, line) ? 0 : -1;
+}
+
+int CRowvexView::writeRecords(QIODevice& file)
+{
+    const char d = delimiter(1);
+    const char q = delimiter(3);
+
+    CProgressDlg progress;
+    DocumentHost* host = DocumentHost::current();
+    progress.start(host ? host->mainWindow() : nullptr, rowCount());
+
+    const int n = columnCount();
+    const int r = rowCount();
+    std::vector<int> order(std::size_t(n > 0 ? n : 0));
+    for (int p = 0; p < n; ++p)
+        order[std::size_t(p)] = columnAtPosition(p);
+
+    int result = 0;
+    std::string buffer;
+    buffer.reserve(WriteChunk + WriteChunk / 4);
+    for (int row = 0; row < r; ++row) {
+        csv::appendRecord(buffer, recordAt(row), std::size_t(n), d, q, &order);
+        buffer += "\r\n";
+        if (buffer.size() >= WriteChunk) {
+            if (!writeAll(file, buffer)) {
+                result = -1;
+                break;
+            }
+            buffer.clear();
+        }
+        progress.advance(1);
+    }
+    if (result == 0 && !writeAll(file, buffer))
+        result = -1;
+    progress.finish();
+    return result;
+}

@@ -1,0 +1,418 @@
+// Loading CSV files into a view: header cells, records, result codes and
+// messages, hostile input, and the progress window loading shows.
+
+#include "support/ScriptedUi.h"
+
+#include "res/Strings.h"
+#include "table/CProgressDlg.h"
+#include "table/CRowvexDoc.h"
+#include "table/CRowvexHeader.h"
+#include "table/CRowvexView.h"
+#include "table/FrameSettings.h"
+#include "table/LineReader.h"
+#include "table/RecordModel.h"
+
+#include <QBuffer>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QAbstractButton>
+#include <random>
+
+namespace {
+
+QByteArray repeat(char c, int n)
+{
+    return QByteArray(n, c);
+}
+
+std::string str(const QByteArray& b)
+{
+    return std::string(b.constData(), std::size_t(b.size()));
+}
+
+} // namespace
+
+class TestLoading : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    ScriptedUi* ui = nullptr;
+
+    QString write(const QByteArray& bytes, const QString& name = QStringLiteral("t.csv"))
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(path));
+        f.write(bytes);
+        return path;
+    }
+
+    QString field(const CRowvexView& v, int row, int column)
+    {
+        const std::string_view f = v.recordAt(row).field(std::size_t(column));
+        return QString::fromLatin1(f.data(), qsizetype(f.size()));
+    }
+
+    QByteArray saved(CRowvexView& v)
+    {
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        v.writeFile(b);
+        return b.data();
+    }
+
+private slots:
+    void init()
+    {
+        ui = new ScriptedUi;
+        FrameSettings::current() = FrameSettings();
+    }
+    void cleanup()
+    {
+        delete ui;
+        ui = nullptr;
+    }
+
+    void workedExample()
+    {
+        const QString path = write("Name:120:1:-3;City;Date:80:2:4\r\nSmith;Rome;01-02-2003\r\nBrown;Milan\r\n");
+        CRowvexView view;
+        CRowvexDoc doc;
+        doc.attach(nullptr, &view);
+        doc.setModified(true);
+
+        QCOMPARE(view.loadFile(path), 1);
+        QVERIFY(ui->messages.isEmpty());
+        QCOMPARE(view.columnCount(), 3);
+        QCOMPARE(view.columnTitle(0), std::string("Name"));
+        QCOMPARE(view.columnTitle(1), std::string("City"));
+        QCOMPARE(view.columnTitle(2), std::string("Date"));
+        QCOMPARE(view.columnWidthAt(0), 120);
+        QCOMPARE(view.columnWidthAt(1), view.titleWidth(std::string_view("City")));
+        QCOMPARE(view.columnWidthAt(2), 80);
+        QCOMPARE(view.sortKeyColumn[0], 0);
+        QCOMPARE(int(view.sortKeyType[0]), 3);
+        QVERIFY(view.sortReversed);
+        QCOMPARE(view.sortKeyColumn[1], 2);
+        QCOMPARE(int(view.sortKeyType[1]), 4);
+        QCOMPARE(view.sortKeyColumn[2], -1);
+        // The file's order, not sorted by the keys.
+        QCOMPARE(view.rowCount(), 2);
+        QCOMPARE(field(view, 0, 0), QStringLiteral("Smith"));
+        QCOMPARE(field(view, 0, 1), QStringLiteral("Rome"));
+        QCOMPARE(field(view, 0, 2), QStringLiteral("01-02-2003"));
+        QCOMPARE(field(view, 1, 0), QStringLiteral("Brown"));
+        QCOMPARE(field(view, 1, 1), QStringLiteral("Milan"));
+        QCOMPARE(field(view, 1, 2), QString());
+        QCOMPARE(view.selectedRows(), std::vector<int>{0});
+        QCOMPARE(view.focusedRow(), 0);
+        QVERIFY(view.tableLoaded);
+        QVERIFY(!doc.isModified());
+    }
+
+    void resultCodes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("message"); // %1 is the path
+
+        QByteArray cols250 = "C0";
+        for (int i = 1; i < 250; ++i)
+            cols250 += ";C" + QByteArray::number(i);
+        QTest::newRow("empty file") << QByteArray() << -7 << 0 << 0 << QStringLiteral("Файл %1 : Пустой файл!");
+        QTest::newRow("empty first line") << QByteArray("\r\nA;B\r\n1;2\r\n") << 0 << 0 << 0 << QString();
+        QTest::newRow("header only") << QByteArray("A;B\r\n") << 1 << 2 << 0 << QString();
+        QTest::newRow("250 columns") << cols250 + "\r\nx\r\n" << 1 << 250 << 1 << QString();
+        QTest::newRow("251 columns") << cols250 + ";C250\r\nx\r\n" << -3 << 0 << 0
+                                     << QStringLiteral("%1  :  Слишком много колонок! (251, max. 250)");
+        QTest::newRow("many delimiters") << repeat(';', 1 << 20) + "x" << -3 << 0 << 0
+                                         << QStringLiteral("%1  :  Слишком много колонок! (1048577, max. 250)");
+        QTest::newRow("no line end at all") << QByteArray("A;B") << 1 << 2 << 0 << QString();
+    }
+
+    void resultCodes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, result);
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        QFETCH(QString, message);
+        const QString path = write(bytes);
+        CRowvexView view;
+
+        QCOMPARE(view.loadFile(path), result);
+        QCOMPARE(view.columnCount(), columns);
+        QCOMPARE(view.rowCount(), rows);
+        QCOMPARE(view.tableLoaded, result > 0);
+        if (rows == 0)
+            QCOMPARE(view.focusedRow(), -1);
+        if (message.isEmpty()) {
+            QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->messageTexts().join(u'|')));
+        } else {
+            QCOMPARE(ui->messages.size(), 1);
+            QCOMPARE(ui->messages[0].text, message.arg(path));
+            QCOMPARE(ui->messages[0].caption, QStringLiteral("Tabrix"));
+            QCOMPARE(ui->messages[0].buttons, Ui::Ok);
+        }
+    }
+
+    void headerCells()
+    {
+        // Empty title, width 5 (too small, ignored) and 11, two first keys
+        // (the later wins), a type whose magnitude is out of range.
+        const QString path = write("A:5:1:3;;C:11;D:0:1:-4;E:0:2:9\r\n");
+        CRowvexView view;
+        QCOMPARE(view.loadFile(path), 1);
+        QCOMPARE(view.columnCount(), 5);
+        QCOMPARE(view.columnTitle(1), std::string(" "));
+        QCOMPARE(view.columnWidthAt(0), view.titleWidth(std::string_view("A")));
+        QCOMPARE(view.columnWidthAt(2), 11);
+        QCOMPARE(view.sortKeyColumn[0], 3);
+        QCOMPARE(int(view.sortKeyType[0]), 4);
+        QVERIFY(view.sortReversed);
+        QCOMPARE(view.sortKeyColumn[1], 4);
+        QCOMPARE(int(view.sortKeyType[1]), 1); // reset to General, 9 ignored
+    }
+
+    void headerResetsKeyTypes()
+    {
+        // Types left by an earlier table do not survive the next header.
+        CRowvexView view;
+        view.sortKeyType[0] = view.sortKeyType[1] = view.sortKeyType[2] = 5;
+        QCOMPARE(view.loadFile(write("A:0:1;B\r\n")), 1);
+        QCOMPARE(view.sortKeyColumn[0], 0);
+        QCOMPARE(int(view.sortKeyType[0]), 1);
+        QCOMPARE(int(view.sortKeyType[1]), 1);
+        QCOMPARE(int(view.sortKeyType[2]), 1);
+    }
+
+    void longTitles()
+    {
+        const QByteArray t254 = repeat('a', 254);
+        const QByteArray t255 = repeat('b', 255);
+        const QByteArray t300 = repeat('c', 300);
+        CRowvexView view;
+        QCOMPARE(view.loadFile(write(t254 + ";" + t255 + ";" + t300 + ":120\r\n")), 1);
+        const QString pattern = QStringLiteral("Заголовок колонки %1 слишком длинный. Обрезать!\n\n%2");
+        QCOMPARE(ui->messageTexts(),
+                 QStringList({pattern.arg(2).arg(QString::fromLatin1(t255)),
+                              pattern.arg(3).arg(QString::fromLatin1(t300))}));
+        QCOMPARE(view.recordModel()->title(0), str(t254));
+        QCOMPARE(view.recordModel()->title(1), str(t255));
+        QCOMPARE(view.recordModel()->title(2), str(t300.left(255)));
+        QCOMPARE(view.columnWidthAt(2), 120);
+    }
+
+    void recordFields_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<char>("quote");
+        QTest::addColumn<QStringList>("rows"); // fields joined by '|'
+
+        QTest::newRow("surplus and missing") << QByteArray("A;B\r\n1;2;3\r\n1\r\n") << char(0)
+                                             << QStringList{"1|2;3", "1|"};
+        QTest::newRow("quoted") << QByteArray("A;B\r\n'x;y''';z\r\n") << '\''
+                                << QStringList{"x;y'|z"};
+        QTest::newRow("LF ends") << QByteArray("A;B\n1;2\n3;4") << char(0) << QStringList{"1|2", "3|4"};
+        QTest::newRow("lone CR") << QByteArray("A;B\r\n1\r2;3\r\n") << char(0) << QStringList{"12|", "|3"};
+        QTest::newRow("empty record line") << QByteArray("A;B\r\n\r\n5;6\r\n") << char(0)
+                                           << QStringList{"|", "5|6"};
+        QTest::newRow("NUL bytes") << QByteArray("A;B\r\nx\0y;\0\r\n", 12) << char(0)
+                                   << QStringList{QString::fromLatin1("x\0y|\0", 5)};
+    }
+
+    void recordFields()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(char, quote);
+        QFETCH(QStringList, rows);
+        FrameSettings::current().delimiters.quote = quote;
+        CRowvexView view;
+        QCOMPARE(view.loadFile(write(bytes)), 1);
+        QStringList got;
+        for (int r = 0; r < view.rowCount(); ++r) {
+            QStringList fs;
+            for (int c = 0; c < view.columnCount(); ++c)
+                fs << field(view, r, c);
+            got << fs.join(u'|');
+        }
+        QCOMPARE(got, rows);
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+    void longFields()
+    {
+        // Every long field of the first such line is reported, later lines
+        // are not; nothing is cut, and saving writes the fields whole.
+        const QByteArray f300 = repeat('x', 300);
+        const QByteArray g300 = repeat('y', 300);
+        const QByteArray h256 = repeat('z', 256);
+        const QByteArray file = "A;B\r\nshort;" + repeat('s', 255) + "\r\n" + f300 + ";" + h256 + "\r\n" + g300
+            + ";b\r\n";
+        CRowvexView view;
+        QCOMPARE(view.loadFile(write(file)), 1);
+        const QString pattern = QStringLiteral("Строка %1 - Слишком много символов. Обрезать!\n\n%2");
+        QCOMPARE(ui->messageTexts(), QStringList({pattern.arg(2).arg(QString::fromLatin1(f300)),
+                                                  pattern.arg(2).arg(QString::fromLatin1(h256))}));
+        QCOMPARE(view.recordAt(1).field(0).size(), std::size_t(300));
+        QCOMPARE(view.recordAt(2).field(0).size(), std::size_t(300));
+        QCOMPARE(saved(view), file);
+    }
+
+    void hugeLines()
+    {
+        // A 50 MB line as a title and as a field: loaded, the message shows
+        // only the start of it.
+        const int big = 50 << 20;
+        {
+            CRowvexView view;
+            QCOMPARE(view.loadFile(write(repeat('t', big))), 1);
+            QCOMPARE(ui->messages.size(), 1);
+            QVERIFY(ui->messages[0].text.size() < 1100);
+            QVERIFY(ui->messages[0].text.endsWith(QChar(0x2026)));
+            QCOMPARE(view.recordModel()->title(0).size(), std::size_t(255));
+        }
+        ui->clear();
+        {
+            CRowvexView view;
+            QCOMPARE(view.loadFile(write("A\r\n" + repeat('f', big) + "\r\n")), 1);
+            QCOMPARE(ui->messages.size(), 1);
+            QVERIFY(ui->messages[0].text.size() < 1100);
+            QCOMPARE(view.rowCount(), 1);
+            QCOMPARE(view.recordAt(0).field(0).size(), std::size_t(big));
+        }
+    }
+
+    void binaryFile()
+    {
+        // Random bytes load as whatever lines and fields they make; the rows
+        // hold every byte of the lines they came from.
+        std::mt19937 gen(1234);
+        QByteArray bytes(1 << 18, '\0');
+        for (char& c : bytes)
+            c = char(gen() & 0xFF);
+        bytes.prepend("A;B;C\n");
+        CRowvexView view;
+        QCOMPARE(view.loadFile(write(bytes)), 1);
+        QCOMPARE(view.columnCount(), 3);
+        QVERIFY(view.rowCount() > 100);
+        QVERIFY(ui->messages.size() <= 3);
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("missing") << QStringLiteral("missing");
+        QTest::newRow("directory") << QStringLiteral("directory");
+        QTest::newRow("unreadable") << QStringLiteral("unreadable");
+        QTest::newRow("read error") << QStringLiteral("read error");
+    }
+
+    void openFailures()
+    {
+        QFETCH(QString, what);
+        QString path;
+        if (what == u"missing") {
+            path = dir.filePath(QStringLiteral("gone.csv"));
+        } else if (what == u"directory") {
+            path = dir.filePath(QStringLiteral("folder.csv"));
+            QVERIFY(QDir().mkpath(path));
+        } else if (what == u"unreadable") {
+            path = write("A\r\n1\r\n", QStringLiteral("locked.csv"));
+            QFile::setPermissions(path, QFileDevice::WriteOwner);
+            QFile probe(path);
+            if (probe.open(QIODevice::ReadOnly))
+                QSKIP("running as root: file permissions do not stop reading");
+        } else {
+            // Opens, then fails at the first read.
+            path = QStringLiteral("/proc/self/mem");
+            if (!QFile::exists(path))
+                QSKIP("no /proc/self/mem on this system");
+        }
+        CRowvexView view;
+        view.createColumns({"keep"});
+        QCOMPARE(view.loadFile(path), -99);
+        QCOMPARE(ui->messages.size(), 1);
+        const auto& m = ui->messages[0];
+        QVERIFY2(m.text.startsWith(path + QStringLiteral("\n\n")), qPrintable(m.text));
+        QVERIFY(m.text.size() > path.size() + 2);
+        QCOMPARE(m.caption, QStringLiteral("Ошибка"));
+        QCOMPARE(m.icon, Ui::Warning);
+        QCOMPARE(m.buttons, Ui::Ok);
+        QVERIFY(!view.tableLoaded);
+    }
+
+    void countOnlyHeaderAndAppend()
+    {
+        // The import path: the header only counted (sort cleared, columns
+        // kept), records appended after the rows there, numbered on from them.
+        CRowvexView view;
+        QCOMPARE(view.loadFile(write("X:60:1:3;Y\r\na;b\r\nc;d\r\n")), 1);
+        QCOMPARE(view.sortKeyColumn[0], 0);
+
+        const std::string more = "P:99:1:-5;Q;R\r\ne;f\r\n" + std::string(300, 'L') + ";g\r\n";
+        csv::MemorySource source(more, 7);
+        csv::LineReader reader(source);
+        QCOMPARE(view.readHeader(reader, false), 3);
+        QCOMPARE(view.columnCount(), 2);
+        QCOMPARE(view.columnTitle(0), std::string("X"));
+        QCOMPARE(view.sortKeyColumn[0], -1);
+        QCOMPARE(int(view.sortKeyType[0]), 1);
+        QVERIFY(!view.sortReversed);
+        QCOMPARE(view.readRecords(reader), 1);
+        QCOMPARE(view.rowCount(), 4);
+        QCOMPARE(field(view, 2, 0), QStringLiteral("e"));
+        QCOMPARE(ui->messages.size(), 1);
+        QVERIFY(ui->messages[0].text.startsWith(QStringLiteral("Строка 4 - ")));
+    }
+
+    void progressTenths_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QList<int>>("advances");
+        QTest::addColumn<QList<int>>("positions"); // after each advance
+        QTest::newRow("95") << 95 << QList<int>{10, 5, 4, 9} << QList<int>{9, 9, 18, 27};
+        QTest::newRow("below ten") << 7 << QList<int>{3, 5} << QList<int>{0, 0};
+        QTest::newRow("zero") << 0 << QList<int>{1} << QList<int>{0};
+    }
+
+    void progressTenths()
+    {
+        QFETCH(int, total);
+        QFETCH(QList<int>, advances);
+        QFETCH(QList<int>, positions);
+        QWidget owner;
+        owner.setGeometry(100, 100, 600, 400);
+        owner.show();
+        CProgressDlg progress;
+        progress.start(&owner, total);
+        QDialog* w = progress.window();
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->isModal());
+        QVERIFY(w->findChildren<QAbstractButton*>().isEmpty());
+        const QPoint off = w->frameGeometry().center() - owner.frameGeometry().center();
+        QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+        QCOMPARE(progress.bar()->maximum(), total);
+        for (int i = 0; i < advances.size(); ++i) {
+            progress.advance(advances[i]);
+            QCOMPARE(progress.bar()->value(), positions[i]);
+        }
+        QPointer<QDialog> gone(w);
+        progress.finish();
+        QCOMPARE(progress.position(), qint64(total));
+        QVERIFY(gone.isNull());
+    }
+};
+
+QTEST_MAIN(TestLoading)
+#include "tst_loading.moc"
