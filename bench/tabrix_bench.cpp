@@ -1,0 +1,387 @@
+// Runs the program's own loading, sorting and saving on one file in a real,
+// offscreen view and prints one line per step: its wall time and what it did
+// to the process's memory. Figures only; nothing here is a test.
+//
+//   tabrix-bench [--delim C] [--hdelim C] [--quote C] [--savewidth] FILE
+//                [--sort K[,K[,K]]] [--reverse] [--save OUT]
+//
+// K is POSITION:TYPE: a display position counted from 0 and a sort type code
+// (1 General, 2 case-sensitive, 3 Numeric, 4 D-M-Y, 5 M-D-Y, 6 M-Y, 7 H:M:S).
+
+#include "app/Ui.h"
+#include "sort/SortKey.h"
+#include "table/CRowvexDoc.h"
+#include "table/CRowvexView.h"
+#include "table/FrameSettings.h"
+#include "table/RecordModel.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// ---- the one platform-specific piece: how much of the process is in memory ----
+
+struct MemoryReading {
+    // Pages of the process in memory: what the system sees the table cost.
+    std::optional<long long> resident;
+    // Bytes the allocator has handed out and not got back: tells memory the
+    // table holds from freed memory the allocator keeps for later.
+    std::optional<long long> heapInUse;
+};
+
+// Unknown parts stay empty where the platform gives no cheap answer; the
+// figures then say n/a rather than something made up.
+MemoryReading readMemory()
+{
+    MemoryReading m;
+#if defined(__linux__)
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        long long size = 0, resident = 0;
+        if (std::fscanf(f, "%lld %lld", &size, &resident) == 2)
+            m.resident = resident * static_cast<long long>(sysconf(_SC_PAGESIZE));
+        std::fclose(f);
+    }
+#endif
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 mi = mallinfo2();
+    m.heapInUse = static_cast<long long>(mi.uordblks + mi.hblkhd);
+#endif
+    return m;
+}
+
+// ---- a Ui seam that never blocks ----
+
+// Every message goes to stderr and is answered affirmatively (OK, Yes): a
+// dialog waiting for a click would stop the clock forever. File dialogs and
+// modal dialogs are cancelled; the benchmark never needs one.
+class QuietUi : public Ui {
+public:
+    Answer messageBox(const QString& text, const QString& caption, Buttons buttons, Icon,
+                      Answer) override
+    {
+        std::fprintf(stderr, "message [%s]: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+        return buttons == Ok || buttons == OkCancel ? AnswerOk : AnswerYes;
+    }
+    QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        std::fprintf(stderr, "file dialog cancelled: %s\n", qUtf8Printable(caption));
+        return QString();
+    }
+    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        std::fprintf(stderr, "file dialog cancelled: %s\n", qUtf8Printable(caption));
+        return QString();
+    }
+    int execDialog(QDialog&) override
+    {
+        std::fprintf(stderr, "dialog rejected\n");
+        return 0; // QDialog::Rejected
+    }
+};
+
+// ---- options ----
+
+struct SortKeyOption {
+    int position = 0;
+    int type = 1;
+};
+
+struct Options {
+    char delim = ';';
+    char hdelim = ':';
+    char quote = 0;
+    bool saveWidth = false;
+    QString file;
+    std::vector<SortKeyOption> sortKeys;
+    std::string sortText;
+    bool reverse = false;
+    QString saveTo;
+};
+
+[[noreturn]] void usage(const char* why = nullptr)
+{
+    if (why)
+        std::fprintf(stderr, "tabrix-bench: %s\n", why);
+    std::fprintf(stderr,
+                 "usage: tabrix-bench [--delim C] [--hdelim C] [--quote C] [--savewidth] FILE\n"
+                 "                    [--sort K[,K[,K]]] [--reverse] [--save OUT]\n"
+                 "  K = POSITION:TYPE, position from 0; types 1 General, 2 case-sensitive,\n"
+                 "      3 Numeric, 4 D-M-Y, 5 M-D-Y, 6 M-Y, 7 H:M:S\n"
+                 "  C = one character, or tab, or none (for --quote)\n");
+    std::exit(2);
+}
+
+char parseChar(std::string_view s, bool noneAllowed)
+{
+    if (s == "tab" || s == "\\t")
+        return '\t';
+    if (noneAllowed && (s == "none" || s.empty()))
+        return 0;
+    if (s.size() != 1)
+        usage("a delimiter is one character");
+    return s[0];
+}
+
+int parseInt(std::string_view s)
+{
+    if (s.empty() || s.size() > 6)
+        usage("bad number in --sort");
+    int v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            usage("bad number in --sort");
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+std::vector<SortKeyOption> parseSortKeys(std::string_view s)
+{
+    std::vector<SortKeyOption> keys;
+    while (!s.empty()) {
+        const std::size_t comma = s.find(',');
+        const std::string_view item = s.substr(0, comma);
+        const std::size_t colon = item.find(':');
+        if (colon == std::string_view::npos)
+            usage("a sort key is POSITION:TYPE");
+        SortKeyOption k;
+        k.position = parseInt(item.substr(0, colon));
+        k.type = parseInt(item.substr(colon + 1));
+        if (k.type < 1 || k.type > 7)
+            usage("sort types are 1..7");
+        keys.push_back(k);
+        if (comma == std::string_view::npos)
+            break;
+        s.remove_prefix(comma + 1);
+    }
+    if (keys.empty() || keys.size() > 3)
+        usage("one to three sort keys");
+    return keys;
+}
+
+Options parseOptions(int argc, char** argv)
+{
+    Options o;
+    auto value = [&](int& i) -> std::string_view {
+        if (i + 1 >= argc)
+            usage("an option lacks its value");
+        return argv[++i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--delim")
+            o.delim = parseChar(value(i), false);
+        else if (a == "--hdelim")
+            o.hdelim = parseChar(value(i), false);
+        else if (a == "--quote")
+            o.quote = parseChar(value(i), true);
+        else if (a == "--savewidth")
+            o.saveWidth = true;
+        else if (a == "--sort") {
+            o.sortText = std::string(value(i));
+            o.sortKeys = parseSortKeys(o.sortText);
+        } else if (a == "--reverse")
+            o.reverse = true;
+        else if (a == "--save")
+            o.saveTo = QString::fromLocal8Bit(value(i));
+        else if (a.starts_with("--"))
+            usage("unknown option");
+        else if (o.file.isEmpty())
+            o.file = QString::fromLocal8Bit(a);
+        else
+            usage("one file only");
+    }
+    if (o.file.isEmpty())
+        usage();
+    return o;
+}
+
+// ---- measuring ----
+
+// Decimal megabytes, as file sizes are quoted.
+constexpr double MB = 1000.0 * 1000.0;
+
+std::string megabytes(long long bytes)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f MB", double(bytes) / MB);
+    return buf;
+}
+
+// Times one step, the repaint it causes included: what the user waits for is
+// the table shown again, not the function's return.
+template <class F>
+double timed(F&& step)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    step();
+    QApplication::processEvents();
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+std::optional<long long> difference(std::optional<long long> before, std::optional<long long> after)
+{
+    if (!before || !after)
+        return std::nullopt;
+    return *after - *before;
+}
+
+// "+12.3 MB", or "n/a" when either reading is missing.
+std::string signedMegabytes(std::optional<long long> d)
+{
+    if (!d)
+        return "n/a";
+    return (*d >= 0 ? "+" : "-") + megabytes(*d >= 0 ? *d : -*d);
+}
+
+// "135.0 MB (1.35 x file)", or "n/a".
+std::string againstFile(std::optional<long long> bytes, long long fileBytes)
+{
+    if (!bytes)
+        return "n/a";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s (%.2f x file)", megabytes(*bytes).c_str(),
+                  fileBytes > 0 ? double(*bytes) / double(fileBytes) : 0.0);
+    return buf;
+}
+
+// What one step did to memory: the resident change and the allocator's.
+std::string memoryChange(const MemoryReading& before, const MemoryReading& after)
+{
+    return "resident " + signedMegabytes(difference(before.resident, after.resident)) + "  heap " +
+           signedMegabytes(difference(before.heapInUse, after.heapInUse));
+}
+
+void printStep(const std::string& name, double seconds, const std::string& rest)
+{
+    std::printf("%-20s %7.3f s  %s\n", name.c_str(), seconds, rest.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options opt = parseOptions(argc, argv);
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Saving records a window setting; keep it out of the user's real settings.
+    QTemporaryDir configDir;
+    if (configDir.isValid())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir.path()));
+
+    QApplication app(argc, argv);
+    QuietUi quiet;
+    Ui::install(&quiet);
+
+    FrameSettings& settings = FrameSettings::current();
+    settings.delimiters.data = opt.delim;
+    settings.delimiters.header = opt.hdelim;
+    settings.delimiters.quote = opt.quote;
+    settings.saveWidth = opt.saveWidth ? 1 : 0;
+
+    const QFileInfo info(opt.file);
+    if (!info.isFile()) {
+        std::fprintf(stderr, "tabrix-bench: %s is not a file\n", qUtf8Printable(opt.file));
+        return 1;
+    }
+    const long long fileBytes = info.size();
+    std::printf("%-20s %s  %s\n", "file", qUtf8Printable(info.absoluteFilePath()),
+                megabytes(fileBytes).c_str());
+
+    // A view as the program shows it: inside a window, shown (offscreen), so
+    // the header, selection and painting code run as they do for a user.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new CRowvexView(&window);
+    layout->addWidget(view);
+    CRowvexDoc document;
+    document.attach(nullptr, view);
+    document.setPathName(opt.file);
+    window.resize(1200, 800);
+    window.show();
+    QApplication::processEvents();
+
+    // ---- load ----
+    const MemoryReading beforeLoad = readMemory();
+    int loaded = 0;
+    const double loadSeconds = timed([&] { loaded = view->loadFile(opt.file); });
+    const MemoryReading afterLoad = readMemory();
+    if (loaded != 1) {
+        std::fprintf(stderr, "tabrix-bench: loading failed (%d)\n", loaded);
+        return 1;
+    }
+    const auto payload = static_cast<long long>(view->recordModel()->payloadBytes());
+    printStep("load", loadSeconds,
+              "rows=" + std::to_string(view->rowCount()) +
+                  "  table=" + againstFile(difference(beforeLoad.resident, afterLoad.resident), fileBytes) +
+                  "  heap=" + againstFile(difference(beforeLoad.heapInUse, afterLoad.heapInUse), fileBytes) +
+                  "  payload=" + againstFile(payload, fileBytes));
+
+    // ---- sort ----
+    if (!opt.sortKeys.empty()) {
+        int keys[3] = {-1, -1, -1};
+        for (std::size_t k = 0; k < opt.sortKeys.size(); ++k) {
+            const SortKeyOption& key = opt.sortKeys[k];
+            if (key.position >= view->columnCount()) {
+                std::fprintf(stderr, "tabrix-bench: no column at position %d\n", key.position);
+                return 1;
+            }
+            keys[k] = view->columnAtPosition(key.position);
+            view->sortKeyType[k] = static_cast<unsigned char>(key.type);
+        }
+        const MemoryReading before = readMemory();
+        const double seconds = timed([&] {
+            view->setSortState(keys, opt.reverse ? -1 : +1);
+            view->sortRun();
+        });
+        const MemoryReading after = readMemory();
+        printStep("sort " + opt.sortText + (opt.reverse ? " rev" : ""), seconds,
+                  "rows=" + std::to_string(view->rowCount()) + "  " + memoryChange(before, after));
+    }
+
+    // ---- save ----
+    if (!opt.saveTo.isEmpty()) {
+        const MemoryReading before = readMemory();
+        bool saved = false;
+        // The document's own save: a temporary file committed only when complete.
+        const double seconds = timed([&] { saved = document.doSave(opt.saveTo); });
+        const MemoryReading after = readMemory();
+        if (!saved) {
+            std::fprintf(stderr, "tabrix-bench: saving failed\n");
+            return 1;
+        }
+        printStep("save", seconds,
+                  "out=" + megabytes(QFileInfo(opt.saveTo).size()) + "  " + memoryChange(before, after));
+    }
+
+    // Everything the table and the steps left in the process since before the load.
+    const MemoryReading end = readMemory();
+    std::printf("%-20s %9s  table=%s  heap=%s\n", "end", "",
+                againstFile(difference(beforeLoad.resident, end.resident), fileBytes).c_str(),
+                againstFile(difference(beforeLoad.heapInUse, end.heapInUse), fileBytes).c_str());
+    Ui::install(nullptr);
+    return 0;
+}
