@@ -79,6 +79,7 @@ const std::unordered_map<int, const char*>& table()
         {EnterIntegerRange, "Введите целое число от %1 до %2."},
         {SaveAsCaption, "Сохранить как"},
         {CsvFilesFilter, "CSV  Files (*.CSV)"},
+        {MainFrame, "Vandrel Tabrix\nVandrel Tabrix\nTabrix\nCSV  Files (*.CSV)\n.CSV\n\nCSV.Document\nCSV Document"},
     };
     return t;
 }

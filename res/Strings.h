@@ -77,6 +77,7 @@ enum Id : int {
     EnterIntegerRange = 61714,
     SaveAsCaption = 61441,
     CsvFilesFilter = 61442,
+    MainFrame = 128,
 };
 
 // The text of a string id; an unknown id gives an empty text.
