@@ -58,5 +58,10 @@ while [ "$i" -le "$runs" ]; do
     echo "-- TimeHMS: Time";       quiet "$data" --sort 5:7
     echo "-- three keys: City, Date, Amount"
     quiet "$data" --sort 2:1,4:4,3:3
+    # Saving a sorted table walks its records in an order far from the one
+    # they were allocated in.
+    echo "-- sorted by Name, then saved"
+    quiet "$data" --sort 1:1 --save "$dir/saved-$records.csv"
+    rm -f "$dir/saved-$records.csv"
     i=$((i + 1))
 done

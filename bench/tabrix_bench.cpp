@@ -10,6 +10,7 @@
 
 #include "app/Ui.h"
 #include "sort/SortKey.h"
+#include "table/CProgressDlg.h"
 #include "table/CRowvexDoc.h"
 #include "table/CRowvexView.h"
 #include "table/FrameSettings.h"
@@ -339,6 +340,22 @@ int main(int argc, char** argv)
                   "  table=" + againstFile(difference(beforeLoad.resident, afterLoad.resident), fileBytes) +
                   "  heap=" + againstFile(difference(beforeLoad.heapInUse, afterLoad.heapInUse), fileBytes) +
                   "  payload=" + againstFile(payload, fileBytes));
+
+    // ---- the progress window alone ----
+    // Loading shows it; this is its share of the load above: the same window
+    // advanced once per record by the average line, with no table work around it.
+    {
+        const int rows = view->rowCount();
+        const qint64 perRow = rows > 0 ? qint64(fileBytes / rows) : 0;
+        const double seconds = timed([&] {
+            CProgressDlg progress;
+            progress.start(nullptr, fileBytes);
+            for (int r = 0; r < rows; ++r)
+                progress.advance(perRow);
+            progress.finish();
+        });
+        printStep("progress window", seconds, "start, " + std::to_string(rows) + " advances, finish");
+    }
 
     // ---- sort ----
     if (!opt.sortKeys.empty()) {
