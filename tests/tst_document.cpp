@@ -1,0 +1,384 @@
+// The document lifecycle: new and opened documents with their child windows
+// and document-bar buttons, saving with the filter question, the close
+// prompt, save as, reopen and the "Maximized" memory.
+
+#include "support/FakeHost.h"
+#include "support/ScriptedUi.h"
+
+#include "res/Commands.h"
+#include "table/CChildFrame.h"
+#include "table/CDocManager.h"
+#include "table/CRowvexDoc.h"
+#include "table/CRowvexView.h"
+#include "table/FrameSettings.h"
+#include "table/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+class TestDocument : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScriptedUi> ui;
+    std::unique_ptr<QMdiArea> area;
+    std::unique_ptr<FakeHost> host;
+    std::unique_ptr<CDocManager> manager;
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir->filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(path));
+        f.write(bytes);
+        return path;
+    }
+
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+
+    static QString field(CRowvexDoc* doc, int row, int column)
+    {
+        return text::toDisplay(doc->view()->recordAt(row).field(std::size_t(column)));
+    }
+
+    // A record the filter took out of the list.
+    static void hideOne(CRowvexDoc* doc)
+    {
+        doc->view()->hiddenRecords.emplace_back(std::vector<std::string>{"hidden"});
+    }
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        FrameSettings::current() = FrameSettings();
+        CRowvexDoc::setMaximizedSetting(false);
+        dir = std::make_unique<QTemporaryDir>();
+        ui = std::make_unique<ScriptedUi>();
+        area = std::make_unique<QMdiArea>();
+        area->resize(800, 600);
+        area->show();
+        host = std::make_unique<FakeHost>();
+        host->startup = false;
+        host->templateButton = false;
+        host->bar.clear();
+        manager = std::make_unique<CDocManager>(area.get(), host.get());
+        host->setManager(manager.get());
+    }
+
+    void cleanup()
+    {
+        manager.reset();
+        host.reset();
+        area.reset();
+        ui.reset();
+        dir.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void startWithoutFile()
+    {
+        // The empty document asked for at start-up is refused once; the
+        // first real new document is number 1.
+        host->startup = true;
+        host->templateButton = true;
+        host->bar = QStringList{QStringLiteral("<template>")};
+        QVERIFY(!manager->newDocument());
+        QCOMPARE(host->calls, QStringList{"removeTemplate"});
+        QVERIFY(!host->startup);
+        QVERIFY(area->subWindowList().isEmpty());
+        QCOMPARE(manager->documentCount(), 0);
+
+        CRowvexDoc* first = manager->newDocument();
+        QVERIFY(first);
+        QCOMPARE(first->title(), QStringLiteral("Tabrix1"));
+        QVERIFY(first->path().isEmpty());
+        QCOMPARE(first->view()->columnCount(), 1);
+        QCOMPARE(text::toDisplay(first->view()->columnTitle(0)), QStringLiteral("Новый"));
+        QCOMPARE(first->view()->rowCount(), 0);
+        QVERIFY(first->view()->tableLoaded);
+        QVERIFY(!first->isModified());
+        QCOMPARE(first->frame()->windowTitle(), QStringLiteral("Tabrix1[*]"));
+        QVERIFY(first->frame()->isVisible());
+
+        CRowvexDoc* second = manager->newDocument();
+        QCOMPARE(second->title(), QStringLiteral("Tabrix2"));
+        QCOMPARE(host->documentButtons(), QStringList({"Tabrix1", "Tabrix2"}));
+        QCOMPARE(manager->activeDocument(), second);
+    }
+
+    void startWithFile()
+    {
+        host->startup = true;
+        host->templateButton = true;
+        host->bar = QStringList{QStringLiteral("<template>")};
+        const QString path = write(QStringLiteral("start.data.csv"), "A\r\n1\r\n");
+        CRowvexDoc* doc = manager->openDocumentFile(path);
+        QVERIFY(doc);
+        // The button comes before the file is read; the flag goes after.
+        QCOMPARE(host->calls, QStringList({"add:start.data", "removeTemplate"}));
+        QCOMPARE(host->documentButtons(), QStringList{"start.data"});
+        CRowvexDoc* fresh = manager->newDocument();
+        QVERIFY(fresh);
+        QCOMPARE(fresh->title(), QStringLiteral("Tabrix1"));
+    }
+
+    void openAndActivate()
+    {
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("sub")));
+        const QString path = write(QStringLiteral("data.csv"), "Name;City\r\nSmith;Rome\r\nBrown;Milan\r\n");
+        const QString other = write(QStringLiteral("other.csv"), "X\r\n1\r\n");
+        const QString roundabout = dir->path() + QStringLiteral("/sub/../data.csv");
+
+        CRowvexDoc* doc = manager->openDocumentFile(roundabout);
+        QVERIFY(doc);
+        QCOMPARE(doc->path(), QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+        QCOMPARE(doc->title(), QStringLiteral("data.csv"));
+        QCOMPARE(doc->frame()->windowTitle(), QStringLiteral("data.csv[*]"));
+        QCOMPARE(doc->view()->rowCount(), 2);
+        QCOMPARE(field(doc, 1, 1), QStringLiteral("Milan"));
+        QVERIFY(!doc->isModified());
+        QVERIFY(!doc->frame()->isWindowModified());
+        QVERIFY(doc->frame()->isVisible());
+
+        CRowvexDoc* second = manager->openDocumentFile(other);
+        QCOMPARE(manager->activeDocument(), second);
+        // Already open, under another spelling or through a link: activated, not opened twice.
+        QCOMPARE(manager->openDocumentFile(path), doc);
+        QCOMPARE(manager->activeDocument(), doc);
+        const QString link = dir->filePath(QStringLiteral("link.csv"));
+        if (QFile::link(path, link))
+            QCOMPARE(manager->openDocumentFile(link), doc);
+        QCOMPARE(manager->documentCount(), 2);
+        QCOMPARE(area->subWindowList().size(), 2);
+        QCOMPARE(host->documentButtons(), QStringList({"data", "other"}));
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // "<dir>" for a directory, "<none>" for no file
+        QTest::addColumn<QString>("message");  // start of the one message, empty for none
+        QByteArray cols251 = "C0";
+        for (int i = 1; i < 251; ++i)
+            cols251 += ";C" + QByteArray::number(i);
+        QTest::newRow("missing file") << QStringLiteral("gone.csv") << QByteArray("<none>") << QStringLiteral("%1\n\n");
+        QTest::newRow("directory") << QStringLiteral("folder.csv") << QByteArray("<dir>") << QStringLiteral("%1\n\n");
+        QTest::newRow("empty file") << QStringLiteral("empty.csv") << QByteArray()
+                                    << QStringLiteral("Файл %1 : Пустой файл!");
+        QTest::newRow("251 columns") << QStringLiteral("wide.csv") << QByteArray(cols251 + "\r\n")
+                                     << QStringLiteral("%1  :  Слишком много колонок!");
+        QTest::newRow("empty first line") << QStringLiteral("blank.csv") << QByteArray("\r\nA\r\n") << QString();
+    }
+
+    void openFailures()
+    {
+        // A file that cannot be shown leaves no window, no button and no
+        // document behind, and what was open stays as it was.
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        CRowvexDoc* good = manager->openDocumentFile(write(QStringLiteral("good.csv"), "A\r\n1\r\n"));
+        QVERIFY(good);
+        good->view()->setModified(true);
+
+        const QString path = dir->filePath(name);
+        if (bytes == "<dir>")
+            QVERIFY(QDir().mkpath(path));
+        else if (bytes != "<none>")
+            write(name, bytes);
+        QVERIFY(!manager->openDocumentFile(path));
+
+        if (message.isEmpty()) {
+            QVERIFY(ui->messages.isEmpty());
+        } else {
+            QCOMPARE(ui->messages.size(), 1);
+            QVERIFY2(ui->messages[0].text.startsWith(message.arg(path)), qPrintable(ui->messages[0].text));
+        }
+        QCOMPARE(manager->documentCount(), 1);
+        QCOMPARE(manager->documents().first(), good);
+        QCOMPARE(area->subWindowList().size(), 1);
+        QCOMPARE(host->documentButtons(), QStringList{"good"});
+        QVERIFY(good->isModified());
+        QCOMPARE(good->view()->rowCount(), 1);
+    }
+
+    void maximizedMemory()
+    {
+        CRowvexDoc::setMaximizedSetting(true);
+        CRowvexDoc* lone = manager->openDocumentFile(write(QStringLiteral("a.csv"), "A\r\n1\r\n"));
+        QVERIFY(lone->frame()->isMaximized());
+        // Saving records how the window is now.
+        lone->frame()->showNormal();
+        QVERIFY(lone->doSave(lone->path()));
+        QVERIFY(!CRowvexDoc::maximizedSetting());
+        lone->frame()->showMaximized();
+        QVERIFY(lone->doSave(lone->path()));
+        QVERIFY(CRowvexDoc::maximizedSetting());
+
+        lone->frame()->showNormal();
+        CRowvexDoc* second = manager->openDocumentFile(write(QStringLiteral("b.csv"), "B\r\n2\r\n"));
+        QVERIFY(!second->frame()->isMaximized());
+    }
+
+    void modifiedFlagAndSave()
+    {
+        const QString path = write(QStringLiteral("m.csv"), "A;B\r\n1;2\r\n");
+        CRowvexDoc* doc = manager->openDocumentFile(path);
+        doc->view()->insertRecord(1, std::vector<std::string>{"3", "4"});
+        doc->view()->setModified(true);
+        QVERIFY(doc->isModified());
+        QVERIFY(doc->frame()->isWindowModified());
+        doc->runCommand(Commands::FileSave);
+        QVERIFY(!doc->isModified());
+        QVERIFY(!doc->frame()->isWindowModified());
+        QCOMPARE(read(path), QByteArray("A;B\r\n1;2\r\n3;4\r\n"));
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+    void filteredSave_data()
+    {
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("filtered, modified, No") << true << true << int(Ui::AnswerNo) << true << false;
+        QTest::newRow("filtered, modified, Yes") << true << true << int(Ui::AnswerYes) << true << true;
+        QTest::newRow("filtered, not modified") << true << false << 0 << false << true;
+        QTest::newRow("nothing hidden, modified") << false << true << 0 << false << true;
+    }
+
+    void filteredSave()
+    {
+        QFETCH(bool, hidden);
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, written);
+        const QByteArray old = "A\r\n1\r\n";
+        const QString path = write(QStringLiteral("f.csv"), old);
+        CRowvexDoc* doc = manager->openDocumentFile(path);
+        doc->view()->insertRecord(1, std::vector<std::string>{"2"});
+        if (hidden)
+            hideOne(doc);
+        doc->setModified(modified);
+        if (answer)
+            ui->queueAnswer(Ui::Answer(answer));
+
+        QCOMPARE(doc->save(), written);
+        if (asked) {
+            QCOMPARE(ui->messages.size(), 1);
+            QCOMPARE(ui->messages[0].text, QStringLiteral("ВНИМАНИЕ! Фильтр активирован. Всё равно сохранить?"));
+            QCOMPARE(ui->messages[0].buttons, Ui::YesNo);
+        } else {
+            QVERIFY(ui->messages.isEmpty());
+        }
+        // The hidden record is not in the list and is not written.
+        QCOMPARE(read(path), written ? QByteArray("A\r\n1\r\n2\r\n") : old);
+        QCOMPARE(doc->isModified(), modified && !written);
+    }
+
+    void closePrompt()
+    {
+        const QString path = write(QStringLiteral("c.csv"), "A\r\n1\r\n");
+        CRowvexDoc* doc = manager->openDocumentFile(path);
+        doc->view()->insertRecord(1, std::vector<std::string>{"2"});
+        hideOne(doc);
+        doc->view()->setModified(true);
+
+        ui->queueAnswer(Ui::AnswerOk);
+        ui->queueAnswer(Ui::AnswerCancel);
+        QVERIFY(!doc->frame()->close());
+        QCOMPARE(ui->messageTexts(),
+                 QStringList({"ВНИМАНИЕ! Фильтр активирован.", "Сохранить изменения c.csv?"}));
+        QCOMPARE(ui->messages[0].buttons, Ui::Ok);
+        QCOMPARE(ui->messages[1].buttons, Ui::YesNoCancel);
+        QCOMPARE(manager->documentCount(), 1);
+        QCOMPARE(read(path), QByteArray("A\r\n1\r\n"));
+
+        // Saving from the prompt asks the filter question as well.
+        ui->clear();
+        ui->queueAnswer(Ui::AnswerOk);
+        ui->queueAnswer(Ui::AnswerYes);
+        ui->queueAnswer(Ui::AnswerYes);
+        QVERIFY(doc->frame()->close());
+        QCOMPARE(ui->messages.size(), 3);
+        QCOMPARE(ui->messages[2].buttons, Ui::YesNo);
+        QCOMPARE(read(path), QByteArray("A\r\n1\r\n2\r\n"));
+        QCOMPARE(manager->documentCount(), 0);
+        QVERIFY(host->calls.contains(QStringLiteral("remove")));
+        QVERIFY(host->documentButtons().isEmpty());
+    }
+
+    void reopen()
+    {
+        const QString path = write(QStringLiteral("r.csv"), "A\r\nold\r\n");
+        CRowvexDoc* doc = manager->openDocumentFile(path);
+        manager->newDocument();
+        doc->view()->setModified(true);
+        write(QStringLiteral("r.csv"), "A\r\nnew\r\n");
+
+        // Cancelled at the prompt: the document stays and is only activated.
+        ui->queueAnswer(Ui::AnswerCancel);
+        QVERIFY(doc->hasCommand(Commands::Reopen));
+        doc->runCommand(Commands::Reopen);
+        QCOMPARE(ui->messageTexts(), QStringList{"Сохранить изменения r.csv?"});
+        QCOMPARE(manager->documentCount(), 2);
+        QCOMPARE(manager->documents().first(), doc);
+        QCOMPARE(manager->activeDocument(), doc);
+        QCOMPARE(field(doc, 0, 0), QStringLiteral("old"));
+        QVERIFY(host->calls.contains(QStringLiteral("open:") + doc->path()));
+
+        // Discarding the changes reads the file again.
+        ui->clear();
+        ui->queueAnswer(Ui::AnswerNo);
+        doc->runCommand(Commands::Reopen);
+        QCOMPARE(manager->documentCount(), 2);
+        CRowvexDoc* again = manager->activeDocument();
+        QVERIFY(again && again != doc);
+        QCOMPARE(again->path(), QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+        QCOMPARE(field(again, 0, 0), QStringLiteral("new"));
+        QVERIFY(!again->isModified());
+        QCOMPARE(host->documentButtons(), QStringList({"Tabrix1", "r"}));
+    }
+
+    void saveAs()
+    {
+        CRowvexDoc* doc = manager->newDocument();
+        const QString target = dir->filePath(QStringLiteral("out.table.csv"));
+        ui->queueFileName(target);
+        QVERIFY(doc->hasCommand(Commands::FileSaveAs));
+        doc->runCommand(Commands::FileSaveAs);
+        QCOMPARE(read(target), QByteArray("Новый\r\n"));
+        QCOMPARE(doc->path(), target);
+        QCOMPARE(doc->title(), QStringLiteral("out.table.csv"));
+        QCOMPARE(doc->frame()->windowTitle(), QStringLiteral("out.table.csv[*]"));
+        QCOMPARE(host->calls.last(), QStringLiteral("setText:out.table"));
+        QCOMPARE(host->documentButtons(), QStringList{"out.table"});
+        QVERIFY(!doc->isModified());
+
+        // A cancelled dialog saves nothing.
+        doc->view()->setModified(true);
+        ui->queueFileName(QString());
+        QVERIFY(!doc->saveAs());
+        QVERIFY(doc->isModified());
+    }
+};
+
+QTEST_MAIN(TestDocument)
+#include "tst_document.moc"
