@@ -15,12 +15,25 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+namespace {
+struct FocusOutCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            ++count;
+        return false;
+    }
+};
+} // namespace
 
 class TestDocument : public QObject {
     Q_OBJECT
@@ -355,6 +368,28 @@ private slots:
         QCOMPARE(field(again, 0, 0), QStringLiteral("new"));
         QVERIFY(!again->isModified());
         QCOMPARE(host->documentButtons(), QStringList({"Tabrix1", "r"}));
+    }
+
+    void captionPressEndsEditing()
+    {
+        // A press on the child window's caption takes the focus from an
+        // editor inside the view, which is what ends an in-place edit (the
+        // window may hand the focus back afterwards).
+        CRowvexDoc* doc = manager->newDocument();
+        area->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(area.get()));
+        auto* editor = new QLineEdit(doc->view()->viewport());
+        editor->show();
+        editor->setFocus();
+        QVERIFY(editor->hasFocus());
+        FocusOutCounter counter;
+        editor->installEventFilter(&counter);
+        CChildFrame* frame = doc->frame();
+        const QPoint caption(frame->width() / 3, doc->view()->geometry().top() / 2);
+        QVERIFY(caption.y() > 0);
+        QTest::mousePress(frame, Qt::LeftButton, {}, caption);
+        QTest::mouseRelease(frame, Qt::LeftButton, {}, caption);
+        QVERIFY(counter.count >= 1);
     }
 
     void saveAs()
