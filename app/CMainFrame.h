@@ -8,7 +8,12 @@
 #include "table/FrameSettings.h"
 
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <functional>
+#include <optional>
 
 class CDocManager;
 class CRowvexDoc;
@@ -16,8 +21,10 @@ class CRowvexView;
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QToolBar;
+class QToolButton;
 
 class CMainFrame : public QMainWindow, public DocumentHost, public CommandTarget {
     Q_OBJECT
@@ -34,14 +41,18 @@ public:
 
     // One QAction per command id (objectName "cmd<id>").
     QAction* action(int id) const { return actions_.value(id); }
+    QToolBar* mainToolBar() const { return mainToolBar_; }
     // Runs a command through the routing chain (view, document, child frame,
     // main frame, application); false when nobody handles it or it is disabled.
     bool routeCommand(int id);
     // Enabled state of a command by the rules table (and a handler existing).
     bool isCommandEnabled(int id) const;
     bool isCommandChecked(int id) const;
-    // Recomputes every action's enabled and checked state.
+    // Recomputes every action's enabled and checked state and the status panes.
     void updateCommandStates();
+    // A handler of the frame's own for a command another part of the shell
+    // implements (the preferences and delimiters dialogs, for instance).
+    void setFrameCommand(int id, std::function<void()> handler);
 
     // Status bar pane texts, as shown.
     QString messagePaneText() const;
@@ -51,11 +62,15 @@ public:
     QString delimiterPaneText() const;  // 103
     // Long operations write a record counter into pane 61204.
     void setPositionPaneText(const QString& text);
+    // Refreshes panes 104, 61204, 102 and 103 from the active view and the settings.
+    void updateStatusPanes();
 
     // Document bar.
     QToolBar* documentBar() const { return documentBar_; }
     QStringList documentButtonTexts() const;
     QList<int> documentButtonIds() const;
+    // Shows or hides the bar by the DocButBar setting (after the preferences changed it).
+    void applyDocumentBarSetting();
 
     // DocumentHost
     void addDocumentButton(const QString& text) override;
@@ -76,9 +91,14 @@ public:
 
     // Window commands.
     void saveAll();
-    void closeAll();
+    // False when a save question was cancelled (then nothing was closed).
+    bool closeAll();
     void newDocumentFromSelection();
     void nextDocument();
+    void cascade();
+    void tileHorizontally();
+    void tileVertically();
+    void arrangeIcons();
 
     // CommandTarget (the frame's own commands).
     bool hasCommand(int id) const override;
@@ -86,6 +106,8 @@ public:
 
     // Opens the text handed over by a second instance.
     void receiveCommandLine(const QString& text);
+    // Restores a minimised window and brings it to the front.
+    void bringToFront();
 
 signals:
     void recentFileChosen(int index);
@@ -95,20 +117,72 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // What the enabling rules look at, taken once from the active view.
+    struct CommandContext {
+        bool view = false;
+        bool tableLoaded = false;
+        int rowCount = 0;
+        int focusedRow = -1;
+        bool firstSortKeyInUse = false;
+        int contextRow = -1;
+        int contextColumn = -1;
+        int columnCount = 0;
+        bool cellEditOpen = false;
+        bool filterOn = false;
+        int documentCount = 0;
+    };
+    CommandContext commandContext() const;
+    // The rules table: nullopt for a command the table does not decide.
+    static std::optional<bool> ruleFor(int id, const CommandContext& c);
+    bool enabledIn(int id, const CommandContext& c) const;
+    CommandTarget* handlerFor(int id) const;
+
+    void createActions();
+    void createMenus();
+    void createToolBars();
+    void createStatusBar();
+    void fillRecentFiles(QMenu* menu, QAction* before, QList<QAction*>& entries);
+    void scheduleRefresh();
+    void activeChildChanged();
+    void updateCaption();
+
+    QMdiSubWindow* activeSubWindow() const;
+    QMdiSubWindow* subWindowOf(const CRowvexDoc* document) const;
+    int activeDocumentIndex() const;
+    QList<QAction*> documentButtons() const;
+    void renumberDocumentButtons();
+    void activateDocument(int index);
+    void tile(Qt::Orientation stacking);
+
     CommandTarget* app_ = nullptr;
     QMdiArea* mdiArea_ = nullptr;
     CDocManager* docManager_ = nullptr;
     QToolBar* mainToolBar_ = nullptr;
     QToolBar* documentBar_ = nullptr;
+    QToolButton* openButton_ = nullptr;
+    QMenu* openDropDown_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QList<QAction*> fileMenuRecent_;
+    QList<QAction*> dropDownRecent_;
+    QAction* dropDownPlaceholder_ = nullptr;
     QLabel* messagePane_ = nullptr;
     QLabel* modifiedPane_ = nullptr;
     QLabel* positionPane_ = nullptr;
     QLabel* selectionPane_ = nullptr;
     QLabel* delimiterPane_ = nullptr;
     QHash<int, QAction*> actions_;
+    QHash<int, std::function<void()>> frameCommands_;
     FrameSettings settings_;
     bool startupFlag_ = true;
     bool templateButtonFlag_ = true;
+    bool refreshPending_ = false;
+    bool exitPrepared_ = false;
+    std::optional<QRect> restoredFrame_;
+    QPointer<CRowvexView> watchedView_;
+    QPointer<CRowvexDoc> watchedDocument_;
+    QList<QMetaObject::Connection> watchConnections_;
 };

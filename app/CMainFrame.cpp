@@ -1,0 +1,562 @@
+#include "app/CMainFrame.h"
+
+#include "app/CRowvexApp.h"
+#include "app/Menus.h"
+#include "app/SettingsStore.h"
+#include "app/ToolbarPictures.h"
+#include "res/Commands.h"
+#include "res/Strings.h"
+#include "table/CDocManager.h"
+#include "table/CRowvexDoc.h"
+#include "table/CRowvexView.h"
+#include "table/TextCodec.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+// The document bar's button from its resource, only there for its picture.
+constexpr int DocumentBarPlaceholder = 32858;
+
+// The frame's caption: the first field of the main window's resource string.
+QString frameTitle()
+{
+    const QString s = Strings::text(Strings::MainFrame);
+    const QString title = s.section(u'\n', 0, 0);
+    return title.isEmpty() ? Strings::text(Strings::AppTitle) : title;
+}
+
+QList<QKeySequence> keysOf(const Commands::Info& info)
+{
+    QList<QKeySequence> keys;
+    const QStringList names = QString::fromUtf8(info.keys).split(u';', Qt::SkipEmptyParts);
+    for (const QString& name : names) {
+        const QKeySequence seq = QKeySequence::fromString(name.trimmed(), QKeySequence::PortableText);
+        // Enter, Insert and Delete belong to the view; a bare one of them
+        // must never become a window shortcut that would take it away.
+        const QKeyCombination k = seq.isEmpty() ? QKeyCombination() : seq[0];
+        const bool bare = k.keyboardModifiers() == Qt::NoModifier
+            && (k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter || k.key() == Qt::Key_Insert
+                || k.key() == Qt::Key_Delete);
+        if (!seq.isEmpty() && !bare)
+            keys.append(seq);
+    }
+    return keys;
+}
+
+QString escapedForMenu(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+// "&1 path" as recent-file lists number their entries (the tenth is "1&0").
+QString recentFileLabel(int index, const QString& path)
+{
+    const QString shown = escapedForMenu(QDir::toNativeSeparators(path));
+    const int n = index + 1;
+    if (n < 10)
+        return QStringLiteral("&%1 %2").arg(n).arg(shown);
+    if (n == 10)
+        return QStringLiteral("1&0 %1").arg(shown);
+    return QStringLiteral("%1 %2").arg(n).arg(shown);
+}
+
+void sizePane(QLabel* label, const char* sizingText)
+{
+    label->setTextFormat(Qt::PlainText);
+    const int w = label->fontMetrics().horizontalAdvance(QString::fromLatin1(sizingText));
+    label->setMinimumWidth(w + 2 * label->margin() + 6);
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CommandTarget* app, QWidget* parent)
+    : QMainWindow(parent), app_(app)
+{
+    setWindowTitle(frameTitle());
+    setAcceptDrops(true);
+    // The toolbars' own visibility menu would bypass the DocButBar setting.
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdiArea_);
+
+    FrameSettings::install(&settings_);
+    DocumentHost::install(this);
+    docManager_ = new CDocManager(mdiArea_, this, this);
+
+    createActions();
+    createMenus();
+    createToolBars();
+    createStatusBar();
+
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { activeChildChanged(); });
+    connect(docManager_, &CDocManager::documentAdded, this, [this](CRowvexDoc*) { scheduleRefresh(); });
+    connect(docManager_, &CDocManager::documentRemoved, this, [this](CRowvexDoc*) { scheduleRefresh(); });
+    // Clicks on the toolbar or a column header end an open in-place edit.
+    qApp->installEventFilter(this);
+
+    loadSettings();
+    updateCommandStates();
+}
+
+CMainFrame::~CMainFrame()
+{
+    qApp->removeEventFilter(this);
+    for (const QMetaObject::Connection& c : watchConnections_)
+        disconnect(c);
+    // The children close and go after this body; nothing of theirs may call back.
+    mdiArea_->disconnect(this);
+    docManager_->disconnect(this);
+    if (DocumentHost::current() == this)
+        DocumentHost::install(nullptr);
+    if (&FrameSettings::current() == &settings_)
+        FrameSettings::install(nullptr);
+}
+
+// ---- construction ----
+
+void CMainFrame::createActions()
+{
+    for (const Commands::Info& info : Commands::all()) {
+        auto* a = new QAction(this);
+        a->setObjectName(Commands::objectName(info.id));
+        a->setData(info.id);
+        a->setText(escapedForMenu(Commands::tooltip(info.id)));
+        a->setStatusTip(Commands::prompt(info.id));
+        a->setToolTip(Commands::tooltip(info.id));
+        if (*info.picture)
+            a->setIcon(ToolbarPictures::icon(QString::fromLatin1(info.picture)));
+        a->setShortcuts(keysOf(info));
+        a->setShortcutContext(Qt::WindowShortcut);
+        const int id = info.id;
+        connect(a, &QAction::triggered, this, [this, id] { routeCommand(id); });
+        // Keeps the shortcut alive for commands that are in no menu.
+        addAction(a);
+        actions_.insert(id, a);
+    }
+    actions_.value(Commands::Filter)->setCheckable(true);
+}
+
+void CMainFrame::createMenus()
+{
+    for (const Menus::Popup& popup : Menus::menuBar()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(popup.title));
+        for (const Menus::Item& item : popup.items) {
+            if (item.id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* a = actions_.value(item.id);
+            if (!a) {
+                // A menu item without an entry in the command table has no handler.
+                a = new QAction(this);
+                a->setObjectName(Commands::objectName(item.id));
+                a->setData(item.id);
+                actions_.insert(item.id, a);
+            }
+            a->setText(QString::fromUtf8(item.text));
+            menu->addAction(a);
+        }
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
+        if (!fileMenu_)
+            fileMenu_ = menu;
+    }
+    connect(fileMenu_, &QMenu::aboutToShow, this, [this] {
+        fillRecentFiles(fileMenu_, actions_.value(Menus::RecentFilesPlaceholder), fileMenuRecent_);
+    });
+}
+
+void CMainFrame::createToolBars()
+{
+    mainToolBar_ = new QToolBar(this);
+    mainToolBar_->setObjectName(QStringLiteral("mainToolBar"));
+    mainToolBar_->setIconSize(QSize(ToolbarPictures::Width, ToolbarPictures::Height));
+    mainToolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (int id : Commands::toolbarLayout()) {
+        if (id == 0)
+            mainToolBar_->addSeparator();
+        else
+            mainToolBar_->addAction(actions_.value(id));
+    }
+    addToolBar(Qt::TopToolBarArea, mainToolBar_);
+
+    openDropDown_ = new QMenu(this);
+    openDropDown_->setObjectName(QStringLiteral("mru"));
+    dropDownPlaceholder_ = openDropDown_->addAction(Menus::itemText(Menus::RecentFilesPlaceholder));
+    dropDownPlaceholder_->setEnabled(false);
+    connect(openDropDown_, &QMenu::aboutToShow, this,
+            [this] { fillRecentFiles(openDropDown_, dropDownPlaceholder_, dropDownRecent_); });
+    openButton_ = qobject_cast<QToolButton*>(mainToolBar_->widgetForAction(actions_.value(Commands::FileOpen)));
+    if (openButton_) {
+        openButton_->setMenu(openDropDown_);
+        openButton_->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+
+    addToolBarBreak(Qt::TopToolBarArea);
+    documentBar_ = new QToolBar(this);
+    documentBar_->setObjectName(QStringLiteral("documentBar"));
+    documentBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    documentBar_->setIconSize(QSize(ToolbarPictures::DocumentWidth, ToolbarPictures::DocumentHeight));
+    // The placeholder the bar is born with; the first document takes it away.
+    auto* placeholder = new QAction(ToolbarPictures::documentIcon(), QString(), documentBar_);
+    placeholder->setData(DocumentBarPlaceholder);
+    placeholder->setObjectName(Commands::objectName(DocumentBarPlaceholder));
+    placeholder->setEnabled(false);
+    documentBar_->addAction(placeholder);
+    addToolBar(Qt::TopToolBarArea, documentBar_);
+    documentBar_->hide();
+}
+
+void CMainFrame::createStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    messagePane_ = new QLabel(Strings::text(Strings::Ready), bar);
+    messagePane_->setTextFormat(Qt::PlainText);
+    messagePane_->setObjectName(QStringLiteral("messagePane"));
+    bar->addWidget(messagePane_, 1);
+
+    struct Pane {
+        QLabel** label;
+        const char* name;
+        const char* sizing;
+    };
+    const Pane panes[] = {
+        {&modifiedPane_, "pane104", "**"},
+        {&positionPane_, "pane61204", " 000000/000000/000000"},
+        {&selectionPane_, "pane102", " Sel: 00000000"},
+        {&delimiterPane_, "pane103", "00000"},
+    };
+    for (const Pane& p : panes) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QString::fromLatin1(p.name));
+        sizePane(label, p.sizing);
+        bar->addPermanentWidget(label);
+        *p.label = label;
+    }
+}
+
+void CMainFrame::fillRecentFiles(QMenu* menu, QAction* before, QList<QAction*>& entries)
+{
+    qDeleteAll(entries);
+    entries.clear();
+    const QStringList files = CRowvexApp::instance() ? CRowvexApp::instance()->recentFiles() : QStringList();
+    before->setVisible(files.isEmpty());
+    for (int i = 0; i < files.size(); ++i) {
+        auto* entry = new QAction(recentFileLabel(i, files.at(i)), menu);
+        entry->setStatusTip(Commands::prompt(Commands::FileMruFirst));
+        entry->setData(Commands::FileMruFirst + i);
+        connect(entry, &QAction::triggered, this, [this, i] {
+            emit recentFileChosen(i);
+            if (CRowvexApp* app = CRowvexApp::instance())
+                app->runCommand(Commands::FileMruFirst + i);
+        });
+        menu->insertAction(before, entry);
+        entries.append(entry);
+    }
+}
+
+// ---- active child ----
+
+QMdiSubWindow* CMainFrame::activeSubWindow() const
+{
+    // The current window stays known while the main window itself is not
+    // active (a dialog on top, a test without a window manager).
+    return mdiArea_ ? mdiArea_->currentSubWindow() : nullptr;
+}
+
+CRowvexView* CMainFrame::activeView() const
+{
+    QMdiSubWindow* sub = activeSubWindow();
+    if (!sub)
+        return nullptr;
+    if (auto* view = qobject_cast<CRowvexView*>(sub->widget()))
+        return view;
+    return sub->findChild<CRowvexView*>();
+}
+
+CRowvexDoc* CMainFrame::activeDocument() const
+{
+    CRowvexView* view = activeView();
+    return view ? view->document() : nullptr;
+}
+
+QMdiSubWindow* CMainFrame::subWindowOf(const CRowvexDoc* document) const
+{
+    if (!document || !document->view())
+        return nullptr;
+    for (QWidget* w = document->view()->parentWidget(); w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+            return sub;
+    return nullptr;
+}
+
+int CMainFrame::documentCount() const
+{
+    return docManager_ ? docManager_->documentCount() : 0;
+}
+
+void CMainFrame::activeChildChanged()
+{
+    updateCommandStates();
+    updateCaption();
+}
+
+void CMainFrame::scheduleRefresh()
+{
+    // Signals come in bursts (every inserted row, every selection step); one
+    // recomputation after the burst is enough.
+    if (refreshPending_)
+        return;
+    refreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshPending_ = false;
+        updateCommandStates();
+        updateCaption();
+    });
+}
+
+void CMainFrame::updateCaption()
+{
+    QString title = frameTitle();
+    QMdiSubWindow* sub = activeSubWindow();
+    CRowvexDoc* doc = activeDocument();
+    // A maximised child shows its title in the frame's caption by itself.
+    if (doc && sub && !sub->isMaximized())
+        title += QStringLiteral(" - ") + doc->title();
+    else if (sub && sub->isMaximized())
+        return;
+    setWindowTitle(title);
+}
+
+// ---- status bar ----
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        messagePane_->setText(tip.isEmpty() ? Strings::text(Strings::Ready) : tip);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+QString CMainFrame::messagePaneText() const
+{
+    return messagePane_->text();
+}
+
+QString CMainFrame::modifiedPaneText() const
+{
+    return modifiedPane_->text();
+}
+
+QString CMainFrame::positionPaneText() const
+{
+    return positionPane_->text();
+}
+
+QString CMainFrame::selectionPaneText() const
+{
+    return selectionPane_->text();
+}
+
+QString CMainFrame::delimiterPaneText() const
+{
+    return delimiterPane_->text();
+}
+
+void CMainFrame::setPositionPaneText(const QString& text)
+{
+    positionPane_->setText(text);
+    positionPane_->repaint();
+}
+
+void CMainFrame::updateStatusPanes()
+{
+    CRowvexView* view = activeView();
+    CRowvexDoc* doc = view ? view->document() : nullptr;
+    modifiedPane_->setText(doc && doc->isModified() ? QStringLiteral("*") : QStringLiteral(" "));
+
+    if (view) {
+        const int rows = view->rowCount();
+        QString position = QStringLiteral("%1/%2").arg(view->focusedRow() + 1).arg(rows);
+        if (!view->hiddenRecords.empty())
+            position += QStringLiteral(" - %1").arg(rows + qsizetype(view->hiddenRecords.size()));
+        positionPane_->setText(position);
+        selectionPane_->setText(QStringLiteral(" Sel: %1").arg(unsigned(view->selectedCount())));
+    } else {
+        positionPane_->setText(QStringLiteral("0/0"));
+        selectionPane_->setText(QStringLiteral(" Sel: 0"));
+    }
+
+    // " %c %c %c": like the C format it stands for, a NUL character ends the text.
+    const DelimiterSettings& d = settings_.delimiters;
+    std::string bytes{' ', d.data, ' ', d.header, ' ', d.quote};
+    bytes.resize(bytes.find('\0') == std::string::npos ? bytes.size() : bytes.find('\0'));
+    delimiterPane_->setText(text::toDisplay(bytes));
+}
+
+// ---- settings ----
+
+void CMainFrame::loadSettings()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect screenRect = screen ? screen->geometry() : QRect();
+    const SettingsStore::Placement placement = SettingsStore::loadSettings(settings_, screenRect);
+    if (placement.maximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else if (placement.geometry) {
+        // The stored rectangle includes the window frame; the frame's size is
+        // known once the window is shown, when the size is corrected.
+        restoredFrame_ = *placement.geometry;
+        move(placement.geometry->topLeft());
+        resize(placement.geometry->size());
+    }
+    updateStatusPanes();
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!restoredFrame_)
+        return;
+    const QRect frame = *restoredFrame_;
+    restoredFrame_.reset();
+    const QSize extra = frameGeometry().size() - size();
+    if (extra.width() > 0 || extra.height() > 0) {
+        resize(frame.size() - extra);
+        move(frame.topLeft());
+    }
+}
+
+void CMainFrame::saveSettings()
+{
+    std::optional<bool> childMaximized;
+    if (activeView())
+        if (QMdiSubWindow* sub = activeSubWindow())
+            childMaximized = sub->isMaximized();
+    SettingsStore::saveSettings(settings_, isMaximized(), frameGeometry(), childMaximized);
+}
+
+void CMainFrame::prepareExit()
+{
+    saveSettings();
+    QGuiApplication::clipboard()->clear();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    // Exit has already saved the settings; the close box has not.
+    if (!exitPrepared_)
+        prepareExit();
+    exitPrepared_ = false;
+    if (!docManager_->closeAll()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+// ---- files from outside ----
+
+CRowvexDoc* CMainFrame::openDocumentFile(const QString& path)
+{
+    if (CRowvexApp* app = CRowvexApp::instance())
+        return app->openDocumentFile(path);
+    return docManager_->openDocumentFile(path);
+}
+
+void CMainFrame::receiveCommandLine(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    // The text is handed over whole: it names one file.
+    openDocumentFile(text);
+}
+
+void CMainFrame::bringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls()) {
+        for (const QUrl& url : event->mimeData()->urls())
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+    }
+    event->ignore();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    activateWindow();
+    for (const QString& path : paths)
+        openDocumentFile(path);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress)
+        return QMainWindow::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    CRowvexView* view = activeView();
+    QWidget* editor = nullptr;
+    if (view)
+        for (QWidget* w : view->findChildren<QWidget*>())
+            if (w->inherits("CCellEdit") && !w->isHidden()) {
+                editor = w;
+                break;
+            }
+    if (!editor)
+        return false;
+    const QPoint at = mouse->globalPosition().toPoint();
+    auto inside = [&at](const QWidget* w) {
+        return w && w->isVisible() && QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(at);
+    };
+    if ((inside(mainToolBar_) || inside(view->horizontalHeader()) || inside(menuBar())) && !inside(editor)
+        && !hasFocus())
+        setFocus(Qt::MouseFocusReason);
+    return false;
+}

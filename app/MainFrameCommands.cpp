@@ -1,0 +1,577 @@
+// CMainFrame: command routing and enabling, the document bar and the window
+// commands.
+
+#include "app/CMainFrame.h"
+
+#include "app/CRowvexApp.h"
+#include "app/ToolbarPictures.h"
+#include "res/Commands.h"
+#include "table/CDocManager.h"
+#include "table/CProgressDlg.h"
+#include "table/CRowvexDoc.h"
+#include "table/CRowvexView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+bool isDocumentButton(int id)
+{
+    return id >= Commands::DocumentButtonFirst && id <= Commands::DocumentButtonLast;
+}
+
+// The filter keeps its on/off flag in the view; a view without one has no
+// filter to show checked.
+template <typename View>
+bool filterOnOf(const View& view)
+{
+    if constexpr (requires { view.filterOn; })
+        return bool(view.filterOn);
+    else
+        return false;
+}
+
+// The in-place editor is a child window of the view that exists while an
+// edit is open.
+bool cellEditOpen(const CRowvexView& view)
+{
+    for (const QWidget* w : view.findChildren<QWidget*>())
+        if (w->inherits("CCellEdit") && !w->isHidden())
+            return true;
+    return false;
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+// ---- routing and enabling ----
+
+CommandTarget* CMainFrame::handlerFor(int id) const
+{
+    CRowvexView* view = activeView();
+    if (view && view->hasCommand(id))
+        return view;
+    CRowvexDoc* doc = view ? view->document() : nullptr;
+    if (doc && doc->hasCommand(id))
+        return doc;
+    if (auto* frame = dynamic_cast<CommandTarget*>(activeSubWindow()); frame && frame->hasCommand(id))
+        return frame;
+    if (hasCommand(id))
+        return const_cast<CMainFrame*>(this);
+    if (app_ && app_->hasCommand(id))
+        return app_;
+    return nullptr;
+}
+
+CMainFrame::CommandContext CMainFrame::commandContext() const
+{
+    CommandContext c;
+    c.documentCount = documentCount();
+    const CRowvexView* view = activeView();
+    if (!view)
+        return c;
+    c.view = true;
+    c.tableLoaded = view->tableLoaded;
+    c.rowCount = view->rowCount();
+    c.focusedRow = view->focusedRow();
+    c.firstSortKeyInUse = view->sortKeyColumn[0] >= 0;
+    c.contextRow = view->contextRow;
+    c.contextColumn = view->contextColumn;
+    c.columnCount = view->columnCount();
+    c.cellEditOpen = cellEditOpen(*view);
+    c.filterOn = filterOnOf(*view);
+    return c;
+}
+
+std::optional<bool> CMainFrame::ruleFor(int id, const CommandContext& c)
+{
+    using namespace Commands;
+    const int max = CRowvexView::MaxColumns;
+    const bool onHeader = c.contextRow == -2;
+    const bool hasColumn = c.contextColumn >= 0;
+    bool allowed = false;
+    switch (id) {
+    case FileSave: case FileSaveAs: case Align: case Import: case Export: case NewRecord:
+    case AlignLeft: case PrintOptions: case EditHeader: case ExactSize: case Reopen:
+        allowed = c.tableLoaded;
+        break;
+    case Find: case FindNext: case AdvancedSort: case DeleteRecords: case EditRecord:
+    case DuplicateRecord: case Report: case NextSelected: case InvertSelection: case Replace:
+    case GoToRecord: case SortHelp: case EditCopy: case EditPaste: case NewFromSelection:
+        allowed = c.rowCount > 0;
+        break;
+    case Resort: case NoSortCommand:
+        allowed = c.firstSortKeyInUse;
+        break;
+    case EditFieldInList: case EditFieldInWindow:
+        allowed = c.contextRow >= 0 && hasColumn;
+        break;
+    case ColumnWidthByData: case RenameColumn: case ColumnWidthByTitle:
+        allowed = onHeader && hasColumn;
+        break;
+    case AddColumn:
+        allowed = onHeader && c.columnCount < max;
+        break;
+    case DeleteColumn:
+        allowed = onHeader && hasColumn && c.columnCount >= 2;
+        break;
+    case DuplicateColumn:
+        allowed = onHeader && hasColumn && c.columnCount < max;
+        break;
+    case AddRecord:
+        allowed = c.tableLoaded && !c.cellEditOpen;
+        break;
+    case MoveRecordUp:
+        allowed = c.rowCount > 0 && c.focusedRow > 0;
+        break;
+    case MoveRecordDown:
+        allowed = c.rowCount > 0 && c.focusedRow < c.rowCount - 1;
+        break;
+    case NextDocument:
+        allowed = c.documentCount > 1;
+        break;
+    case Filter:
+        allowed = true;
+        break;
+    default:
+        if (!isDocumentButton(id))
+            return std::nullopt;
+        allowed = true;
+        break;
+    }
+    // Without a table view nothing the table decides is available.
+    return c.view && allowed;
+}
+
+bool CMainFrame::enabledIn(int id, const CommandContext& c) const
+{
+    if (!handlerFor(id))
+        return false;
+    return ruleFor(id, c).value_or(true);
+}
+
+bool CMainFrame::isCommandEnabled(int id) const
+{
+    if (id == Commands::FileMruFirst && (!CRowvexApp::instance() || CRowvexApp::instance()->recentFiles().isEmpty()))
+        return false;
+    return enabledIn(id, commandContext());
+}
+
+bool CMainFrame::isCommandChecked(int id) const
+{
+    if (id == Commands::Filter)
+        return commandContext().filterOn && activeView();
+    if (isDocumentButton(id)) {
+        const QList<CRowvexDoc*> docs = docManager_->documents();
+        const int i = id - Commands::DocumentButtonFirst;
+        return i < docs.size() && docs.at(i) == activeDocument() && activeDocument();
+    }
+    return false;
+}
+
+bool CMainFrame::routeCommand(int id)
+{
+    if (!isCommandEnabled(id))
+        return false;
+    CommandTarget* target = handlerFor(id);
+    target->runCommand(id);
+    scheduleRefresh();
+    return true;
+}
+
+void CMainFrame::updateCommandStates()
+{
+    // Follow the active view: its changes and its document's change the states.
+    CRowvexView* view = activeView();
+    CRowvexDoc* doc = view ? view->document() : nullptr;
+    if (view != watchedView_ || doc != watchedDocument_) {
+        for (const QMetaObject::Connection& c : watchConnections_)
+            disconnect(c);
+        watchConnections_.clear();
+        watchedView_ = view;
+        watchedDocument_ = doc;
+        if (view)
+            watchConnections_.append(connect(view, &CRowvexView::stateChanged, this, &CMainFrame::scheduleRefresh));
+        if (doc) {
+            watchConnections_.append(connect(doc, &CRowvexDoc::modifiedChanged, this, &CMainFrame::scheduleRefresh));
+            watchConnections_.append(connect(doc, &CRowvexDoc::titleChanged, this, &CMainFrame::scheduleRefresh));
+        }
+        if (QMdiSubWindow* sub = activeSubWindow())
+            watchConnections_.append(
+                connect(sub, &QMdiSubWindow::windowStateChanged, this, &CMainFrame::scheduleRefresh));
+    }
+
+    const CommandContext c = commandContext();
+    for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
+        QAction* a = it.value();
+        const int id = it.key();
+        // The recent-file placeholder is only ever shown grayed.
+        if (id == Commands::FileMruFirst) {
+            a->setEnabled(false);
+            continue;
+        }
+        a->setEnabled(enabledIn(id, c));
+        if (a->isCheckable())
+            a->setChecked(id == Commands::Filter && c.view && c.filterOn);
+    }
+
+    const QList<CRowvexDoc*> docs = docManager_->documents();
+    const QList<QAction*> buttons = documentButtons();
+    for (int j = 0; j < buttons.size(); ++j) {
+        QAction* b = buttons.at(j);
+        const int id = b->data().toInt();
+        if (!isDocumentButton(id))
+            continue;
+        b->setEnabled(enabledIn(id, c));
+        const int i = id - Commands::DocumentButtonFirst;
+        b->setChecked(doc && i < docs.size() && docs.at(i) == doc);
+    }
+    updateStatusPanes();
+}
+
+void CMainFrame::setFrameCommand(int id, std::function<void()> handler)
+{
+    if (handler)
+        frameCommands_.insert(id, std::move(handler));
+    else
+        frameCommands_.remove(id);
+    scheduleRefresh();
+}
+
+bool CMainFrame::hasCommand(int id) const
+{
+    using namespace Commands;
+    switch (id) {
+    case NextDocument:
+    case SaveAll:
+    case CloseAll:
+    case NewFromSelection:
+    case AppExit:
+    case WindowArrange:
+    case WindowCascade:
+    case WindowTileHorizontal:
+    case WindowTileVertical:
+        return true;
+    default:
+        return isDocumentButton(id) || frameCommands_.contains(id);
+    }
+}
+
+void CMainFrame::runCommand(int id)
+{
+    using namespace Commands;
+    switch (id) {
+    case NextDocument: nextDocument(); return;
+    case SaveAll: saveAll(); return;
+    case CloseAll: closeAll(); return;
+    case NewFromSelection: newDocumentFromSelection(); return;
+    case WindowArrange: arrangeIcons(); return;
+    case WindowCascade: cascade(); return;
+    case WindowTileHorizontal: tileHorizontally(); return;
+    case WindowTileVertical: tileVertically(); return;
+    case AppExit:
+        prepareExit();
+        exitPrepared_ = true;
+        // The application's exit step sends the close request; without an
+        // application the frame closes itself.
+        if (app_ && app_->hasCommand(AppExit))
+            app_->runCommand(AppExit);
+        else
+            close();
+        return;
+    default:
+        break;
+    }
+    if (isDocumentButton(id)) {
+        activateDocument(id - DocumentButtonFirst);
+        return;
+    }
+    if (const auto handler = frameCommands_.value(id))
+        handler();
+}
+
+// ---- document bar ----
+
+QList<QAction*> CMainFrame::documentButtons() const
+{
+    return documentBar_->actions();
+}
+
+QStringList CMainFrame::documentButtonTexts() const
+{
+    QStringList texts;
+    for (const QAction* a : documentButtons())
+        if (isDocumentButton(a->data().toInt()))
+            texts.append(a->property("documentName").toString());
+    return texts;
+}
+
+QList<int> CMainFrame::documentButtonIds() const
+{
+    QList<int> ids;
+    for (const QAction* a : documentButtons())
+        if (isDocumentButton(a->data().toInt()))
+            ids.append(a->data().toInt());
+    return ids;
+}
+
+namespace {
+
+void setButtonText(QAction* button, const QString& text)
+{
+    button->setProperty("documentName", text);
+    // A name is shown as it is: '&' is no mnemonic here.
+    QString shown = text;
+    shown.replace(u'&', QStringLiteral("&&"));
+    button->setText(shown);
+    button->setIconText(shown);
+    button->setToolTip(text.toHtmlEscaped());
+}
+
+void setButtonId(QAction* button, int id)
+{
+    button->setData(id);
+    button->setObjectName(Commands::objectName(id));
+}
+
+} // namespace
+
+void CMainFrame::addDocumentButton(const QString& text)
+{
+    const int n = int(documentButtons().size()) - (templateButtonFlag_ ? 1 : 0);
+    auto* button = new QAction(ToolbarPictures::documentIcon(), QString(), documentBar_);
+    button->setCheckable(true);
+    setButtonId(button, Commands::DocumentButtonFirst + n);
+    setButtonText(button, text);
+    connect(button, &QAction::triggered, this, [this, button] {
+        routeCommand(button->data().toInt());
+        // The click toggled the button; the active document decides.
+        updateCommandStates();
+    });
+    documentBar_->addAction(button);
+    applyDocumentBarSetting();
+    scheduleRefresh();
+}
+
+void CMainFrame::removeTemplateButton()
+{
+    if (!templateButtonFlag_)
+        return;
+    const QList<QAction*> buttons = documentButtons();
+    if (!buttons.isEmpty())
+        delete buttons.first();
+    templateButtonFlag_ = false;
+}
+
+void CMainFrame::removeDocumentButton()
+{
+    const QList<QAction*> buttons = documentButtons();
+    const int c = int(buttons.size());
+    if (c == 0)
+        return;
+    if (mdiArea_->subWindowList().size() < c) {
+        // A document that never got its window (a file that could not be
+        // opened or loaded): its button is the newest.
+        delete buttons.last();
+    } else {
+        const int i = activeDocumentIndex();
+        delete buttons.value(i >= 0 ? i : c - 1);
+    }
+    renumberDocumentButtons();
+    if (documentButtons().isEmpty())
+        documentBar_->hide();
+    scheduleRefresh();
+}
+
+void CMainFrame::renumberDocumentButtons()
+{
+    const QList<QAction*> buttons = documentButtons();
+    for (int j = 0; j < buttons.size(); ++j) {
+        QAction* b = buttons.at(j);
+        setButtonId(b, Commands::DocumentButtonFirst + j);
+        b->setIcon(ToolbarPictures::documentIcon());
+        b->setCheckable(true);
+    }
+}
+
+void CMainFrame::setDocumentButtonText(const QString& text)
+{
+    const int i = activeDocumentIndex();
+    const QList<QAction*> buttons = documentButtons();
+    if (i >= 0 && i < buttons.size())
+        setButtonText(buttons.at(i), text);
+    applyDocumentBarSetting();
+    documentBar_->update();
+}
+
+void CMainFrame::applyDocumentBarSetting()
+{
+    documentBar_->setVisible(settings_.docButBar == 1);
+}
+
+int CMainFrame::activeDocumentIndex() const
+{
+    const QMdiSubWindow* active = activeSubWindow();
+    if (!active)
+        return -1;
+    const QList<CRowvexDoc*> docs = docManager_->documents();
+    for (int i = 0; i < docs.size(); ++i)
+        if (subWindowOf(docs.at(i)) == active)
+            return i;
+    return -1;
+}
+
+void CMainFrame::activateDocument(int index)
+{
+    const QList<CRowvexDoc*> docs = docManager_->documents();
+    if (index < 0 || index >= docs.size())
+        return;
+    docManager_->activate(docs.at(index));
+}
+
+// ---- window commands ----
+
+void CMainFrame::nextDocument()
+{
+    mdiArea_->activateNextSubWindow();
+}
+
+void CMainFrame::saveAll()
+{
+    docManager_->saveAllModified();
+}
+
+bool CMainFrame::closeAll()
+{
+    if (!docManager_->saveAllModified())
+        return false;
+    docManager_->closeAllDocuments();
+    return true;
+}
+
+void CMainFrame::cascade()
+{
+    mdiArea_->cascadeSubWindows();
+}
+
+void CMainFrame::tileHorizontally()
+{
+    // Horizontal tiling lays wide windows one above the other.
+    tile(Qt::Vertical);
+}
+
+void CMainFrame::tileVertically()
+{
+    tile(Qt::Horizontal);
+}
+
+void CMainFrame::tile(Qt::Orientation stacking)
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : mdiArea_->subWindowList(QMdiArea::CreationOrder))
+        if (!w->isHidden() && !w->isMinimized())
+            windows.append(w);
+    if (windows.isEmpty())
+        return;
+    const QRect area = mdiArea_->viewport()->rect();
+    const int n = int(windows.size());
+    for (int k = 0; k < n; ++k) {
+        QMdiSubWindow* w = windows.at(k);
+        if (w->isMaximized())
+            w->showNormal();
+        QRect r;
+        if (stacking == Qt::Vertical) {
+            const int top = area.height() * k / n;
+            const int bottom = area.height() * (k + 1) / n;
+            r = QRect(0, top, area.width(), bottom - top);
+        } else {
+            const int left = area.width() * k / n;
+            const int right = area.width() * (k + 1) / n;
+            r = QRect(left, 0, right - left, area.height());
+        }
+        w->setGeometry(r);
+    }
+}
+
+void CMainFrame::arrangeIcons()
+{
+    // Minimised windows line up along the bottom edge, wrapping upwards.
+    const QRect area = mdiArea_->viewport()->rect();
+    int x = 0;
+    int y = area.bottom() + 1;
+    int rowHeight = 0;
+    for (QMdiSubWindow* w : mdiArea_->subWindowList(QMdiArea::CreationOrder)) {
+        if (w->isHidden() || !w->isMinimized())
+            continue;
+        const QSize s = w->size();
+        if (x > 0 && x + s.width() > area.width()) {
+            x = 0;
+            y -= rowHeight;
+            rowHeight = 0;
+        }
+        rowHeight = std::max(rowHeight, s.height());
+        w->move(x, y - s.height());
+        x += s.width();
+    }
+}
+
+void CMainFrame::newDocumentFromSelection()
+{
+    CRowvexView* source = activeView();
+    if (!source)
+        return;
+    CRowvexApp* app = CRowvexApp::instance();
+    CRowvexDoc* doc = app ? app->newDocument() : docManager_->newDocument();
+    CRowvexView* target = doc ? doc->view() : nullptr;
+    if (!target || target == source)
+        return;
+
+    target->clearTable();
+    std::vector<std::string> titles;
+    const int columns = source->columnCount();
+    titles.reserve(std::size_t(columns));
+    for (int p = 0; p < columns; ++p)
+        titles.push_back(source->columnTitle(p));
+    target->createColumns(titles);
+
+    std::vector<int> order(static_cast<std::size_t>(columns));
+    for (int p = 0; p < columns; ++p)
+        order[std::size_t(p)] = source->columnAtPosition(p);
+
+    WaitCursor wait;
+    const std::vector<int> rows = source->selectedRows();
+    const int a = int(rows.size());
+    CProgressDlg progress;
+    progress.start(this, a);
+    target->beginBulkInsert();
+    std::vector<std::string_view> fields(static_cast<std::size_t>(columns));
+    int next = 0;
+    for (int row : rows) {
+        const Record& record = source->recordAt(row);
+        for (int j = 0; j < columns; ++j)
+            fields[std::size_t(j)] = record.field(std::size_t(order[std::size_t(j)]));
+        // A failed insertion has shown its message; what was copied stays.
+        if (target->insertRecord(next, fields) < 0)
+            break;
+        ++next;
+        progress.advance(1);
+    }
+    target->endBulkInsert();
+    progress.finish();
+    target->setSortState(nullptr, 0);
+    if (a > 0)
+        target->selectRow(0);
+}
