@@ -1,0 +1,787 @@
+// The main window: menus, toolbar, accelerators, command enabling, status
+// panes, the document bar, the window commands and the settings at creation
+// and exit. The frame runs without the application object; documents come
+// from its own document manager.
+
+#include "support/ScriptedUi.h"
+
+#include "app/CMainFrame.h"
+#include "app/ToolbarPictures.h"
+#include "res/Commands.h"
+#include "table/CChildFrame.h"
+#include "table/CDocManager.h"
+#include "table/CRowvexDoc.h"
+#include "table/CRowvexHeader.h"
+#include "table/CRowvexView.h"
+#include "table/TextCodec.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusTipEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <memory>
+#include <set>
+
+// Stands in for the view's in-place editor: the frame knows it by its class name.
+class CCellEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+};
+
+namespace {
+
+int stored(const char* key)
+{
+    QSettings s(QStringLiteral("Vandrel"), QStringLiteral("Tabrix"));
+    return s.value(QStringLiteral("Settings/") + QLatin1String(key), -12345).toInt();
+}
+
+void store(const char* key, int value)
+{
+    QSettings s(QStringLiteral("Vandrel"), QStringLiteral("Tabrix"));
+    s.setValue(QStringLiteral("Settings/") + QLatin1String(key), value);
+}
+
+// What a menu or toolbar shows, one entry per item: the text, or "-" for a separator.
+QStringList itemsOf(const QList<QAction*>& actions)
+{
+    QStringList out;
+    for (const QAction* a : actions)
+        out.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+QMenu* popup(CMainFrame& frame, const QString& title)
+{
+    for (QAction* a : frame.menuBar()->actions())
+        if (a->text() == title)
+            return a->menu();
+    return nullptr;
+}
+
+} // namespace
+
+class TestMainFrame : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScriptedUi> ui;
+    std::unique_ptr<CMainFrame> frame;
+
+    // A table file: the header line, then rows fields 'r<row>c<column>'.
+    QString writeTable(const QString& name, int rows, int columns = 3)
+    {
+        QByteArray bytes;
+        for (int c = 0; c < columns; ++c)
+            bytes += (c ? ";" : "") + QByteArray(1, char('A' + c % 26)) + QByteArray::number(c / 26);
+        bytes += "\r\n";
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c)
+                bytes += (c ? ";" : "") + QByteArray("r") + QByteArray::number(r) + "c" + QByteArray::number(c);
+            bytes += "\r\n";
+        }
+        const QString path = dir->filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(path));
+        f.write(bytes);
+        return path;
+    }
+
+    CRowvexDoc* open(const QString& name, int rows = 10, int columns = 3)
+    {
+        return frame->docManager()->openDocumentFile(writeTable(name, rows, columns));
+    }
+
+    // Lets the frame's deferred refresh run, as the event loop would.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        frame->updateCommandStates();
+    }
+
+    static QString field(CRowvexView* v, int row, int position)
+    {
+        return text::toDisplay(v->recordAt(row).field(std::size_t(v->columnAtPosition(position))));
+    }
+
+    static void select(CRowvexView* v, std::initializer_list<int> rows)
+    {
+        v->clearSelection();
+        for (int r : rows)
+            v->selectionModel()->select(v->model()->index(r, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        QSettings(QStringLiteral("Vandrel"), QStringLiteral("Tabrix")).clear();
+        dir = std::make_unique<QTemporaryDir>();
+        ui = std::make_unique<ScriptedUi>();
+        frame = std::make_unique<CMainFrame>();
+        frame->resize(900, 700);
+    }
+
+    void cleanup()
+    {
+        frame.reset();
+        ui.reset();
+        dir.reset();
+    }
+
+    // ---- bars and menus ----
+
+    void menuBarPopups()
+    {
+        QCOMPARE(itemsOf(frame->menuBar()->actions()),
+                 QStringList({"&Файл", "Правка", "Поиск", "Таблица", "Печатать", "Окно", "Помощь"}));
+    }
+
+    void popupItems_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("edit") << "Правка"
+                              << QStringList{"Править запись\tEnter", "Дублировать запись\tAlt+D",
+                                             "Удалить запись(и)\tDel", "-", "Новая запись\tIns",
+                                             "Добавить запись\tAlt+A", "-", "Копировать запись(и)\tCtrl+Ins",
+                                             "Вставить запись(и)\tShift-Ins", "-",
+                                             "Переместить запись вверх\tAlt+Up",
+                                             "Переместить запись вниз\tAlt+Down"};
+        QTest::newRow("window") << "Окно"
+                                << QStringList{"Каскадом", "Черепицей по горизонтали", "Черепицей по вертикали",
+                                               "Упорядочить значки", "Следующий документ \tCtrl-F6"};
+        QTest::newRow("settings") << "Печатать" << QStringList{"Предпочтения...", "Разделит.знаки..."};
+    }
+
+    void popupItems()
+    {
+        QFETCH(QString, title);
+        QFETCH(QStringList, items);
+        QMenu* menu = popup(*frame, title);
+        QVERIFY(menu);
+        QCOMPARE(itemsOf(menu->actions()), items);
+    }
+
+    void fileMenuCommandsInOrder()
+    {
+        QMenu* file = popup(*frame, QStringLiteral("&Файл"));
+        QVERIFY(file);
+        QList<int> ids;
+        for (const QAction* a : file->actions())
+            ids.append(a->isSeparator() ? 0 : a->data().toInt());
+        QCOMPARE(ids, QList<int>({57600, 57601, 32829, 57603, 57604, 32859, 57602, 32884, 32882, 0, 32776, 32778,
+                                  0, 32803, 57606, 57609, 57607, 0, 57616, 0, 57665}));
+        // The recent-file placeholder shows grayed when there is no list.
+        QVERIFY(!frame->action(57616)->isEnabled());
+        QCOMPARE(frame->action(57616)->text(), QStringLiteral("Последние файлы"));
+    }
+
+    void mainToolBarLayout()
+    {
+        QList<int> ids;
+        for (const QAction* a : frame->mainToolBar()->actions())
+            ids.append(a->isSeparator() ? 0 : a->data().toInt());
+        const QList<int> expected = {32838, 0, 57600, 57601, 57603, 0, 32803, 57609, 57607, 0, 57634, 57637, 0,
+                                     32785, 32801, 32784, 32786, 32830, 0, 32771, 32772, 32868, 0, 32779, 32819,
+                                     0, 32860, 32810, 0, 32826, 32775, 32788, 0, 57664};
+        QCOMPARE(ids, expected);
+        QCOMPARE(ids.count(0), 9);
+
+        // Every button has its own picture of the toolbar's size.
+        std::set<QByteArray> looks;
+        for (int id : ids) {
+            if (!id)
+                continue;
+            const QAction* a = frame->action(id);
+            QVERIFY2(!a->icon().isNull(), qPrintable(a->objectName()));
+            const QImage img = a->icon().pixmap(QSize(18, 16)).toImage();
+            QCOMPARE(img.size(), QSize(18, 16));
+            looks.insert(QByteArray(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes()));
+        }
+        QCOMPARE(int(looks.size()), 25);
+
+        auto* openButton = qobject_cast<QToolButton*>(frame->mainToolBar()->widgetForAction(frame->action(57601)));
+        QVERIFY(openButton && openButton->menu());
+        QCOMPARE(openButton->popupMode(), QToolButton::MenuButtonPopup);
+        QCOMPARE(itemsOf(openButton->menu()->actions()), QStringList{"Последние файлы"});
+    }
+
+    void picturesArePainted()
+    {
+        for (const QString& name : ToolbarPictures::names()) {
+            const QImage img = ToolbarPictures::picture(name).toImage().convertToFormat(QImage::Format_ARGB32);
+            int inked = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    inked += qAlpha(img.pixel(x, y)) > 0;
+            QVERIFY2(inked > 20, qPrintable(name));
+        }
+        QVERIFY(ToolbarPictures::picture(QStringLiteral("no such picture")).isNull());
+        QCOMPARE(ToolbarPictures::documentPicture().size(), QSize(16, 15));
+    }
+
+    void accelerators_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("id");
+        QTest::newRow("new") << "Ctrl+N" << 57600;
+        QTest::newRow("open") << "Ctrl+O" << 57601;
+        QTest::newRow("save") << "Ctrl+S" << 57603;
+        QTest::newRow("print") << "Ctrl+P" << 57607;
+        QTest::newRow("copy") << "Ctrl+C" << 57634;
+        QTest::newRow("copy ins") << "Ctrl+Ins" << 57634;
+        QTest::newRow("paste") << "Ctrl+V" << 57637;
+        QTest::newRow("paste ins") << "Shift+Ins" << 57637;
+        QTest::newRow("add record") << "Alt+A" << 32830;
+        QTest::newRow("duplicate") << "Alt+D" << 32801;
+        QTest::newRow("go to") << "Alt+G" << 32869;
+        QTest::newRow("find") << "Alt+S" << 32771;
+        QTest::newRow("find next") << "F3" << 32772;
+        QTest::newRow("next selected") << "F9" << 32811;
+        QTest::newRow("up") << "Alt+Up" << 32870;
+        QTest::newRow("down") << "Alt+Down" << 32871;
+        QTest::newRow("next document") << "Ctrl+F6" << 32838;
+    }
+
+    void accelerators()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, id);
+        const QKeySequence seq = QKeySequence::fromString(key);
+        QList<int> owners;
+        for (const QAction* a : frame->findChildren<QAction*>())
+            if (a->shortcuts().contains(seq))
+                owners.append(a->data().toInt());
+        QCOMPARE(owners, QList<int>{id});
+        QCOMPARE(frame->action(id)->shortcutContext(), Qt::WindowShortcut);
+    }
+
+    void viewKeysAreNoShortcuts()
+    {
+        const QList<QKeySequence> viewKeys = {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
+                                              QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_Delete)};
+        for (const QAction* a : frame->findChildren<QAction*>())
+            for (const QKeySequence& k : viewKeys)
+                QVERIFY2(!a->shortcuts().contains(k), qPrintable(a->objectName()));
+    }
+
+    void acceleratorRunsCommand()
+    {
+        open(QStringLiteral("a.csv"));
+        open(QStringLiteral("b.csv"));
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        settle();
+        CRowvexDoc* before = frame->activeDocument();
+        QTest::keyClick(frame.get(), Qt::Key_F6, Qt::ControlModifier);
+        QVERIFY(frame->activeDocument() != before);
+    }
+
+    // ---- document bar ----
+
+    void startWithoutFile()
+    {
+        // The empty document asked for at start-up is refused once.
+        QVERIFY(frame->startupFlag());
+        QVERIFY(!frame->docManager()->newDocument());
+        QVERIFY(!frame->startupFlag());
+        QCOMPARE(frame->documentCount(), 0);
+        QVERIFY(frame->documentButtonIds().isEmpty());
+        QVERIFY(frame->documentBar()->actions().isEmpty()); // the placeholder is gone too
+        QVERIFY(frame->documentBar()->isHidden());
+
+        // The first File New afterwards gets its button and shows the bar.
+        QVERIFY(frame->docManager()->newDocument());
+        QCOMPARE(frame->documentButtonTexts(), QStringList{"Tabrix1"});
+        QCOMPARE(frame->documentButtonIds(), QList<int>{3000});
+        QVERIFY(!frame->documentBar()->isHidden());
+    }
+
+    void startWithFile()
+    {
+        QVERIFY(open(QStringLiteral("people.list.csv")));
+        QCOMPARE(frame->documentButtonTexts(), QStringList{"people.list"});
+        QCOMPARE(frame->documentButtonIds(), QList<int>{3000});
+        QCOMPARE(frame->documentBar()->actions().size(), 1); // no placeholder left
+        QVERIFY(!frame->documentBar()->isHidden());
+        settle();
+        QVERIFY(frame->isCommandChecked(3000));
+        QVERIFY(frame->documentBar()->actions().first()->isChecked());
+    }
+
+    void failedOpenLeavesNoButton()
+    {
+        QVERIFY(open(QStringLiteral("a.csv")));
+        ui->clear();
+        QVERIFY(!frame->docManager()->openDocumentFile(dir->filePath(QStringLiteral("missing.csv"))));
+        QVERIFY(!ui->messages.isEmpty());
+        QCOMPARE(frame->documentButtonTexts(), QStringList{"a"});
+        QCOMPARE(frame->documentButtonIds(), QList<int>{3000});
+    }
+
+    void closingTheSecondOfThree()
+    {
+        CRowvexDoc* a = open(QStringLiteral("first.csv"));
+        CRowvexDoc* b = open(QStringLiteral("second.csv"));
+        CRowvexDoc* c = open(QStringLiteral("third.csv"));
+        QVERIFY(a && b && c);
+        QCOMPARE(frame->documentButtonIds(), QList<int>({3000, 3001, 3002}));
+        frame->docManager()->activate(b);
+        QCOMPARE(frame->activeDocument(), b);
+        QVERIFY(b->frame()->close());
+        QCOMPARE(frame->documentButtonIds(), QList<int>({3000, 3001}));
+        QCOMPARE(frame->documentButtonTexts(), QStringList({"first", "third"}));
+
+        // Button i activates document i; the active document's button is the pressed one.
+        QVERIFY(frame->routeCommand(3001));
+        QCOMPARE(frame->activeDocument(), c);
+        settle();
+        QList<bool> pressed;
+        for (const QAction* button : frame->documentBar()->actions())
+            pressed.append(button->isChecked());
+        QCOMPARE(pressed, QList<bool>({false, true}));
+        QVERIFY(frame->routeCommand(3000));
+        QCOMPARE(frame->activeDocument(), a);
+        // A button past the end of the list does nothing.
+        QVERIFY(frame->routeCommand(3005));
+        QCOMPARE(frame->activeDocument(), a);
+    }
+
+    void documentBarFollowsSetting()
+    {
+        frame->settings().docButBar = 0;
+        QVERIFY(open(QStringLiteral("a.csv")));
+        QCOMPARE(frame->documentButtonTexts(), QStringList{"a"});
+        QVERIFY(frame->documentBar()->isHidden());
+        frame->settings().docButBar = 1;
+        frame->applyDocumentBarSetting();
+        QVERIFY(!frame->documentBar()->isHidden());
+
+        // Save as renames the active document's button.
+        ui->queueFileName(dir->filePath(QStringLiteral("renamed.csv")));
+        QVERIFY(frame->routeCommand(57604));
+        QCOMPARE(frame->documentButtonTexts(), QStringList{"renamed"});
+
+        // The last document closing hides the bar.
+        QVERIFY(frame->activeDocument()->frame()->close());
+        QVERIFY(frame->documentButtonIds().isEmpty());
+        QVERIFY(frame->documentBar()->isHidden());
+    }
+
+    // ---- enabling ----
+
+    void enabling_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("enabled");
+
+        QTest::newRow("no view: save") << "none" << 57603 << false;
+        QTest::newRow("no view: find") << "none" << 32771 << false;
+        QTest::newRow("no view: filter") << "none" << 32860 << false;
+        QTest::newRow("no view: new from selection") << "none" << 32836 << false;
+        QTest::newRow("no view: save all (no rule)") << "none" << 32859 << true;
+        QTest::newRow("no view: cascade (no rule)") << "none" << 57650 << true;
+        QTest::newRow("no handler: print") << "rows" << 57607 << false;
+
+        QTest::newRow("empty: save") << "empty" << 57603 << true;
+        QTest::newRow("empty: reopen") << "empty" << 32829 << true;
+        QTest::newRow("empty: add record") << "empty" << 32830 << true;
+        QTest::newRow("empty: find") << "empty" << 32771 << false;
+        QTest::newRow("empty: advanced sort") << "empty" << 32779 << false;
+        QTest::newRow("empty: new from selection") << "empty" << 32836 << false;
+        QTest::newRow("empty: move up") << "empty" << 32870 << false;
+        QTest::newRow("empty: move down") << "empty" << 32871 << false;
+        QTest::newRow("empty: filter") << "empty" << 32860 << true;
+        QTest::newRow("empty: next document") << "empty" << 32838 << false;
+
+        QTest::newRow("not loaded: save") << "notLoaded" << 57603 << false;
+        QTest::newRow("not loaded: add record") << "notLoaded" << 32830 << false;
+        QTest::newRow("not loaded: copy") << "notLoaded" << 57634 << true;
+
+        QTest::newRow("rows: copy") << "rows" << 57634 << true;
+        QTest::newRow("rows: sort help") << "rows" << 32883 << true;
+        QTest::newRow("rows: first focused, up") << "rows" << 32870 << false;
+        QTest::newRow("rows: first focused, down") << "rows" << 32871 << true;
+        QTest::newRow("rows: no sort key, re-sort") << "rows" << 32819 << false;
+        QTest::newRow("rows: no sort key, no sort") << "rows" << 32820 << false;
+        QTest::newRow("rows: no right click, edit field") << "rows" << 32832 << false;
+        QTest::newRow("last focused: up") << "last" << 32870 << true;
+        QTest::newRow("last focused: down") << "last" << 32871 << false;
+        QTest::newRow("sorted: re-sort") << "sorted" << 32819 << true;
+        QTest::newRow("sorted: no sort") << "sorted" << 32820 << true;
+        QTest::newRow("cell edit open: add record") << "cellEdit" << 32830 << false;
+
+        QTest::newRow("cell: edit field in list") << "cell" << 32832 << true;
+        QTest::newRow("cell: edit field in window") << "cell" << 32873 << true;
+        QTest::newRow("cell: rename column") << "cell" << 32863 << false;
+        QTest::newRow("cell: add column") << "cell" << 32864 << false;
+        QTest::newRow("header: rename column") << "header" << 32863 << true;
+        QTest::newRow("header: width by data") << "header" << 32841 << true;
+        QTest::newRow("header: width by title") << "header" << 32867 << true;
+        QTest::newRow("header: add column") << "header" << 32864 << true;
+        QTest::newRow("header: delete column") << "header" << 32865 << true;
+        QTest::newRow("header: duplicate column") << "header" << 32866 << true;
+        QTest::newRow("header: edit field") << "header" << 32832 << false;
+        QTest::newRow("250 columns: add column") << "header250" << 32864 << false;
+        QTest::newRow("250 columns: duplicate column") << "header250" << 32866 << false;
+        QTest::newRow("250 columns: delete column") << "header250" << 32865 << true;
+        QTest::newRow("one column: delete column") << "headerOne" << 32865 << false;
+        QTest::newRow("one column: duplicate column") << "headerOne" << 32866 << true;
+        QTest::newRow("header, no column: add") << "headerNowhere" << 32864 << true;
+        QTest::newRow("header, no column: rename") << "headerNowhere" << 32863 << false;
+        QTest::newRow("header, no column: delete") << "headerNowhere" << 32865 << false;
+
+        QTest::newRow("two documents: next document") << "two" << 32838 << true;
+    }
+
+    void enabling()
+    {
+        QFETCH(QString, state);
+        QFETCH(int, id);
+        QFETCH(bool, enabled);
+
+        // Commands whose handlers live elsewhere get a frame handler here, so
+        // that the rules alone decide; print stays without one.
+        for (int c : {32771, 32772, 32775, 32776, 32778, 32784, 32785, 32786, 32788, 32801, 32803, 32804,
+                      32810, 32811, 32812, 32826, 32830, 32832, 32841, 32860, 32863, 32864, 32865, 32866,
+                      32867, 32868, 32869, 32870, 32871, 32873, 57634, 57637})
+            frame->setFrameCommand(c, [] {});
+
+        if (state == "empty") {
+            QVERIFY(!frame->docManager()->newDocument()); // the start-up refusal
+            QVERIFY(frame->docManager()->newDocument());
+        } else if (state == "two") {
+            QVERIFY(open(QStringLiteral("a.csv")));
+            QVERIFY(open(QStringLiteral("b.csv")));
+        } else if (state != "none") {
+            const int columns = state == "header250" ? 250 : state == "headerOne" ? 1 : 3;
+            QVERIFY(open(QStringLiteral("t.csv"), 10, columns));
+        }
+        CRowvexView* v = frame->activeView();
+        QCOMPARE(bool(v), state != "none");
+        if (state == "notLoaded")
+            v->tableLoaded = false;
+        if (state == "last")
+            v->selectionModel()->setCurrentIndex(v->model()->index(9, 0), QItemSelectionModel::NoUpdate);
+        if (state == "sorted") {
+            const int keys[3] = {1, -1, -1};
+            v->setSortState(keys, 1);
+        }
+        if (state == "cellEdit")
+            (new CCellEdit(v->viewport()))->show();
+        if (state == "cell") {
+            v->contextRow = 3;
+            v->contextColumn = 1;
+        }
+        if (state.startsWith("header")) {
+            v->contextRow = -2;
+            v->contextColumn = state == "headerNowhere" ? -1 : 0;
+        }
+        settle();
+        QCOMPARE(frame->isCommandEnabled(id), enabled);
+        QCOMPARE(frame->action(id)->isEnabled(), enabled);
+    }
+
+    void filterUncheckedWithoutView()
+    {
+        frame->setFrameCommand(32860, [] {});
+        settle();
+        QVERIFY(!frame->isCommandChecked(32860));
+        QVERIFY(!frame->action(32860)->isChecked());
+        QVERIFY(!frame->routeCommand(32860)); // disabled: not run
+    }
+
+    void statesFollowTheActiveView()
+    {
+        QVERIFY(open(QStringLiteral("a.csv"), 10));
+        QVERIFY(open(QStringLiteral("b.csv"), 0));
+        settle();
+        QVERIFY(!frame->action(32779)->isEnabled()); // b has no rows
+        frame->docManager()->activate(frame->docManager()->documents().first());
+        QCoreApplication::processEvents();
+        QVERIFY(frame->action(32779)->isEnabled());
+        QCOMPARE(frame->positionPaneText(), QStringLiteral("1/10"));
+        // A change in the view reaches the states without anyone asking.
+        CRowvexView* v = frame->activeView();
+        v->selectionModel()->setCurrentIndex(v->model()->index(9, 0), QItemSelectionModel::NoUpdate);
+        QCoreApplication::processEvents();
+        QVERIFY(!frame->action(32871)->isEnabled());
+        QCOMPARE(frame->positionPaneText(), QStringLiteral("10/10"));
+    }
+
+    // ---- status bar ----
+
+    void statusPanes()
+    {
+        settle();
+        QCOMPARE(frame->positionPaneText(), QStringLiteral("0/0"));
+        QCOMPARE(frame->selectionPaneText(), QStringLiteral(" Sel: 0"));
+        QCOMPARE(frame->modifiedPaneText(), QStringLiteral(" "));
+        QCOMPARE(frame->delimiterPaneText(), QStringLiteral(" ; : "));
+        QCOMPARE(frame->messagePaneText(), QStringLiteral("Готово"));
+
+        CRowvexDoc* doc = open(QStringLiteral("ten.csv"), 10);
+        QVERIFY(doc);
+        CRowvexView* v = doc->view();
+        settle();
+        QCOMPARE(frame->positionPaneText(), QStringLiteral("1/10"));
+        QCOMPARE(frame->selectionPaneText(), QStringLiteral(" Sel: 1"));
+        QCOMPARE(frame->modifiedPaneText(), QStringLiteral(" "));
+
+        select(v, {2, 4, 5});
+        for (int i = 0; i < 5; ++i)
+            v->hiddenRecords.emplace_back(std::vector<std::string>{"h", "i", "d"});
+        doc->setModified(true);
+        settle();
+        QCOMPARE(frame->positionPaneText(), QStringLiteral("1/10 - 15"));
+        QCOMPARE(frame->selectionPaneText(), QStringLiteral(" Sel: 3"));
+        QCOMPARE(frame->modifiedPaneText(), QStringLiteral("*"));
+
+        // No focused row counts as 0.
+        v->selectionModel()->clearCurrentIndex();
+        v->hiddenRecords.clear();
+        settle();
+        QCOMPARE(frame->positionPaneText(), QStringLiteral("0/10"));
+
+        frame->settings().delimiters = {',', '|', '"'};
+        settle();
+        QCOMPARE(frame->delimiterPaneText(), QStringLiteral(" , | \""));
+
+        // Long operations write their counter, the next refresh replaces it.
+        frame->setPositionPaneText(QStringLiteral("2048"));
+        QCOMPARE(frame->positionPaneText(), QStringLiteral("2048"));
+        settle();
+        QCOMPARE(frame->positionPaneText(), QStringLiteral("0/10"));
+    }
+
+    void messagePaneShowsPrompts()
+    {
+        frame->action(57603)->showStatusText(frame.get());
+        QCOMPARE(frame->messagePaneText(), QStringLiteral("Сохранить активный документ"));
+        // A tip coming up from a child (a toolbar button, a menu) reaches the pane too.
+        QStatusTipEvent tip(Commands::prompt(32771));
+        QApplication::sendEvent(frame->mainToolBar(), &tip);
+        QCOMPARE(frame->messagePaneText(), Commands::prompt(32771));
+        QStatusTipEvent idle{QString()};
+        QApplication::sendEvent(frame.get(), &idle);
+        QCOMPARE(frame->messagePaneText(), QStringLiteral("Готово"));
+    }
+
+    // ---- window commands ----
+
+    void newDocumentFromSelection()
+    {
+        CRowvexDoc* source = open(QStringLiteral("src.csv"), 5);
+        QVERIFY(source);
+        CRowvexView* s = source->view();
+        s->header()->moveSection(0, 2); // display order B, C, A
+        select(s, {1, 3});
+        settle();
+        QVERIFY(frame->routeCommand(32836));
+
+        QCOMPARE(frame->documentCount(), 2);
+        CRowvexView* t = frame->activeView();
+        QVERIFY(t && t != s);
+        QCOMPARE(t->columnCount(), 3);
+        QCOMPARE(QString::fromStdString(t->columnTitle(0)), QStringLiteral("B0"));
+        QCOMPARE(QString::fromStdString(t->columnTitle(1)), QStringLiteral("C0"));
+        QCOMPARE(QString::fromStdString(t->columnTitle(2)), QStringLiteral("A0"));
+        QCOMPARE(t->rowCount(), 2);
+        QCOMPARE(field(t, 0, 0), QStringLiteral("r1c1"));
+        QCOMPARE(field(t, 0, 2), QStringLiteral("r1c0"));
+        QCOMPARE(field(t, 1, 1), QStringLiteral("r3c2"));
+        QCOMPARE(t->selectedRows(), std::vector<int>{0});
+        QCOMPARE(t->focusedRow(), 0);
+        QCOMPARE(t->sortKeyColumn[0], -1);
+
+        QCOMPARE(s->rowCount(), 5);
+        QCOMPARE(field(s, 3, 0), QStringLiteral("r3c1"));
+        QCOMPARE(s->selectedCount(), 2);
+        QCOMPARE(frame->documentButtonIds(), QList<int>({3000, 3001}));
+    }
+
+    void saveAll()
+    {
+        CRowvexDoc* a = open(QStringLiteral("a.csv"));
+        CRowvexDoc* b = open(QStringLiteral("b.csv"));
+        CRowvexDoc* c = open(QStringLiteral("c.csv"));
+        a->setModified(true);
+        c->setModified(true);
+        const QString path = a->path();
+        QFile::remove(path);
+
+        ui->queueAnswer(Ui::AnswerYes);
+        ui->queueAnswer(Ui::AnswerNo);
+        QVERIFY(frame->routeCommand(32859));
+        QCOMPARE(ui->messageTexts(), QStringList({"Сохранить изменения a.csv?", "Сохранить изменения c.csv?"}));
+        QCOMPARE(ui->messages.first().buttons, Ui::YesNoCancel);
+        QVERIFY(QFile::exists(path));
+        QVERIFY(!a->isModified());
+        QVERIFY(!b->isModified());
+        QVERIFY(c->isModified());
+
+        // Cancel ends the walk.
+        a->setModified(true);
+        ui->clear();
+        ui->queueAnswer(Ui::AnswerCancel);
+        QVERIFY(frame->routeCommand(32859));
+        QCOMPARE(ui->messageTexts(), QStringList{"Сохранить изменения a.csv?"});
+        QCOMPARE(frame->documentCount(), 3);
+    }
+
+    void closeAll()
+    {
+        open(QStringLiteral("a.csv"));
+        CRowvexDoc* b = open(QStringLiteral("b.csv"));
+        b->setModified(true);
+
+        ui->queueAnswer(Ui::AnswerCancel);
+        QVERIFY(frame->routeCommand(32884));
+        QCOMPARE(ui->messageTexts(), QStringList{"Сохранить изменения b.csv?"});
+        QCOMPARE(frame->documentCount(), 2);
+        QCOMPARE(frame->documentButtonTexts(), QStringList({"a", "b"}));
+
+        ui->clear();
+        ui->queueAnswer(Ui::AnswerNo);
+        QVERIFY(frame->routeCommand(32884));
+        QCOMPARE(ui->messages.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(frame->documentCount(), 0);
+        QVERIFY(frame->mdiArea()->subWindowList().isEmpty());
+        QVERIFY(frame->documentButtonIds().isEmpty());
+        QVERIFY(frame->documentBar()->isHidden());
+    }
+
+    void nextDocumentAndTiling()
+    {
+        frame->show();
+        CRowvexDoc* a = open(QStringLiteral("a.csv"));
+        CRowvexDoc* b = open(QStringLiteral("b.csv"));
+        QCOMPARE(frame->activeDocument(), b);
+        QVERIFY(frame->routeCommand(32838));
+        QCOMPARE(frame->activeDocument(), a);
+
+        const QRect area = frame->mdiArea()->viewport()->rect();
+        QVERIFY(frame->routeCommand(57651)); // horizontally: one above the other
+        QRect ra = a->frame()->geometry();
+        QRect rb = b->frame()->geometry();
+        QCOMPARE(ra.width(), area.width());
+        QCOMPARE(rb.width(), area.width());
+        QVERIFY(ra.bottom() < rb.top() || rb.bottom() < ra.top());
+
+        QVERIFY(frame->routeCommand(57652)); // vertically: side by side
+        ra = a->frame()->geometry();
+        rb = b->frame()->geometry();
+        QCOMPARE(ra.height(), area.height());
+        QVERIFY(ra.right() < rb.left() || rb.right() < ra.left());
+    }
+
+    void droppedFilesOpen()
+    {
+        const QString one = writeTable(QStringLiteral("one.csv"), 2);
+        const QString two = writeTable(QStringLiteral("two.csv"), 2);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(one), QUrl::fromLocalFile(two)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame.get(), &drop);
+        QCOMPARE(frame->documentButtonTexts(), QStringList({"one", "two"}));
+
+        // The text a second instance hands over opens the same way.
+        frame->receiveCommandLine(writeTable(QStringLiteral("three.csv"), 1));
+        QCOMPARE(frame->documentCount(), 3);
+    }
+
+    // ---- settings ----
+
+    void settingsAtCreation()
+    {
+        store("Delim", -93); // 0xA3, stored sign-extended
+        store("HDelim", 124);
+        store("Quote", 34);
+        store("SubEdit", 2);
+        store("DocButBar", 0);
+        store("SavePos", 1);
+        for (const char* k : {"X", "Y", "CX", "CY"})
+            store(k, 0);
+        frame = std::make_unique<CMainFrame>();
+        QCOMPARE(frame->settings().delimiters.data, char(0xA3));
+        QCOMPARE(frame->settings().delimiters.header, '|');
+        QCOMPARE(frame->settings().delimiters.quote, '"');
+        QCOMPARE(int(frame->settings().subEdit), 2);
+        QCOMPARE(frame->settings().docButBar, 0);
+        QVERIFY(frame->windowState().testFlag(Qt::WindowMaximized));
+        // The views read the frame's settings.
+        QCOMPARE(&FrameSettings::current(), &frame->settings());
+    }
+
+    void exitSavesSettingsAndEmptiesClipboard()
+    {
+        store("SavePos", 1);
+        frame->settings().delimiters = {'\t', '=', '\''};
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        QGuiApplication::clipboard()->setText(QStringLiteral("left behind"));
+
+        QVERIFY(frame->routeCommand(57665));
+        QVERIFY(!frame->isVisible());
+        QCOMPARE(stored("Delim"), 9);
+        QCOMPARE(stored("HDelim"), int('='));
+        QCOMPARE(stored("Quote"), int('\''));
+        QCOMPARE(stored("X"), frame->frameGeometry().x());
+        QCOMPARE(stored("CX"), frame->frameGeometry().width());
+        QCOMPARE(stored("CY"), frame->frameGeometry().height());
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+    }
+
+    void cancelledExitKeepsRunning()
+    {
+        CRowvexDoc* doc = open(QStringLiteral("a.csv"));
+        doc->setModified(true);
+        frame->settings().delimiters.data = ',';
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+
+        ui->queueAnswer(Ui::AnswerCancel);
+        QVERIFY(frame->routeCommand(57665));
+        QCOMPARE(ui->messageTexts(), QStringList{"Сохранить изменения a.csv?"});
+        QVERIFY(frame->isVisible());
+        QCOMPARE(frame->documentCount(), 1);
+        QCOMPARE(stored("Delim"), int(','));
+
+        // The close box saves the settings as well, then asks again.
+        frame->settings().delimiters.data = '#';
+        ui->clear();
+        ui->queueAnswer(Ui::AnswerNo);
+        QVERIFY(frame->close());
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(stored("Delim"), int('#'));
+        QCOMPARE(stored("Maximized"), 0);
+    }
+};
+
+QTEST_MAIN(TestMainFrame)
+#include "tst_mainframe.moc"
