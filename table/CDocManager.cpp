@@ -40,6 +40,7 @@ CRowvexDoc* CDocManager::makeDocument()
     doc->setManager(this);
     doc->setHost(host_);
     connect(doc, &CRowvexDoc::closing, this, &CDocManager::remove);
+    connect(doc, &CRowvexDoc::savedAs, this, &CDocManager::fileOpened);
     return doc;
 }
 

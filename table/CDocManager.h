@@ -52,7 +52,8 @@ public:
 signals:
     void documentAdded(CRowvexDoc* document);
     void documentRemoved(CRowvexDoc* document);
-    // A file was opened successfully (for the recent-file list).
+    // A file was opened, or a document was saved under a new name: the path
+    // for the recent-file list.
     void fileOpened(const QString& path);
 
 private:

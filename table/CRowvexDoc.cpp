@@ -174,6 +174,7 @@ bool CRowvexDoc::saveAs()
     setPathName(name);
     if (h)
         h->setDocumentButtonText(withoutExtension(title_));
+    emit savedAs(path_);
     return true;
 }
 

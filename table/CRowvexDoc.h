@@ -76,6 +76,8 @@ public:
 signals:
     void modifiedChanged(bool modified);
     void titleChanged(const QString& title);
+    // Saved under a new name (save as), with the new path.
+    void savedAs(const QString& path);
     // The child frame is closing: the document is about to go.
     void closing(CRowvexDoc* document);
 

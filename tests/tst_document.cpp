@@ -5,6 +5,7 @@
 #include "support/FakeHost.h"
 #include "support/ScriptedUi.h"
 
+#include "app/SettingsStore.h"
 #include "res/Commands.h"
 #include "table/CChildFrame.h"
 #include "table/CDocManager.h"
@@ -78,7 +79,7 @@ private slots:
     void init()
     {
         FrameSettings::current() = FrameSettings();
-        CRowvexDoc::setMaximizedSetting(false);
+        SettingsStore::writeInt(QStringLiteral("Maximized"), 0);
         dir = std::make_unique<QTemporaryDir>();
         ui = std::make_unique<ScriptedUi>();
         area = std::make_unique<QMdiArea>();
@@ -232,16 +233,16 @@ private slots:
 
     void maximizedMemory()
     {
-        CRowvexDoc::setMaximizedSetting(true);
+        SettingsStore::writeInt(QStringLiteral("Maximized"), 1);
         CRowvexDoc* lone = manager->openDocumentFile(write(QStringLiteral("a.csv"), "A\r\n1\r\n"));
         QVERIFY(lone->frame()->isMaximized());
         // Saving records how the window is now.
         lone->frame()->showNormal();
         QVERIFY(lone->doSave(lone->path()));
-        QVERIFY(!CRowvexDoc::maximizedSetting());
+        QCOMPARE(SettingsStore::readInt(QStringLiteral("Maximized"), -1), 0);
         lone->frame()->showMaximized();
         QVERIFY(lone->doSave(lone->path()));
-        QVERIFY(CRowvexDoc::maximizedSetting());
+        QCOMPARE(SettingsStore::readInt(QStringLiteral("Maximized"), -1), 1);
 
         lone->frame()->showNormal();
         CRowvexDoc* second = manager->openDocumentFile(write(QStringLiteral("b.csv"), "B\r\n2\r\n"));
@@ -396,11 +397,14 @@ private slots:
     {
         CRowvexDoc* doc = manager->newDocument();
         const QString target = dir->filePath(QStringLiteral("out.table.csv"));
+        QStringList recent;
+        connect(manager.get(), &CDocManager::fileOpened, this, [&](const QString& p) { recent << p; });
         ui->queueFileName(target);
         QVERIFY(doc->hasCommand(Commands::FileSaveAs));
         doc->runCommand(Commands::FileSaveAs);
         QCOMPARE(read(target), QByteArray("Новый\r\n"));
         QCOMPARE(doc->path(), target);
+        QCOMPARE(recent, QStringList{target});
         QCOMPARE(doc->title(), QStringLiteral("out.table.csv"));
         QCOMPARE(doc->frame()->windowTitle(), QStringLiteral("out.table.csv[*]"));
         QCOMPARE(host->calls.last(), QStringLiteral("setText:out.table"));
