@@ -46,8 +46,9 @@ public:
     void endBulkInsert();
     bool inBulkInsert() const { return bulkDepth_ > 0; }
 
-    // Reorders the rows: new row i holds old row order[i]. Emits a layout change
-    // without persistent index mapping (callers save and restore selection).
+    // Reorders the rows: new row i holds old row order[i]. Persistent indexes
+    // (the current index among them) follow their records; selection ranges
+    // cannot, so callers save and rebuild the selection.
     void permute(const std::vector<std::uint32_t>& order);
 
     // Removes rows [row, row + count).
