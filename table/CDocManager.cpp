@@ -27,7 +27,14 @@ CDocManager::CDocManager(QMdiArea* area, DocumentHost* host, QObject* parent)
 {
 }
 
-CDocManager::~CDocManager() = default;
+CDocManager::~CDocManager()
+{
+    // Child windows may outlive the manager for a moment while the main
+    // window is taken down; their views must not point at freed documents.
+    for (CRowvexDoc* doc : std::as_const(documents_))
+        if (CRowvexView* view = doc->view())
+            view->setDocument(nullptr);
+}
 
 QString CDocManager::cleanPath(const QString& path)
 {

@@ -62,8 +62,15 @@ bool openForReading(QFile& file)
     const QString path = file.fileName();
     // Opening a directory may succeed on some systems and then fail at the
     // first read; refuse it up front with the system's own words.
-    if (QFileInfo(path).isDir()) {
+    const QFileInfo info(path);
+    if (info.isDir()) {
         showOpenFailure(path, QString::fromLocal8Bit(std::strerror(EISDIR)));
+        return false;
+    }
+    // Devices, pipes and sockets never end (or block the open itself): only
+    // ordinary files are tables.
+    if (info.exists() && !info.isFile()) {
+        showOpenFailure(path, QString::fromLocal8Bit(std::strerror(EOPNOTSUPP)));
         return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {

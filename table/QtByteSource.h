@@ -61,6 +61,7 @@ private:
 void showOpenFailure(const QString& path, const QString& reason);
 
 // Opens a file for reading (shared with other readers, which is what the
-// platform allows). A directory counts as a file that cannot be opened. On
-// failure the open-failure message is shown and false returned.
+// platform allows). A directory, a device or a pipe counts as a file that
+// cannot be opened. On failure the open-failure message is shown and false
+// returned.
 bool openForReading(QFile& file);

@@ -22,6 +22,9 @@
 #include <QTest>
 #include <QAbstractButton>
 #include <random>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -315,6 +318,8 @@ private slots:
         QTest::newRow("directory") << QStringLiteral("directory");
         QTest::newRow("unreadable") << QStringLiteral("unreadable");
         QTest::newRow("read error") << QStringLiteral("read error");
+        QTest::newRow("endless device") << QStringLiteral("device");
+        QTest::newRow("pipe") << QStringLiteral("pipe");
     }
 
     void openFailures()
@@ -332,6 +337,20 @@ private slots:
             QFile probe(path);
             if (probe.open(QIODevice::ReadOnly))
                 QSKIP("running as root: file permissions do not stop reading");
+        } else if (what == u"device") {
+            path = QStringLiteral("/dev/zero");
+            if (!QFile::exists(path))
+                QSKIP("no /dev/zero on this system");
+        } else if (what == u"pipe") {
+#ifdef Q_OS_UNIX
+            // Opening a pipe without a writer would wait forever.
+            path = dir.filePath(QStringLiteral("pipe.csv"));
+            QFile::remove(path);
+            if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+                QSKIP("cannot make a named pipe here");
+#else
+            QSKIP("no named pipes on this system");
+#endif
         } else {
             // Opens, then fails at the first read.
             path = QStringLiteral("/proc/self/mem");
