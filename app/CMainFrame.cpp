@@ -345,8 +345,11 @@ void CMainFrame::updateCaption()
     QMdiSubWindow* sub = activeSubWindow();
     CRowvexDoc* doc = activeDocument();
     // A maximised child shows its title in the frame's caption by itself.
-    if (doc && sub && !sub->isMaximized())
-        title += QStringLiteral(" - ") + doc->title();
+    if (doc && sub && !sub->isMaximized()) {
+        // A doubled "[*]" shows as the text itself, not as the modified mark.
+        QString name = doc->title();
+        title += QStringLiteral(" - ") + name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    }
     else if (sub && sub->isMaximized())
         return;
     setWindowTitle(title);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTextDocument>
 #include <QToolBar>
 #include <string_view>
 #include <vector>
@@ -338,7 +339,7 @@ void setButtonText(QAction* button, const QString& text)
     shown.replace(u'&', QStringLiteral("&&"));
     button->setText(shown);
     button->setIconText(shown);
-    button->setToolTip(text.toHtmlEscaped());
+    button->setToolTip(Qt::convertFromPlainText(text));
 }
 
 void setButtonId(QAction* button, int id)

@@ -588,6 +588,25 @@ private slots:
         QCOMPARE(frame->messagePaneText(), QStringLiteral("Готово"));
     }
 
+    void pressOnToolbarEndsCellEdit()
+    {
+        QVERIFY(open(QStringLiteral("a.csv")));
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        auto* editor = new CCellEdit(frame->activeView()->viewport());
+        editor->show();
+        editor->setFocus();
+        QVERIFY(editor->hasFocus());
+        // A press inside the editor keeps it.
+        QTest::mousePress(editor, Qt::LeftButton);
+        QVERIFY(editor->hasFocus());
+        QWidget* button = frame->mainToolBar()->widgetForAction(frame->action(57664));
+        QTest::mousePress(button, Qt::LeftButton);
+        QVERIFY(!editor->hasFocus());
+        QVERIFY(frame->hasFocus());
+        QTest::mouseRelease(button, Qt::LeftButton);
+    }
+
     // ---- window commands ----
 
     void newDocumentFromSelection()
