@@ -80,6 +80,8 @@ const std::unordered_map<int, const char*>& table()
         {SaveAsCaption, "Сохранить как"},
         {CsvFilesFilter, "CSV  Files (*.CSV)"},
         {MainFrame, "Vandrel Tabrix\nVandrel Tabrix\nTabrix\nCSV  Files (*.CSV)\n.CSV\n\nCSV.Document\nCSV Document"},
+        {OpenCaption, "Открыть"},
+        {AllFilesFilter, "Все файлы (*)"},
     };
     return t;
 }

@@ -78,6 +78,8 @@ enum Id : int {
     SaveAsCaption = 61441,
     CsvFilesFilter = 61442,
     MainFrame = 128,
+    OpenCaption = 61440,
+    AllFilesFilter = 61446,
 };
 
 // The text of a string id; an unknown id gives an empty text.
