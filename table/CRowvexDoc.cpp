@@ -1,5 +1,6 @@
 #include "table/CRowvexDoc.h"
 
+#include "app/SettingsStore.h"
 #include "app/Ui.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSettings>
 #include <cerrno>
 #include <cstring>
 
@@ -249,22 +249,14 @@ void CRowvexDoc::reopen()
         m->openDocumentFile(path);
 }
 
-// The settings store lives above the table library, so the one value the
-// document keeps is read and written here, at the same place the store uses.
 bool CRowvexDoc::maximizedSetting()
 {
-    QSettings s(QStringLiteral("Vandrel"), QStringLiteral("Tabrix"));
-    s.beginGroup(QStringLiteral("Settings"));
-    bool ok = false;
-    const int v = s.value(QStringLiteral("Maximized"), 0).toInt(&ok);
-    return ok && v != 0;
+    return SettingsStore::readInt(QStringLiteral("Maximized"), 0) != 0;
 }
 
 void CRowvexDoc::setMaximizedSetting(bool maximized)
 {
-    QSettings s(QStringLiteral("Vandrel"), QStringLiteral("Tabrix"));
-    s.beginGroup(QStringLiteral("Settings"));
-    s.setValue(QStringLiteral("Maximized"), maximized ? 1 : 0);
+    SettingsStore::writeInt(QStringLiteral("Maximized"), maximized ? 1 : 0);
 }
 
 bool CRowvexDoc::hasCommand(int id) const
