@@ -269,8 +269,7 @@ void CMainFrame::fillRecentFiles(QMenu* menu, QAction* before, QList<QAction*>& 
         auto* entry = new QAction(recentFileLabel(i, files.at(i)), menu);
         entry->setStatusTip(Commands::prompt(Commands::FileMruFirst));
         entry->setData(Commands::FileMruFirst + i);
-        connect(entry, &QAction::triggered, this, [this, i] {
-            emit recentFileChosen(i);
+        connect(entry, &QAction::triggered, this, [i] {
             if (CRowvexApp* app = CRowvexApp::instance())
                 app->runCommand(Commands::FileMruFirst + i);
         });

@@ -109,9 +109,6 @@ public:
     // Restores a minimised window and brings it to the front.
     void bringToFront();
 
-signals:
-    void recentFileChosen(int index);
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -6,6 +6,7 @@
 #include "support/ScriptedUi.h"
 
 #include "app/CMainFrame.h"
+#include "app/CRowvexApp.h"
 #include "app/ToolbarPictures.h"
 #include "res/Commands.h"
 #include "table/CChildFrame.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -194,6 +196,38 @@ private slots:
         // The recent-file placeholder shows grayed when there is no list.
         QVERIFY(!frame->action(57616)->isEnabled());
         QCOMPARE(frame->action(57616)->text(), QStringLiteral("Последние файлы"));
+    }
+
+    void recentFilesInMenus()
+    {
+        CRowvexApp app; // not started: it only keeps the list here
+        const QString older = writeTable(QStringLiteral("older.csv"), 1);
+        const QString newer = writeTable(QStringLiteral("a&b.csv"), 1);
+        app.addRecentFile(older);
+        app.addRecentFile(newer);
+        const QStringList entries = {"&1 " + QDir::toNativeSeparators(newer).replace("&", "&&"),
+                                     "&2 " + QDir::toNativeSeparators(older)};
+
+        QMenu* file = popup(*frame, QStringLiteral("&Файл"));
+        emit file->aboutToShow();
+        QStringList items = itemsOf(file->actions());
+        const qsizetype at = items.indexOf(entries.first());
+        QVERIFY(at > 0);
+        QCOMPARE(items.mid(at, 4), QStringList({entries.at(0), entries.at(1), "Последние файлы", "-"}));
+        QVERIFY(!frame->action(57616)->isVisible()); // the placeholder steps aside
+
+        QMenu* dropDown =
+            qobject_cast<QToolButton*>(frame->mainToolBar()->widgetForAction(frame->action(57601)))->menu();
+        emit dropDown->aboutToShow();
+        QStringList shown;
+        for (const QAction* a : dropDown->actions())
+            if (a->isVisible())
+                shown.append(a->text());
+        QCOMPARE(shown, entries);
+
+        // Showing the menu again does not pile the entries up.
+        emit file->aboutToShow();
+        QCOMPARE(itemsOf(file->actions()).count(entries.first()), 1);
     }
 
     void mainToolBarLayout()
