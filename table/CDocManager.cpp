@@ -1,5 +1,7 @@
 #include "table/CDocManager.h"
 
+#include <algorithm>
+
 #include "table/CChildFrame.h"
 #include "table/CRowvexDoc.h"
 #include "table/CRowvexView.h"
@@ -8,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QTimer>
 
 namespace {
 
@@ -81,13 +84,36 @@ void CDocManager::discard(CRowvexDoc* document)
     delete frame;
 }
 
+void CDocManager::placeNewFrame(QWidget* frame)
+{
+    // A new window covers most of the free area, each one a step further
+    // down and right, so a table is readable at once and earlier ones stay in
+    // reach. At start-up the main window is not laid out yet: place the
+    // window once the event loop has shown it.
+    const int step = 24 * (int(documents_.size() - 1) % 6);
+    auto place = [this, frame, step] {
+        const QSize free = area_->viewport()->size();
+        if (free.width() <= 0 || free.height() <= 0 || frame->isMaximized() || frame->isMinimized())
+            return;
+        const QSize size(std::max(200, free.width() * 4 / 5), std::max(150, free.height() * 4 / 5));
+        frame->setGeometry(QRect(QPoint(step, step), size));
+    };
+    if (area_->isVisible())
+        place();
+    else
+        QTimer::singleShot(0, frame, place);
+}
+
 void CDocManager::show(CRowvexDoc* document)
 {
     CChildFrame* frame = document->frame();
     if (!frame)
         return;
-    if (!frame->isVisible())
+    if (!frame->isVisible()) {
+        if (area_ && !frame->isMaximized())
+            placeNewFrame(frame);
         frame->show();
+    }
     if (area_)
         area_->setActiveSubWindow(frame);
 }

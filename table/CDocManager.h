@@ -12,6 +12,7 @@ class CRowvexDoc;
 class CRowvexView;
 class DocumentHost;
 class QMdiArea;
+class QWidget;
 
 class CDocManager : public QObject {
     Q_OBJECT
@@ -63,6 +64,7 @@ private:
     void attachWindow(CRowvexDoc* document);
     // Drops a document whose frame is closing.
     void remove(CRowvexDoc* document);
+    void placeNewFrame(QWidget* frame);
     // Takes away a document whose creation or load failed, with its window,
     // before the user ever saw it.
     void discard(CRowvexDoc* document);

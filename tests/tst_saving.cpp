@@ -200,18 +200,21 @@ private slots:
     {
         QTest::addColumn<char>("quote");
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("saveWidth");
         const QByteArray high = "\xC3\xA9t\xE9;\xFF\xFE\x80;\xF0\x9F\x98\x80 \xED\xA0\x80";
         QTest::newRow("plain") << char(0)
-                               << QByteArray("Name;City;Sum\r\nSmith;Rome;12.5\r\n ;  ;x\r\n;;\r\n") + high + "\r\n";
+                               << QByteArray("Name;City;Sum\r\nSmith;Rome;12.5\r\n ;  ;x\r\n;;\r\n") + high + "\r\n" << false;
         QTest::newRow("quoted") << '"'
                                 << QByteArray("Name;City;Sum\r\n\"a;b\";\"say \"\"hi\"\"\";x\r\n;;\r\n") + high
-                + "\r\n";
-        QTest::newRow("header only") << char(0) << QByteArray("A;B\r\n");
+                + "\r\n" << false;
+        QTest::newRow("header only") << char(0) << QByteArray("A;B\r\n") << false;
+        QTest::newRow("widths and keys") << char(0)
+                                         << QByteArray("A:100:1:-3;B:80;C:90:2:4\r\nx;y;z\r\n") << true;
         const QByteArray sample = qgetenv("TABRIX_SAMPLE");
         if (!sample.isEmpty()) {
             QFile f(QString::fromLocal8Bit(sample));
             if (f.open(QIODevice::ReadOnly))
-                QTest::newRow("bundled sample") << char(0) << f.readAll();
+                QTest::newRow("bundled sample") << char(0) << f.readAll() << true; // it stores widths
         }
     }
 
@@ -219,7 +222,9 @@ private slots:
     {
         QFETCH(char, quote);
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, saveWidth);
         FrameSettings::current().delimiters.quote = quote;
+        FrameSettings::current().saveWidth = saveWidth ? 1 : 0;
         QTemporaryDir dir;
         const QString path = write(dir.filePath(QStringLiteral("r.csv")), bytes);
         CRowvexView view;
@@ -229,6 +234,7 @@ private slots:
         QVERIFY(ui->messages.isEmpty());
         view.setModified(true);
         QVERIFY(doc.doSave(path));
+        FrameSettings::current().saveWidth = 0;
         QCOMPARE(read(path), bytes);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"r.csv"});
     }
