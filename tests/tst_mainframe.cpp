@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -789,6 +790,35 @@ private slots:
         QVERIFY(frame->windowState().testFlag(Qt::WindowMaximized));
         // The views read the frame's settings.
         QCOMPARE(&FrameSettings::current(), &frame->settings());
+    }
+
+    void placementAtCreation_data()
+    {
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<bool>("restored");
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QTest::newRow("fits") << QRect(40, 30, 500, 400) << true;
+        QTest::newRow("left edge too far right") << QRect(screen.width() - 10, 30, 300, 200) << false;
+        QTest::newRow("wider than the screen") << QRect(0, 0, screen.width() + 1, 200) << false;
+    }
+
+    void placementAtCreation()
+    {
+        QFETCH(QRect, saved);
+        QFETCH(bool, restored);
+        store("SavePos", 1);
+        store("X", saved.x());
+        store("Y", saved.y());
+        store("CX", saved.width());
+        store("CY", saved.height());
+        frame = std::make_unique<CMainFrame>();
+        QCOMPARE(frame->frameGeometry() == saved, restored);
+        QVERIFY(!frame->windowState().testFlag(Qt::WindowMaximized));
+
+        // Without SavePos nothing is restored.
+        store("SavePos", 0);
+        frame = std::make_unique<CMainFrame>();
+        QVERIFY(frame->frameGeometry() != saved);
     }
 
     void exitSavesSettingsAndEmptiesClipboard()
