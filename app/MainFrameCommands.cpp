@@ -392,17 +392,21 @@ void CMainFrame::removeDocumentButton()
         delete buttons.value(i >= 0 ? i : c - 1);
     }
     renumberDocumentButtons();
-    if (documentButtons().isEmpty())
+    if (documentButtonIds().isEmpty())
         documentBar_->hide();
     scheduleRefresh();
 }
 
 void CMainFrame::renumberDocumentButtons()
 {
+    // The placeholder (still there when the first file of the session failed
+    // to open) is no document's button: it keeps its place and takes no number,
+    // as addDocumentButton counts.
     const QList<QAction*> buttons = documentButtons();
-    for (int j = 0; j < buttons.size(); ++j) {
+    const int first = templateButtonFlag_ ? 1 : 0;
+    for (int j = first; j < buttons.size(); ++j) {
         QAction* b = buttons.at(j);
-        setButtonId(b, Commands::DocumentButtonFirst + j);
+        setButtonId(b, Commands::DocumentButtonFirst + j - first);
         b->setIcon(ToolbarPictures::documentIcon());
         b->setCheckable(true);
     }

@@ -374,6 +374,19 @@ private slots:
         QCOMPARE(frame->documentButtonIds(), QList<int>{3000});
     }
 
+    void failedFirstOpenKeepsPlaceholder()
+    {
+        // The first file of the session cannot be opened: no button, no bar,
+        // and the next file that opens is button 3000 with its name alone.
+        QVERIFY(!frame->docManager()->openDocumentFile(dir->filePath(QStringLiteral("missing.csv"))));
+        QVERIFY(frame->documentButtonIds().isEmpty());
+        QVERIFY(frame->documentBar()->isHidden());
+        QVERIFY(open(QStringLiteral("there.csv")));
+        QCOMPARE(frame->documentButtonIds(), QList<int>{3000});
+        QCOMPARE(frame->documentButtonTexts(), QStringList{"there"});
+        QCOMPARE(frame->documentBar()->actions().size(), 1);
+    }
+
     void closingTheSecondOfThree()
     {
         CRowvexDoc* a = open(QStringLiteral("first.csv"));
