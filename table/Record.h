@@ -53,6 +53,16 @@ public:
     void insertField(std::size_t i, std::string_view value);
     void removeField(std::size_t i);
 
+    // Hints the processor to fetch the block: loops that walk records in an
+    // order unrelated to their place in memory (a save after a sort) call it
+    // a few rows ahead.
+    void prefetch() const noexcept
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(block_.get());
+#endif
+    }
+
     // Bytes held by the block (for memory accounting).
     std::size_t blockSize() const noexcept;
 

@@ -96,7 +96,10 @@ int CRowvexView::writeRecords(QIODevice& file)
     int result = 0;
     std::string buffer;
     buffer.reserve(WriteChunk + WriteChunk / 4);
+    constexpr int ahead = 8;
     for (int row = 0; row < r; ++row) {
+        if (row + ahead < r)
+            recordAt(row + ahead).prefetch();
         csv::appendRecord(buffer, recordAt(row), std::size_t(n), d, q, &order);
         buffer += "\r\n";
         if (buffer.size() >= WriteChunk) {
