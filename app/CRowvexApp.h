@@ -50,12 +50,19 @@ public:
     bool hasCommand(int id) const override;
     void runCommand(int id) override;
 
+    // Entries the recent-file list can hold at most, whatever "MaxMRU" says.
+    static constexpr int MaxMruLimit = 16;
+
 signals:
     void recentFilesChanged();
 
 private:
     void loadRecentFiles();
     void saveRecentFiles() const;
+    void removeRecentFile(int index);
+    void openFromDialog();
+    void openRecentFile(int index);
+    void receiveCommandLine(const QString& text);
 
     std::unique_ptr<CMainFrame> mainFrame_;
     std::unique_ptr<SingleInstanceServer> server_;

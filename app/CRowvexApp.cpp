@@ -1,0 +1,240 @@
+#include "app/CRowvexApp.h"
+
+#include "app/AppPictures.h"
+#include "app/CAboutDlg.h"
+#include "app/CMainFrame.h"
+#include "app/SettingsStore.h"
+#include "app/SingleInstance.h"
+#include "app/Ui.h"
+#include "res/Commands.h"
+#include "res/Strings.h"
+#include "table/CDocManager.h"
+#include "table/CRowvexDoc.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSettings>
+#include <algorithm>
+
+namespace {
+
+CRowvexApp* theApp = nullptr;
+
+const QString RecentSection = QStringLiteral("Recent File List");
+
+QString recentKey(int index)
+{
+    return QStringLiteral("File%1").arg(index + 1);
+}
+
+Qt::CaseSensitivity pathCase()
+{
+#if defined(Q_OS_WIN)
+    return Qt::CaseInsensitive;
+#else
+    return Qt::CaseSensitive;
+#endif
+}
+
+} // namespace
+
+CRowvexApp::CRowvexApp(QObject* parent)
+    : QObject(parent)
+{
+    theApp = this;
+}
+
+CRowvexApp::~CRowvexApp()
+{
+    // The frame's documents may still ask for the application while they go.
+    mainFrame_.reset();
+    server_.reset();
+    if (theApp == this)
+        theApp = nullptr;
+}
+
+CRowvexApp* CRowvexApp::instance()
+{
+    return theApp;
+}
+
+CRowvexApp::StartResult CRowvexApp::startUp(const QStringList& arguments)
+{
+    // The first argument names the file; there are no options, so a name
+    // starting with "-" is a file name like any other.
+    const QString file = arguments.isEmpty() ? QString() : arguments.first();
+
+    // A second start with a file gives it to the running instance. The path
+    // is made absolute here: the running instance has another working folder.
+    if (SettingsStore::readInt(QStringLiteral("Singleton"), 0) != 0 && !file.isEmpty()
+        && handOver(QDir::cleanPath(QFileInfo(file).absoluteFilePath())))
+        return StartResult::HandedOver;
+
+    QGuiApplication::setWindowIcon(AppPictures::applicationIcon());
+    maxMru_ = std::clamp(SettingsStore::readInt(QStringLiteral("MaxMRU"), 4), 0, MaxMruLimit);
+    loadRecentFiles();
+
+    mainFrame_ = std::make_unique<CMainFrame>(this);
+
+    // Every instance answers a later start; the first one to run owns the name.
+    server_ = std::make_unique<SingleInstanceServer>();
+    // Queued: opening may show message boxes, which must not run inside the
+    // socket's own handler.
+    connect(server_.get(), &SingleInstanceServer::commandLineReceived, this, &CRowvexApp::receiveCommandLine,
+            Qt::QueuedConnection);
+    server_->listen();
+
+    if (file.isEmpty()) {
+        // Refused by the frame's start-up flag: the program shows no document,
+        // and the flag is cleared so the next File New works.
+        newDocument();
+    } else if (!openDocumentFile(file) && mainFrame_->startupFlag()) {
+        // The flag still set means the file could not be opened at all (the
+        // open step said why); a file that opened but failed to load cleared it.
+        return StartResult::Failed;
+    }
+
+    mainFrame_->show();
+    return StartResult::Run;
+}
+
+CRowvexDoc* CRowvexApp::openDocumentFile(const QString& path)
+{
+    if (!mainFrame_ || path.isEmpty())
+        return nullptr;
+    CRowvexDoc* doc = mainFrame_->docManager()->openDocumentFile(path);
+    if (doc && !doc->path().isEmpty())
+        addRecentFile(doc->path());
+    return doc;
+}
+
+CRowvexDoc* CRowvexApp::newDocument()
+{
+    if (!mainFrame_ || !mainFrame_->docManager())
+        return nullptr;
+    return mainFrame_->docManager()->newDocument();
+}
+
+void CRowvexApp::receiveCommandLine(const QString& text)
+{
+    if (!mainFrame_)
+        return;
+    mainFrame_->bringToFront();
+    mainFrame_->receiveCommandLine(text);
+}
+
+// ---- recent files ----
+
+void CRowvexApp::loadRecentFiles()
+{
+    recentFiles_.clear();
+    QSettings s(QStringLiteral("Vandrel"), QStringLiteral("Tabrix"));
+    s.beginGroup(RecentSection);
+    for (int i = 0; i < maxMru_; ++i) {
+        const QString path = s.value(recentKey(i)).toString();
+        if (!path.isEmpty())
+            recentFiles_.append(path);
+    }
+}
+
+void CRowvexApp::saveRecentFiles() const
+{
+    QSettings s(QStringLiteral("Vandrel"), QStringLiteral("Tabrix"));
+    s.beginGroup(RecentSection);
+    for (int i = 0; i < recentFiles_.size(); ++i)
+        s.setValue(recentKey(i), recentFiles_.at(i));
+    // Entries past the list would come back at the next start.
+    for (int i = int(recentFiles_.size()); i < MaxMruLimit; ++i)
+        s.remove(recentKey(i));
+}
+
+void CRowvexApp::addRecentFile(const QString& path)
+{
+    if (maxMru_ <= 0 || path.isEmpty())
+        return;
+    const QString clean = CDocManager::cleanPath(path);
+    recentFiles_.removeIf([&clean](const QString& p) { return p.compare(clean, pathCase()) == 0; });
+    recentFiles_.prepend(clean);
+    while (recentFiles_.size() > maxMru_)
+        recentFiles_.removeLast();
+    saveRecentFiles();
+    emit recentFilesChanged();
+}
+
+void CRowvexApp::removeRecentFile(int index)
+{
+    if (index < 0 || index >= recentFiles_.size())
+        return;
+    recentFiles_.removeAt(index);
+    saveRecentFiles();
+    emit recentFilesChanged();
+}
+
+void CRowvexApp::openRecentFile(int index)
+{
+    if (index < 0 || index >= recentFiles_.size())
+        return;
+    const QString path = recentFiles_.at(index);
+    // An entry that no longer opens leaves the list.
+    if (!openDocumentFile(path)) {
+        const qsizetype now = recentFiles_.indexOf(path);
+        if (now >= 0)
+            removeRecentFile(int(now));
+    }
+}
+
+// ---- commands ----
+
+void CRowvexApp::openFromDialog()
+{
+    const QString filter = Strings::text(Strings::CsvFilesFilter) + QStringLiteral(";;")
+        + Strings::text(Strings::AllFilesFilter);
+    const QString path = Ui::instance().openFileName(mainFrame_.get(), Strings::text(Strings::OpenCaption),
+                                                     QString(), filter);
+    if (!path.isEmpty())
+        openDocumentFile(path);
+}
+
+void CRowvexApp::showAbout()
+{
+    CAboutDlg dialog(mainFrame_.get());
+    Ui::instance().execDialog(dialog);
+}
+
+bool CRowvexApp::hasCommand(int id) const
+{
+    using namespace Commands;
+    if (id >= FileMruFirst && id < FileMruFirst + MaxMruLimit)
+        return id - FileMruFirst < recentFiles_.size();
+    switch (id) {
+    case FileNew:
+    case FileOpen:
+    case AppAbout:
+    case AppExit:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CRowvexApp::runCommand(int id)
+{
+    using namespace Commands;
+    if (id >= FileMruFirst && id < FileMruFirst + MaxMruLimit) {
+        openRecentFile(id - FileMruFirst);
+        return;
+    }
+    switch (id) {
+    case FileNew: newDocument(); break;
+    case FileOpen: openFromDialog(); break;
+    case AppAbout: showAbout(); break;
+    case AppExit:
+        // The frame has saved the settings and emptied the clipboard; its
+        // close asks about modified documents and may be cancelled.
+        if (mainFrame_)
+            mainFrame_->close();
+        break;
+    default: break;
+    }
+}
