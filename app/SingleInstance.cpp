@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 
