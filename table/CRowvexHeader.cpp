@@ -33,15 +33,22 @@ void CRowvexHeader::mousePressEvent(QMouseEvent* event)
 
 void CRowvexHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
+    // The base painting leaves the painter clipped to nothing; keep our own state.
+    painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
     const int image = view_->headerImageIndex(logicalIndex);
     if (image <= 0)
         return;
     const QPixmap& pm = view_->headerImages()[std::size_t(image)];
     const int x = rect.right() - pm.width() - 2;
     const int y = rect.top() + (rect.height() - pm.height()) / 2;
-    if (x > rect.left())
+    if (x > rect.left()) {
+        painter->save();
+        painter->setClipRect(rect);
         painter->drawPixmap(x, y, pm);
+        painter->restore();
+    }
 }
 
 void CRowvexHeader::contextMenuEvent(QContextMenuEvent* event)

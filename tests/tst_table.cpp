@@ -34,6 +34,7 @@ private slots:
     void selectionOperations();
     void bulkInsertShowsRowsOnce();
     void tooltipIsPlainText();
+    void headerShowsKeyPicture();
 };
 
 void TestTable::insertAndClear()
@@ -195,6 +196,30 @@ void TestTable::tooltipIsPlainText()
     const QString tip = QToolTip::text();
     QVERIFY2(tip.contains(QStringLiteral("&lt;img src=x&gt;")), qPrintable(tip));
     QVERIFY(!tip.contains(QStringLiteral("<b>")));
+}
+
+void TestTable::headerShowsKeyPicture()
+{
+    CRowvexView v;
+    v.resize(400, 200);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    v.createColumns(row({"Name", "City"}));
+    v.insertRecord(0, row({"b", "x"}));
+    v.insertRecord(1, row({"a", "y"}));
+    const int width = v.columnWidthAt(0);
+    auto pictureArea = [&] {
+        // The picture sits at the right end of the section, after the title.
+        return v.header()->grab().toImage().copy(width - 19, 0, 17, v.header()->height());
+    };
+    const QImage before = pictureArea();
+    v.headerClicked(0, false);
+    QCOMPARE(v.headerImageIndex(0), 2);
+    const QImage ascending = pictureArea();
+    QVERIFY(ascending != before);
+    v.headerClicked(0, false); // reversed: another picture
+    QCOMPARE(v.headerImageIndex(0), 1);
+    QVERIFY(pictureArea() != ascending);
 }
 
 QTEST_MAIN(TestTable)
