@@ -1,5 +1,6 @@
 #include "app/Ui.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -61,6 +62,12 @@ Ui::Answer QtUi::messageBox(const QString& text, const QString& caption, Buttons
     case YesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     }
     box.setStandardButtons(set);
+    // The program speaks Russian whatever the system language is.
+    const std::pair<QMessageBox::StandardButton, const char*> texts[] = {
+        {QMessageBox::Ok, "ОК"}, {QMessageBox::Cancel, "Отмена"}, {QMessageBox::Yes, "Да"}, {QMessageBox::No, "Нет"}};
+    for (const auto& [button, label] : texts)
+        if (QAbstractButton* b = box.button(button))
+            b->setText(QString::fromUtf8(label));
     if (set & toStandard(defaultButton))
         box.setDefaultButton(toStandard(defaultButton));
     const int r = box.exec();
