@@ -103,6 +103,8 @@ bool CRowvexDoc::onNewDocument(int number)
     setModified(false);
     setTitle(Strings::text(Strings::AppTitle) + QString::number(number));
     if (view_) {
+        view_->screenDpiX = view_->logicalDpiX();
+        view_->screenDpiY = view_->logicalDpiY();
         view_->clearTable();
         view_->createColumns({text::fromDisplay(Strings::text(Strings::New))});
         view_->tableLoaded = true;

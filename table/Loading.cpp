@@ -210,6 +210,8 @@ bool CRowvexView::initialLoad()
     if (!doc || doc->path().isEmpty())
         return false;
     WaitCursor wait;
+    screenDpiX = logicalDpiX();
+    screenDpiY = logicalDpiY();
     clearTable();
     const int r = loadFile(doc->path());
     if (r <= 0)

@@ -25,6 +25,7 @@ class TestTable : public QObject {
     Q_OBJECT
 private slots:
     void insertAndClear();
+    void insertFailureLeavesTableAlone();
     void modelStaysConsistent();
     void displayCut_data();
     void displayCut();
@@ -59,6 +60,23 @@ void TestTable::insertAndClear()
     v.createColumns(row({"Only"}));
     v.clearTable(); // no rows: still removes the columns
     QCOMPARE(v.columnCount(), 0);
+}
+
+void TestTable::insertFailureLeavesTableAlone()
+{
+    ScriptedUi ui;
+    CRowvexView v;
+    v.createColumns(row({"A"}));
+    v.insertRecord(0, row({"kept"}));
+    // More fields than a record can hold: the record cannot be built.
+    const std::vector<std::string> tooMany(70000, "x");
+    QCOMPARE(v.insertRecord(5, tooMany), -1);
+    QCOMPARE(v.rowCount(), 1);
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].text, QStringLiteral("Ошибка памяти! Запись 5 не добавлена."));
+    QCOMPARE(ui.messages[0].caption, QStringLiteral("Tabrix"));
+    QCOMPARE(ui.messages[0].buttons, Ui::Ok);
+    QCOMPARE(ui.messages[0].icon, Ui::Warning);
 }
 
 void TestTable::modelStaysConsistent()
