@@ -5,6 +5,7 @@
 
 #include "app/CRowvexApp.h"
 #include "app/ToolbarPictures.h"
+#include "app/WaitCursor.h"
 #include "res/Commands.h"
 #include "table/CDocManager.h"
 #include "table/CProgressDlg.h"
@@ -47,14 +48,6 @@ bool cellEditOpen(const CRowvexView& view)
             return true;
     return false;
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 

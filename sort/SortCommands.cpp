@@ -4,6 +4,7 @@
 #include "table/CRowvexView.h"
 
 #include "app/Ui.h"
+#include "app/WaitCursor.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "sort/CAdvancedSortDlg.h"
@@ -23,14 +24,6 @@
 #include <vector>
 
 namespace {
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // The first key holding column c, or -1.
 int keyOf(const int (&columns)[3], int c)

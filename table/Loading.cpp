@@ -4,6 +4,7 @@
 #include "table/CRowvexView.h"
 
 #include "app/Ui.h"
+#include "app/WaitCursor.h"
 #include "res/Strings.h"
 #include "table/CChildFrame.h"
 #include "table/CDocManager.h"
@@ -38,14 +39,6 @@ QWidget* progressOwner()
     DocumentHost* host = DocumentHost::current();
     return host ? host->mainWindow() : nullptr;
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // Counts the fields of a line as splitFields would, without keeping them: a
 // hostile header line may hold millions of delimiters.

@@ -3,6 +3,7 @@
 
 #include "table/CRowvexView.h"
 
+#include "app/WaitCursor.h"
 #include "table/CProgressDlg.h"
 #include "table/CsvCodec.h"
 #include "table/DocumentHost.h"
@@ -27,14 +28,6 @@ bool writeAll(QIODevice& file, const std::string& bytes)
         return true;
     return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
