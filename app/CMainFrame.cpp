@@ -437,6 +437,13 @@ void CMainFrame::loadSettings()
         restoredFrame_ = *placement.geometry;
         move(placement.geometry->topLeft());
         resize(placement.geometry->size());
+    } else if (screen) {
+        // Default placement: most of the screen, centred, so a table shows
+        // enough rows and columns at the first start.
+        const QRect free = screen->availableGeometry();
+        const QSize size(free.width() * 4 / 5, free.height() * 4 / 5);
+        resize(size);
+        move(free.center() - QPoint(size.width() / 2, size.height() / 2));
     }
     updateStatusPanes();
 }
