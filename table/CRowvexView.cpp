@@ -19,11 +19,27 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QToolTip>
 #include <algorithm>
 #include <climits>
 #include <new>
+
+namespace {
+// Rows are selected and focused as a whole: no focus frame around one cell.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
+    }
+};
+} // namespace
 
 CRowvexView::CRowvexView(QWidget* parent)
     : QTableView(parent)
@@ -35,6 +51,7 @@ CRowvexView::CRowvexView(QWidget* parent)
     header_ = new CRowvexHeader(this);
     setHorizontalHeader(header_);
     setModel(model_);
+    setItemDelegate(new RowDelegate(this));
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
