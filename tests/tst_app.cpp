@@ -9,6 +9,7 @@
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "support/ScriptedUi.h"
+#include "support/TestFiles.h"
 #include "table/CDocManager.h"
 #include "table/CRowvexDoc.h"
 
@@ -54,11 +55,7 @@ private:
     QString write(const QString& name, const QByteArray& bytes = "a;b\r\n1;2\r\n")
     {
         const QString path = files.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        f.write(bytes);
-        return path;
+        return testfiles::writeBytes(path, bytes);
     }
 
 private slots:

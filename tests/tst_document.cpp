@@ -4,6 +4,7 @@
 
 #include "support/FakeHost.h"
 #include "support/ScriptedUi.h"
+#include "support/TestFiles.h"
 
 #include "app/SettingsStore.h"
 #include "res/Commands.h"
@@ -49,17 +50,12 @@ private:
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = dir->filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        f.write(bytes);
-        return path;
+        return testfiles::writeBytes(path, bytes);
     }
 
     static QByteArray read(const QString& path)
     {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        return testfiles::readBytes(path);
     }
 
     static QString field(CRowvexDoc* doc, int row, int column)

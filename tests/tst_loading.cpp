@@ -2,6 +2,7 @@
 // messages, hostile input, and the progress window loading shows.
 
 #include "support/ScriptedUi.h"
+#include "support/TestFiles.h"
 
 #include "res/Strings.h"
 #include "table/CProgressDlg.h"
@@ -50,11 +51,7 @@ private:
     QString write(const QByteArray& bytes, const QString& name = QStringLiteral("t.csv"))
     {
         const QString path = dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        f.write(bytes);
-        return path;
+        return testfiles::writeBytes(path, bytes);
     }
 
     QString field(const CRowvexView& v, int row, int column)

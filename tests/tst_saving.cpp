@@ -3,6 +3,7 @@
 // leave the old file as it was.
 
 #include "support/ScriptedUi.h"
+#include "support/TestFiles.h"
 
 #include "table/CRowvexDoc.h"
 #include "table/CRowvexHeader.h"
@@ -106,17 +107,12 @@ private:
 
     static QString write(const QString& path, const QByteArray& bytes)
     {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        f.write(bytes);
-        return path;
+        return testfiles::writeBytes(path, bytes);
     }
 
     static QByteArray read(const QString& path)
     {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        return testfiles::readBytes(path);
     }
 
 private slots:

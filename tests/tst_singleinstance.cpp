@@ -7,6 +7,7 @@
 #include "app/Platform.h"
 #include "app/SingleInstance.h"
 #include "support/ScriptedUi.h"
+#include "support/TestFiles.h"
 #include "table/CDocManager.h"
 #include "table/CRowvexDoc.h"
 
@@ -104,11 +105,7 @@ private:
     QString write(const QString& name)
     {
         const QString path = files.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        f.write("name;count\r\nx;1\r\n");
-        return path;
+        return testfiles::writeBytes(path, "name;count\r\nx;1\r\n");
     }
 
     QProcess* secondInstance(const QStringList& arguments)
