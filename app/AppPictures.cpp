@@ -1,5 +1,7 @@
 #include "app/AppPictures.h"
 
+#include "app/PicturePalette.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -7,13 +9,7 @@
 namespace AppPictures {
 namespace {
 
-// The toolbar pictures' palette, so the program's pictures read as one set.
-const QColor Ink(52, 65, 77);
-const QColor Paper(255, 255, 255);
-const QColor Shade(214, 222, 229);
-const QColor Blue(47, 127, 211);
-const QColor LightBlue(120, 176, 232);
-const QColor Grey(138, 150, 160);
+using namespace PicturePalette;
 
 QPixmap canvas(const QSize& size)
 {

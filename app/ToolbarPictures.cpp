@@ -1,5 +1,7 @@
 #include "app/ToolbarPictures.h"
 
+#include "app/PicturePalette.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <functional>
@@ -8,15 +10,7 @@
 namespace ToolbarPictures {
 namespace {
 
-// One palette for every picture, so the bar reads as one set.
-const QColor Ink(52, 65, 77);
-const QColor Paper(255, 255, 255);
-const QColor Shade(214, 222, 229);
-const QColor Blue(47, 127, 211);
-const QColor Green(58, 157, 74);
-const QColor Red(216, 67, 58);
-const QColor Yellow(242, 184, 48);
-const QColor Grey(138, 150, 160);
+using namespace PicturePalette;
 
 using Painter = std::function<void(QPainter&)>;
 
