@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -70,7 +69,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() { testfiles::isolateSettings(); }
 
     void init()
     {

@@ -4,6 +4,7 @@
 // from its own document manager.
 
 #include "support/ScriptedUi.h"
+#include "support/TestFiles.h"
 
 #include "app/CMainFrame.h"
 #include "app/CRowvexApp.h"
@@ -28,7 +29,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
@@ -133,7 +133,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() { testfiles::isolateSettings(); }
 
     void init()
     {

@@ -1,6 +1,7 @@
 #include "support/TestFiles.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 namespace testfiles {
@@ -11,6 +12,14 @@ QString writeBytes(const QString& path, const QByteArray& bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
     return path;
+}
+
+void isolateSettings()
+{
+    static QTemporaryDir config;
+    if (!config.isValid())
+        qFatal("cannot create a settings folder");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
 }
 
 QByteArray readBytes(const QString& path)

@@ -12,4 +12,9 @@ QString writeBytes(const QString& path, const QByteArray& bytes);
 // The file's bytes, or "<unreadable>".
 QByteArray readBytes(const QString& path);
 
+// Points the settings store at a folder of this process's own, so test
+// programs running side by side never share (and race on) one settings file.
+// Call before the first settings access, e.g. in initTestCase.
+void isolateSettings();
+
 } // namespace testfiles
