@@ -3,6 +3,7 @@
 
 #include "table/CsvCodec.h"
 #include "table/LineReader.h"
+#include "tests/support/ReferenceLines.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,38 +20,8 @@ void check(bool ok)
         std::abort();
 }
 
-struct RefLine {
-    std::string text;
-    std::uint64_t end;
-};
-
-// The line-end rules written the simple way.
-std::vector<RefLine> referenceLines(std::string_view s)
-{
-    std::vector<RefLine> out;
-    std::string current;
-    bool open = false;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const char c = s[i++];
-        if (c == '\n' || c == '\r') {
-            if (c == '\r' && i < s.size()) {
-                const char next = s[i++];
-                if (next != '\n')
-                    current.push_back(next);
-            }
-            out.push_back({current, i});
-            current.clear();
-            open = false;
-        } else {
-            current.push_back(c);
-            open = true;
-        }
-    }
-    if (open)
-        out.push_back({current, s.size()});
-    return out;
-}
+using reference::RefLine;
+using reference::referenceLines;
 
 } // namespace
 

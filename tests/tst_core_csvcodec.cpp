@@ -3,6 +3,7 @@
 #include "table/CsvCodec.h"
 #include "table/LineReader.h"
 #include "table/Record.h"
+#include "tests/support/ReferenceLines.h"
 
 #include <QByteArrayList>
 #include <QElapsedTimer>
@@ -59,38 +60,8 @@ QByteArrayList toList(const Strings& v)
     return out;
 }
 
-// Lines of a text by the line-end rules, each with the stream offset after it,
-// written the simple way as the reader's reference.
-struct RefLine {
-    std::string text;
-    std::uint64_t end;
-};
-std::vector<RefLine> referenceLines(std::string_view s)
-{
-    std::vector<RefLine> out;
-    std::string current;
-    bool open = false;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const char c = s[i++];
-        if (c == '\n' || c == '\r') {
-            if (c == '\r' && i < s.size()) {
-                const char next = s[i++];
-                if (next != '\n')
-                    current.push_back(next);
-            }
-            out.push_back({current, i});
-            current.clear();
-            open = false;
-        } else {
-            current.push_back(c);
-            open = true;
-        }
-    }
-    if (open)
-        out.push_back({current, s.size()});
-    return out;
-}
+using reference::RefLine;
+using reference::referenceLines;
 
 // Hands out its bytes one read at a time, then fails.
 class FailingSource : public csv::ByteSource {
