@@ -1,0 +1,41 @@
+#include "search/ReportQuery.h"
+
+#include "sort/Compare.h"
+
+bool conditionMatches(std::string_view f, int op, std::string_view t, int type) noexcept
+{
+    if (op == OpContained || op == OpNotContained) {
+        const bool found = containsText(f, t, type == CaseSensitive, false);
+        return op == OpContained ? found : !found;
+    }
+    int r = 0;
+    switch (type) {
+    case CaseSensitive: r = compareExact(f, t); break;
+    case Numeric: r = compareNumeric(f, t); break;
+    case DateDMY: r = compareDate(f, t, DateOrder::DMY); break;
+    case DateMDY: r = compareDate(f, t, DateOrder::MDY); break;
+    case DateMY: r = compareDate(f, t, DateOrder::MY); break;
+    case TimeHMS: r = compareTime(f, t); break;
+    default: r = compareGeneral(f.substr(0, t.size()), t); break;
+    }
+    switch (op) {
+    case OpEqual: return r == 0;
+    case OpNotEqual: return r != 0;
+    case OpGreater: return r > 0;
+    case OpGreaterOrEqual: return r >= 0;
+    case OpLess: return r < 0;
+    case OpLessOrEqual: return r <= 0;
+    default: return false;
+    }
+}
+
+ReportQuery::ReportQuery(const ReportSettings& settings, int columnCount)
+    : settings_(settings)
+{
+    // Condition 1 always counts; a stored column that no longer exists reads
+    // as the last one, as the dialog shows it.
+    if (settings_.column[0] < 0 || settings_.column[0] >= columnCount)
+        settings_.column[0] = columnCount > 0 ? columnCount - 1 : 0;
+    for (std::size_t k = 1; k < 3; ++k)
+        used_[k] = settings_.column[k] >= 0 && settings_.column[k] < columnCount;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The report's conditions: a field, an operator, a text and a comparison
+// kind each, joined left to right without precedence. Pure.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+enum ReportOperator : int {
+    OpEqual = 0,
+    OpNotEqual = 1,
+    OpContained = 2,
+    OpNotContained = 3,
+    OpGreater = 4,
+    OpGreaterOrEqual = 5,
+    OpLess = 6,
+    OpLessOrEqual = 7,
+};
+
+// One condition on field f against text t with a SortType code 1..7.
+// General compares the first length-of-t bytes of f folded ("Равный" with
+// General means f begins with t); containment ignores ASCII case except with
+// CaseSensitive; other types compare as the sort does.
+bool conditionMatches(std::string_view field, int op, std::string_view text, int type) noexcept;
+
+struct ReportSettings {
+    // Column index of each condition; for conditions 2 and 3 a value not
+    // below the column count means "not used".
+    std::array<int, 3> column{0, 250, 250};
+    std::array<int, 3> op{0, 0, 0};
+    std::array<std::string, 3> text;
+    std::array<int, 3> type{1, 1, 1};
+    bool join12And = true;
+    bool join23And = true;
+};
+
+// The conditions of a report run resolved against a table's columns.
+class ReportQuery {
+public:
+    ReportQuery(const ReportSettings& settings, int columnCount);
+
+    // The combined result for a record whose field of column c is fieldOf(c):
+    // ((c1 join12 c2) join23 c3), c3 ignored while condition 2 is unused.
+    // Evaluates a condition only when the result still depends on it.
+    template <typename FieldOf>
+    bool matches(const FieldOf& fieldOf) const
+    {
+        bool r = test(0, fieldOf(settings_.column[0]));
+        if (!used_[1])
+            return r;
+        if (settings_.join12And ? r : !r)
+            r = test(1, fieldOf(settings_.column[1]));
+        if (!used_[2])
+            return r;
+        if (settings_.join23And ? r : !r)
+            r = test(2, fieldOf(settings_.column[2]));
+        return r;
+    }
+
+    bool used(int k) const { return used_[std::size_t(k)]; }
+
+private:
+    bool test(int k, std::string_view field) const
+    {
+        const auto i = std::size_t(k);
+        return conditionMatches(field, settings_.op[i], settings_.text[i], settings_.type[i]);
+    }
+
+    ReportSettings settings_;
+    std::array<bool, 3> used_{true, false, false};
+};
