@@ -8,7 +8,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TABRIX_BUILD_DIR:-$here/build}"
 
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev
-          qt6-translations-l10n fonts-liberation fonts-dejavu-core xvfb xauth)
+          qt6-translations-l10n fonts-liberation fonts-dejavu-core xvfb xauth
+          libxml2-utils python3 python3-html5lib poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

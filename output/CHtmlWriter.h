@@ -1,0 +1,29 @@
+#pragma once
+// HTML export: a page with a title, a style sheet and one table whose header
+// row holds the column titles. The page's own markup is fixed; the page
+// title, the titles and the fields are text, so "&", "<", ">" and '"' in
+// them are written as character references, and the page declares the
+// encoding of the field bytes.
+
+#include "output/ExportWriter.h"
+#include "output/TextEncoding.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CHtmlWriter : public output::ExportWriter {
+public:
+    // pageTitle: the exported file's name without directory and last
+    // extension, in the table's encoding. One header cell per pixel width.
+    int open(output::ByteSink& sink, std::string_view pageTitle, const std::vector<std::string>& titles,
+             const std::vector<int>& pixelWidths,
+             const output::TextEncoding& encoding = output::TextEncoding::utf8());
+    int writeRecord(const output::FieldList& fields);
+
+    // Appends text with the markup characters replaced by references.
+    static void appendEscaped(std::string& out, std::string_view text);
+
+private:
+    void writeEpilogue() override;
+};

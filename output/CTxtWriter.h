@@ -1,0 +1,22 @@
+#pragma once
+// Fixed-width text export: every field padded with spaces to its column's
+// width, one space between columns. Widths and padding count characters in
+// the table's encoding, so columns line up with multi-byte text; a field
+// wider than its column is written whole and shifts the rest of its line.
+
+#include "output/ExportWriter.h"
+#include "output/TextEncoding.h"
+
+#include <cstdint>
+#include <vector>
+
+class CTxtWriter : public output::ExportWriter {
+public:
+    int open(output::ByteSink& sink, std::vector<std::uint32_t> widths,
+             const output::TextEncoding& encoding = output::TextEncoding::utf8());
+    int writeRecord(const output::FieldList& fields);
+
+private:
+    std::vector<std::uint32_t> widths_;
+    output::TextEncoding encoding_;
+};

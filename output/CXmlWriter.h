@@ -1,0 +1,36 @@
+#pragma once
+// XML export: a declaration naming the encoding of the field bytes, a root
+// element, and per record one element per column named after its title.
+//
+// Titles become valid element names: a space or any other character that may
+// not stand in a name (":" included, as it would bind a namespace prefix) is
+// replaced by "_", a name whose first character may not start a name gets a
+// leading "_", and an empty title gives "_". Field texts are escaped; bytes
+// that do not decode in the declared encoding and characters that XML does
+// not allow (most control characters) are written as U+FFFD. A CR is written
+// as a reference so a parser hands it back instead of turning it into LF.
+
+#include "output/ExportWriter.h"
+#include "output/TextEncoding.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CXmlWriter : public output::ExportWriter {
+public:
+    int open(output::ByteSink& sink, const std::vector<std::string>& titles,
+             const output::TextEncoding& encoding = output::TextEncoding::utf8());
+    int writeRecord(const output::FieldList& fields);
+
+    // The element name made from a title (bytes in the given encoding).
+    static std::string elementName(std::string_view title, const output::TextEncoding& encoding);
+    // Appends field text as element content.
+    static void appendContent(std::string& out, std::string_view text, const output::TextEncoding& encoding);
+
+private:
+    void writeEpilogue() override;
+
+    std::vector<std::string> names_;
+    output::TextEncoding encoding_;
+};

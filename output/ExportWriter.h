@@ -1,0 +1,95 @@
+#pragma once
+// The common shape of the five export writers: open on a sink (writing any
+// prologue), one record call per record, close (writing any epilogue).
+//
+// Results are 0 for success and -1 for failure. Bytes are gathered and handed
+// to the sink in large blocks; every hand-over is checked, and once one failed
+// every later call returns -1 and writes nothing, so a caller that tests only
+// the result of close() still learns of a failure. A writer that is not open
+// (never opened, or closed) returns -1 from every call and writes nothing.
+// Destroying an open writer writes no epilogue and hands nothing more over.
+// Line ends are the two bytes CR LF.
+
+#include "output/ByteSink.h"
+#include "table/Record.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace output {
+
+// The fields of one exported record, in export order, without copying them:
+// a list of texts, or a record and the column indexes to take from it in
+// order (an index past the record gives an empty field).
+class FieldList {
+public:
+    FieldList(const std::vector<std::string>& texts) noexcept : strings_(&texts) {}
+    FieldList(const std::vector<std::string_view>& texts) noexcept : views_(&texts) {}
+    FieldList(const Record& record, const std::vector<int>& columns) noexcept
+        : record_(&record), columns_(&columns)
+    {
+    }
+
+    std::size_t size() const noexcept
+    {
+        return strings_ ? strings_->size() : views_ ? views_->size() : columns_->size();
+    }
+    std::string_view operator[](std::size_t i) const noexcept
+    {
+        if (strings_)
+            return (*strings_)[i];
+        if (views_)
+            return (*views_)[i];
+        const int c = (*columns_)[i];
+        return c < 0 ? std::string_view() : record_->field(std::size_t(c));
+    }
+    const Record* record() const noexcept { return record_; }
+    const std::vector<int>* columns() const noexcept { return columns_; }
+
+private:
+    const std::vector<std::string>* strings_ = nullptr;
+    const std::vector<std::string_view>* views_ = nullptr;
+    const Record* record_ = nullptr;
+    const std::vector<int>* columns_ = nullptr;
+};
+
+class ExportWriter {
+public:
+    ExportWriter() = default;
+    ExportWriter(const ExportWriter&) = delete;
+    ExportWriter& operator=(const ExportWriter&) = delete;
+    virtual ~ExportWriter() = default;
+
+    bool isOpen() const noexcept { return sink_ != nullptr; }
+    // True once a hand-over to the sink failed.
+    bool failed() const noexcept { return failed_; }
+
+    // Writes the epilogue, hands over what is left and closes: 0, or -1 when
+    // not open or when any write of this writer failed.
+    int close();
+
+protected:
+    static constexpr std::size_t FlushSize = 1 << 20;
+
+    // Starts writing to sink; the subclass then appends its prologue.
+    void begin(ByteSink& sink);
+    // Hands the gathered bytes over once there are many; false after a failure.
+    bool flushIfFull()
+    {
+        return buffer_.size() < FlushSize ? !failed_ : flush();
+    }
+    bool flush();
+    // The result of a record call: -1 after a failure.
+    int result() const noexcept { return failed_ ? -1 : 0; }
+    virtual void writeEpilogue() {}
+
+    std::string buffer_;
+
+private:
+    ByteSink* sink_ = nullptr;
+    bool failed_ = false;
+};
+
+} // namespace output
