@@ -149,10 +149,9 @@ void CRowvexView::sortRun()
     SortDescriptor d;
     fillDescriptor(*this, d);
 
-    const std::vector<Record>& rows = model_->records();
-    const int n = int(rows.size());
+    const int n = model_->recordCount();
     // Rows still pending in a bulk insertion cannot be moved; no sort then.
-    if (n < 2 || n != rowCount()) {
+    if (n < 2 || n != model_->rowCount()) {
         emit stateChanged();
         return;
     }
@@ -161,7 +160,8 @@ void CRowvexView::sortRun()
     std::vector<int> newRowOf;
     std::vector<bool> selected;
     try {
-        order = sortedOrder(std::span<const Record>(rows), d);
+        const RecordModel& m = *model_;
+        order = sortedOrder(std::size_t(n), [&m](std::size_t r) -> const Record& { return m.record(int(r)); }, d);
         newRowOf.resize(std::size_t(n));
         selected.assign(std::size_t(n), false);
     } catch (const std::bad_alloc&) {

@@ -3,15 +3,32 @@
 #include "table/TextCodec.h"
 
 #include <algorithm>
+#include <stdexcept>
+
+namespace {
+constexpr std::uint32_t NoSlot = 0xFFFFFFFFu;
+
+// Room for extra more elements, growing geometrically: single inserts in a
+// loop must not copy the whole index each time.
+template <typename T>
+void reserveFor(std::vector<T>& v, std::size_t extra)
+{
+    const std::size_t want = v.size() + extra;
+    if (want > v.capacity())
+        v.reserve(std::max(want, v.capacity() * 2));
+}
+} // namespace
 
 RecordModel::RecordModel(QObject* parent)
     : QAbstractTableModel(parent)
 {
 }
 
+RecordModel::~RecordModel() = default;
+
 int RecordModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : announced_;
 }
 
 int RecordModel::columnCount(const QModelIndex& parent) const
@@ -21,10 +38,10 @@ int RecordModel::columnCount(const QModelIndex& parent) const
 
 QVariant RecordModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(rows_.size()))
+    if (!index.isValid() || index.row() >= announced_)
         return QVariant();
     if (role == Qt::DisplayRole) {
-        const std::string_view f = rows_[std::size_t(index.row())].field(std::size_t(index.column()));
+        const std::string_view f = record(index.row()).field(std::size_t(index.column()));
         return text::toDisplay(text::cutForDisplay(f, DisplayLimit));
     }
     return QVariant();
@@ -47,45 +64,126 @@ Qt::ItemFlags RecordModel::flags(const QModelIndex& index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-const Record& RecordModel::record(int row) const
-{
-    const auto r = std::size_t(row);
-    return r < rows_.size() ? rows_[r] : pending_[r - rows_.size()];
-}
-
-Record& RecordModel::record(int row)
-{
-    const auto r = std::size_t(row);
-    return r < rows_.size() ? rows_[r] : pending_[r - rows_.size()];
-}
-
 void RecordModel::setTitle(int column, std::string title)
 {
     titles_[std::size_t(column)] = std::move(title);
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
+// ---- slots ----
+
+std::uint32_t RecordModel::newSlot(Record&& record)
+{
+    if (!free_.empty()) {
+        const std::uint32_t s = free_.back();
+        slots_[s] = std::move(record);
+        marks_[s] = 0;
+        free_.pop_back();
+        return s;
+    }
+    if (slots_.size() >= NoSlot)
+        throw std::length_error("too many records");
+    // Both grow together; a failure in the second leaves the first one a
+    // spare slot, never a half-made record.
+    marks_.push_back(0);
+    try {
+        slots_.push_back(std::move(record));
+    } catch (...) {
+        marks_.pop_back();
+        throw;
+    }
+    return std::uint32_t(slots_.size() - 1);
+}
+
+void RecordModel::freeSlot(std::uint32_t slot)
+{
+    slots_[slot] = Record();
+    if (marks_[slot]) {
+        marks_[slot] = 0;
+        --markedCount_;
+    }
+    free_.push_back(slot);
+}
+
+std::size_t RecordModel::positionOf(std::uint32_t slot) const
+{
+    return std::size_t(std::find(order_.begin(), order_.end(), slot) - order_.begin());
+}
+
+// ---- insertion ----
+
 void RecordModel::insertRecord(int row, Record&& record)
 {
     const int count = recordCount();
     if (row < 0 || row > count)
         row = count;
-    if (bulkDepth_ > 0 && row == count) {
-        pending_.push_back(std::move(record));
+    if (bulkDepth_ > 0 && row == count && !subset_) {
+        const std::uint32_t s = newSlot(std::move(record));
+        try {
+            order_.push_back(s);
+        } catch (...) {
+            freeSlot(s);
+            throw;
+        }
         return;
     }
+    std::vector<Record> one;
+    one.push_back(std::move(record));
+    insertRecords(row, std::move(one));
+}
+
+void RecordModel::insertRecords(int row, std::vector<Record>&& records)
+{
     flushPending();
-    beginInsertRows(QModelIndex(), row, row);
-    rows_.insert(rows_.begin() + row, std::move(record));
+    if (records.empty())
+        return;
+    const int count = recordCount();
+    if (row < 0 || row > count)
+        row = count;
+    // Reserve everything before the first change: a failure then changes nothing.
+    std::vector<std::uint32_t>& listedRows = rows();
+    reserveFor(listedRows, records.size());
+    if (subset_)
+        reserveFor(order_, records.size());
+    reserveFor(slots_, records.size());
+    reserveFor(marks_, records.size());
+
+    // Where the new records go in table order: before the record now at row,
+    // or after the last listed one.
+    std::size_t at = std::size_t(row);
+    if (subset_)
+        at = row < count ? positionOf(listed_[std::size_t(row)])
+                         : (count > 0 ? positionOf(listed_.back()) + 1 : order_.size());
+
+    std::vector<std::uint32_t> added;
+    added.reserve(records.size());
+    for (Record& r : records)
+        added.push_back(newSlot(std::move(r)));
+
+    beginInsertRows(QModelIndex(), row, row + int(added.size()) - 1);
+    listedRows.insert(listedRows.begin() + row, added.begin(), added.end());
+    if (subset_)
+        order_.insert(order_.begin() + std::ptrdiff_t(at), added.begin(), added.end());
+    announced_ = int(rows().size());
     endInsertRows();
 }
 
 void RecordModel::clearAll()
 {
     beginResetModel();
-    rows_.clear();
-    rows_.shrink_to_fit();
-    pending_.clear();
+    slots_.clear();
+    slots_.shrink_to_fit();
+    marks_.clear();
+    marks_.shrink_to_fit();
+    free_.clear();
+    free_.shrink_to_fit();
+    order_.clear();
+    order_.shrink_to_fit();
+    listed_.clear();
+    listed_.shrink_to_fit();
+    subset_ = false;
+    markedCount_ = 0;
+    announced_ = 0;
     titles_.clear();
     endResetModel();
 }
@@ -110,32 +208,38 @@ void RecordModel::endBulkInsert()
 
 void RecordModel::flushPending()
 {
-    if (pending_.empty())
+    const int total = recordCount();
+    if (announced_ == total)
         return;
-    const int first = int(rows_.size());
-    const int last = first + int(pending_.size()) - 1;
-    beginInsertRows(QModelIndex(), first, last);
-    if (rows_.empty()) {
-        rows_.swap(pending_);
-    } else {
-        rows_.reserve(rows_.size() + pending_.size());
-        std::move(pending_.begin(), pending_.end(), std::back_inserter(rows_));
-    }
-    pending_.clear();
-    pending_.shrink_to_fit();
+    beginInsertRows(QModelIndex(), announced_, total - 1);
+    announced_ = total;
     endInsertRows();
 }
 
+// ---- reordering ----
+
 void RecordModel::permute(const std::vector<std::uint32_t>& order)
 {
-    if (order.size() != rows_.size())
+    flushPending();
+    std::vector<std::uint32_t>& listedRows = rows();
+    if (order.size() != listedRows.size())
         return;
+    emit rowsAboutToMove();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<Record> sorted;
-    sorted.reserve(rows_.size());
-    for (std::uint32_t i : order)
-        sorted.push_back(std::move(rows_[i]));
-    rows_.swap(sorted);
+    std::vector<std::uint32_t> sorted(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        sorted[i] = listedRows[order[i]];
+    if (subset_) {
+        // The listed records take the places the listed records held.
+        std::vector<unsigned char> listedSlot(slots_.size(), 0);
+        for (std::uint32_t s : listed_)
+            listedSlot[s] = 1;
+        std::size_t next = 0;
+        for (std::uint32_t& s : order_)
+            if (listedSlot[s])
+                s = sorted[next++];
+    }
+    listedRows.swap(sorted);
     // Keep persistent indexes (the current index among them) on their records.
     const QModelIndexList from = persistentIndexList();
     if (!from.isEmpty()) {
@@ -151,22 +255,281 @@ void RecordModel::permute(const std::vector<std::uint32_t>& order)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+void RecordModel::swapRows(int a, int b)
+{
+    flushPending();
+    const int n = recordCount();
+    if (a < 0 || b < 0 || a >= n || b >= n || a == b)
+        return;
+    std::vector<std::uint32_t>& listedRows = rows();
+    const std::uint32_t sa = listedRows[std::size_t(a)];
+    const std::uint32_t sb = listedRows[std::size_t(b)];
+    if (subset_)
+        std::swap(order_[positionOf(sa)], order_[positionOf(sb)]);
+    std::swap(listedRows[std::size_t(a)], listedRows[std::size_t(b)]);
+    const int last = std::max(columnCount() - 1, 0);
+    emit dataChanged(index(a, 0), index(a, last));
+    emit dataChanged(index(b, 0), index(b, last));
+}
+
+// ---- removal ----
+
+std::vector<int> RecordModel::cleanRows(std::vector<int> rows) const
+{
+    const int n = recordCount();
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [n](int r) { return r < 0 || r >= n; }), rows.end());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
 void RecordModel::removeRecords(int row, int count)
 {
     flushPending();
-    if (row < 0 || count <= 0 || row + count > int(rows_.size()))
+    if (row < 0 || count <= 0 || row + count > recordCount())
         return;
-    beginRemoveRows(QModelIndex(), row, row + count - 1);
-    rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
-    endRemoveRows();
+    std::vector<int> span(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        span[std::size_t(i)] = row + i;
+    removeCleanRows(span, false);
+}
+
+void RecordModel::removeRows(std::vector<int> rows)
+{
+    flushPending();
+    removeCleanRows(cleanRows(std::move(rows)), false);
+}
+
+std::vector<Record> RecordModel::takeRows(std::vector<int> rows)
+{
+    flushPending();
+    return removeCleanRows(cleanRows(std::move(rows)), true);
+}
+
+std::vector<Record> RecordModel::removeCleanRows(const std::vector<int>& gone, bool keep)
+{
+    std::vector<Record> taken;
+    if (gone.empty())
+        return taken;
+    emit rowsAboutToMove();
+
+    // Contiguous spans, first to last.
+    std::vector<std::pair<int, int>> spans;
+    for (int r : gone) {
+        if (!spans.empty() && spans.back().second + 1 == r)
+            spans.back().second = r;
+        else
+            spans.emplace_back(r, r);
+    }
+
+    std::vector<std::uint32_t>& listedRows = rows();
+    std::vector<unsigned char> goneSlot(slots_.size(), 0);
+    for (int r : gone)
+        goneSlot[listedRows[std::size_t(r)]] = 1;
+    const auto dropGone = [&](std::vector<std::uint32_t>& v) {
+        v.erase(std::remove_if(v.begin(), v.end(), [&](std::uint32_t s) { return goneSlot[s] != 0; }), v.end());
+    };
+    // The free list must hold every freed slot; room first, so that nothing
+    // fails half-way.
+    reserveFor(free_, gone.size());
+    if (keep)
+        taken.resize(gone.size());
+    // Releases the rows [first, last], whose records go to taken from `at` on.
+    const auto release = [&](int first, int last, std::size_t at) {
+        for (int r = first; r <= last; ++r) {
+            const std::uint32_t s = listedRows[std::size_t(r)];
+            if (keep)
+                taken[at++] = std::move(slots_[s]);
+            freeSlot(s);
+        }
+    };
+
+    if (spans.size() <= MaxRemovalSpans) {
+        // Last span first, so that earlier rows keep their numbers.
+        std::size_t end = gone.size();
+        for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+            const std::size_t at = end - std::size_t(it->second - it->first + 1);
+            beginRemoveRows(QModelIndex(), it->first, it->second);
+            release(it->first, it->second, at);
+            listedRows.erase(listedRows.begin() + it->first, listedRows.begin() + it->second + 1);
+            announced_ = int(listedRows.size());
+            endRemoveRows();
+            end = at;
+        }
+        if (subset_)
+            dropGone(order_);
+    } else {
+        emit layoutAboutToBeChanged();
+        std::vector<int> newRowOf(listedRows.size(), -1);
+        int next = 0;
+        for (std::size_t r = 0; r < listedRows.size(); ++r)
+            if (!goneSlot[listedRows[r]])
+                newRowOf[r] = next++;
+        std::size_t at = 0;
+        for (const auto& span : spans) {
+            release(span.first, span.second, at);
+            at += std::size_t(span.second - span.first + 1);
+        }
+        dropGone(listedRows);
+        if (subset_)
+            dropGone(order_);
+        announced_ = int(listedRows.size());
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& i : from) {
+            const int r = newRowOf[std::size_t(i.row())];
+            to.append(r >= 0 ? index(r, i.column()) : QModelIndex());
+        }
+        changePersistentIndexList(from, to);
+        emit layoutChanged();
+    }
+    return taken;
+}
+
+// ---- changes to records ----
+
+void RecordModel::setRecord(int row, Record&& record)
+{
+    if (row < 0 || row >= recordCount())
+        return;
+    this->record(row) = std::move(record);
+    recordChanged(row);
+}
+
+void RecordModel::setField(int row, int column, std::string_view value)
+{
+    if (row < 0 || row >= recordCount())
+        return;
+    record(row).setField(std::size_t(column), value);
+    recordChanged(row);
+}
+
+void RecordModel::recordChanged(int row)
+{
+    if (row < 0 || row >= announced_ || titles_.empty())
+        return;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void RecordModel::recordsChanged(std::vector<int> rows)
+{
+    for (int r : cleanRows(std::move(rows)))
+        recordChanged(r);
+}
+
+// ---- listing ----
+
+void RecordModel::changeListing(std::vector<std::uint32_t> listed, bool subset)
+{
+    flushPending();
+    emit rowsAboutToMove();
+    emit layoutAboutToBeChanged();
+    const std::vector<std::uint32_t>& before = rows();
+    // New row of every slot that stays listed.
+    std::vector<int> newRowOf(slots_.size(), -1);
+    const std::vector<std::uint32_t>& after = subset ? listed : order_;
+    for (std::size_t r = 0; r < after.size(); ++r)
+        newRowOf[after[r]] = int(r);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& i : from) {
+        const int r = newRowOf[before[std::size_t(i.row())]];
+        to.append(r >= 0 ? index(r, i.column()) : QModelIndex());
+    }
+    // Unlisted records lose their marks: a hidden record is never selected.
+    for (std::uint32_t s : order_)
+        if (newRowOf[s] < 0 && marks_[s]) {
+            marks_[s] = 0;
+            --markedCount_;
+        }
+    listed_.swap(listed);
+    subset_ = subset;
+    if (!subset_) {
+        listed_.clear();
+        listed_.shrink_to_fit();
+    }
+    announced_ = recordCount();
+    changePersistentIndexList(from, to);
+    emit layoutChanged();
+}
+
+void RecordModel::listSubset(const std::vector<bool>& keep)
+{
+    std::vector<std::uint32_t> listed;
+    for (std::size_t p = 0; p < order_.size(); ++p)
+        if (p < keep.size() && keep[p])
+            listed.push_back(order_[p]);
+    changeListing(std::move(listed), true);
+}
+
+void RecordModel::listAll()
+{
+    if (!subset_)
+        return;
+    changeListing({}, false);
+}
+
+// ---- selected marks ----
+
+int RecordModel::setMarked(int first, int last, bool on)
+{
+    first = std::max(first, 0);
+    last = std::min(last, recordCount() - 1);
+    int changed = 0;
+    const std::vector<std::uint32_t>& listedRows = rows();
+    const unsigned char v = on ? 1 : 0;
+    for (int r = first; r <= last; ++r) {
+        unsigned char& m = marks_[listedRows[std::size_t(r)]];
+        if (m != v) {
+            m = v;
+            ++changed;
+        }
+    }
+    if (on)
+        markedCount_ += std::size_t(changed);
+    else
+        markedCount_ -= std::size_t(changed);
+    return changed;
+}
+
+void RecordModel::clearMarks()
+{
+    if (markedCount_ == 0)
+        return;
+    std::fill(marks_.begin(), marks_.end(), 0);
+    markedCount_ = 0;
+}
+
+int RecordModel::nextMarked(int from) const
+{
+    const std::vector<std::uint32_t>& listedRows = rows();
+    if (markedCount_ == 0)
+        return -1;
+    for (std::size_t r = std::size_t(std::max(from, 0)); r < listedRows.size(); ++r)
+        if (marks_[listedRows[r]])
+            return int(r);
+    return -1;
+}
+
+std::vector<int> RecordModel::markedRows() const
+{
+    std::vector<int> out;
+    if (markedCount_ == 0)
+        return out;
+    out.reserve(markedCount_);
+    const std::vector<std::uint32_t>& listedRows = rows();
+    for (std::size_t r = 0; r < listedRows.size(); ++r)
+        if (marks_[listedRows[r]])
+            out.push_back(int(r));
+    return out;
 }
 
 std::size_t RecordModel::payloadBytes() const
 {
     std::size_t n = 0;
-    for (const Record& r : rows_)
-        n += r.blockSize();
-    for (const Record& r : pending_)
-        n += r.blockSize();
+    for (std::uint32_t s : order_)
+        n += slots_[s].blockSize();
     return n;
 }

@@ -1,20 +1,45 @@
 #pragma once
 // The table's rows and columns: owns every Record and the column titles and
 // answers the view's questions for cell text on demand (no other copy exists).
+//
+// Records live in a store of slots; the rows the view lists reach them through
+// a row -> slot index. Every record of the table is kept in table order
+// (tableCount(), tableRecord()); normally every one is listed, and a subset
+// may be listed instead (listSubset(), for the filter): the listed rows keep
+// table order. Rows, as everywhere in the model API, are listed rows.
+//
+// Bulk changes are one index update and as few notifications as the change
+// allows:
+//   insertRecords(row, records)   one beginInsertRows
+//   removeRows(rows) / takeRows   one beginRemoveRows per contiguous span, or a
+//                                 layout change when the spans are many
+//   swapRows(a, b)                two row dataChanged
+//   permute(order)                one layout change; persistent indexes follow
+//   recordsChanged(rows)          one dataChanged per changed record
+// Editing a record in place through record(row) is allowed; tell the model
+// with recordChanged/recordsChanged (or use setRecord/setField).
+//
+// Each record also carries a selected mark, kept here so that it follows its
+// record through sorting, moving and filtering at no cost; the view's
+// selection model (RecordSelectionModel) is built on it.
 
 #include "table/Record.h"
 
 #include <QAbstractTableModel>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class RecordModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr std::size_t DisplayLimit = 254;
+    // More spans than this in one removal: one layout change instead.
+    static constexpr std::size_t MaxRemovalSpans = 32;
 
     explicit RecordModel(QObject* parent = nullptr);
+    ~RecordModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -22,11 +47,21 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // Rows committed to the model plus rows pending in a bulk insertion.
-    int recordCount() const { return int(rows_.size() + pending_.size()); }
-    const Record& record(int row) const;
-    Record& record(int row);
-    const std::vector<Record>& records() const { return rows_; }
+    // Listed rows, those pending in a bulk insertion included.
+    int recordCount() const { return int(rows().size()); }
+    const Record& record(int row) const { return slots_[rows()[std::size_t(row)]]; }
+    Record& record(int row) { return slots_[rows()[std::size_t(row)]]; }
+    // The store slot of a row: stable while the record lives (a sort's
+    // compaction renumbers slots, announced by slotsRenumbered).
+    std::uint32_t slotOf(int row) const { return rows()[std::size_t(row)]; }
+    const Record& recordInSlot(std::uint32_t slot) const { return slots_[slot]; }
+
+    // Every record of the table in table order, listed or not.
+    int tableCount() const { return int(order_.size()); }
+    const Record& tableRecord(int position) const { return slots_[order_[std::size_t(position)]]; }
+    Record& tableRecord(int position) { return slots_[order_[std::size_t(position)]]; }
+    // Records of the table that are not listed.
+    int unlistedCount() const { return subset_ ? int(order_.size() - listed_.size()) : 0; }
 
     const std::vector<std::string>& titles() const { return titles_; }
     const std::string& title(int column) const { return titles_[std::size_t(column)]; }
@@ -35,6 +70,8 @@ public:
     // Inserts at row (row >= count appends). Outside a bulk insertion the view
     // is told at once; inside one, appended rows wait until endBulkInsert.
     void insertRecord(int row, Record&& record);
+    // Inserts the records, in order, before row (row >= count appends).
+    void insertRecords(int row, std::vector<Record>&& records);
     // Removes every row and every column.
     void clearAll();
     // Replaces the columns of an empty-columned table.
@@ -46,22 +83,77 @@ public:
     void endBulkInsert();
     bool inBulkInsert() const { return bulkDepth_ > 0; }
 
-    // Reorders the rows: new row i holds old row order[i]. Persistent indexes
-    // (the current index among them) follow their records; selection ranges
-    // cannot, so callers save and rebuild the selection.
+    // Reorders the listed rows: new row i holds old row order[i]. Persistent
+    // indexes (the current index among them) follow their records, and so do
+    // the selected marks. Unlisted records keep their places in table order.
     void permute(const std::vector<std::uint32_t>& order);
 
     // Removes rows [row, row + count).
     void removeRecords(int row, int count);
+    // Removes the given rows (any order; duplicates and rows out of range are
+    // ignored).
+    void removeRows(std::vector<int> rows);
+    // The same, handing the removed records back in row order (for undo).
+    std::vector<Record> takeRows(std::vector<int> rows);
+    // Exchanges two rows' records.
+    void swapRows(int a, int b);
+
+    // Replaces a row's record, or one field of it.
+    void setRecord(int row, Record&& record);
+    void setField(int row, int column, std::string_view value);
+    // A row's record was changed in place through record(row).
+    void recordChanged(int row);
+    void recordsChanged(std::vector<int> rows);
+
+    // Lists only the records of the table whose keep entry (by table
+    // position) is true, in table order; the rest stay in the table unlisted,
+    // losing their selected marks. Persistent indexes of records still listed
+    // follow them; the others become invalid.
+    void listSubset(const std::vector<bool>& keep);
+    // Lists every record of the table again, in table order.
+    void listAll();
+    bool subsetListed() const { return subset_; }
+
+    // ---- selected marks (by row) ----
+    bool isMarked(int row) const { return marks_[slotOf(row)] != 0; }
+    // Sets or clears the mark of rows [first, last]; returns how many changed.
+    int setMarked(int first, int last, bool on);
+    void clearMarks();
+    int markedCount() const { return int(markedCount_); }
+    // The first marked row at or after from, or -1.
+    int nextMarked(int from) const;
+    // Every marked row, ascending.
+    std::vector<int> markedRows() const;
 
     // Bytes the table holds (record blocks, for the benchmark's accounting).
     std::size_t payloadBytes() const;
 
-private:
-    void flushPending();
+signals:
+    // A removal, insertion or listing change is about to move rows: the
+    // selection model settles its pending range on the rows as they stand.
+    void rowsAboutToMove();
 
-    std::vector<Record> rows_;
-    std::vector<Record> pending_;
+private:
+    const std::vector<std::uint32_t>& rows() const { return subset_ ? listed_ : order_; }
+    std::vector<std::uint32_t>& rows() { return subset_ ? listed_ : order_; }
+    void flushPending();
+    std::uint32_t newSlot(Record&& record);
+    void freeSlot(std::uint32_t slot);
+    // Normalises a row list: sorted, unique, in range.
+    std::vector<int> cleanRows(std::vector<int> rows) const;
+    std::vector<Record> removeCleanRows(const std::vector<int>& rows, bool keep);
+    // Table position of a listed slot.
+    std::size_t positionOf(std::uint32_t slot) const;
+    void changeListing(std::vector<std::uint32_t> listed, bool subset);
+
+    std::vector<Record> slots_;
+    std::vector<unsigned char> marks_; // by slot
+    std::vector<std::uint32_t> free_;  // unused slots
+    std::vector<std::uint32_t> order_; // every record, table order
+    std::vector<std::uint32_t> listed_; // the listed subset, when subset_
+    bool subset_ = false;
+    std::size_t markedCount_ = 0;
     std::vector<std::string> titles_;
+    int announced_ = 0; // rows the view has been told of
     int bulkDepth_ = 0;
 };

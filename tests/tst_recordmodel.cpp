@@ -1,0 +1,272 @@
+// The record model's row index and bulk changes, always with Qt's model
+// tester attached: every notification must agree with the rows it describes.
+
+#include "table/RecordModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// A model of n records "0".."n-1" (second field "x") with the tester on it.
+struct Fixture {
+    RecordModel model;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::QtTest};
+
+    explicit Fixture(int n)
+    {
+        model.setColumns({"A", "B"});
+        model.beginBulkInsert();
+        for (int i = 0; i < n; ++i)
+            model.insertRecord(i, Record(std::vector<std::string>{std::to_string(i), "x"}));
+        model.endBulkInsert();
+    }
+};
+
+Record rec(const std::string& key)
+{
+    return Record(std::vector<std::string>{key, "x"});
+}
+
+// First fields of the listed rows, space separated.
+QString listed(const RecordModel& m)
+{
+    QStringList out;
+    for (int r = 0; r < m.recordCount(); ++r)
+        out << QString::fromStdString(std::string(m.record(r).field(0)));
+    return out.join(u' ');
+}
+
+// First fields of every record in table order.
+QString table(const RecordModel& m)
+{
+    QStringList out;
+    for (int p = 0; p < m.tableCount(); ++p)
+        out << QString::fromStdString(std::string(m.tableRecord(p).field(0)));
+    return out.join(u' ');
+}
+
+} // namespace
+
+class TestRecordModel : public QObject {
+    Q_OBJECT
+private slots:
+    void removeSpans_data();
+    void removeSpans();
+    void manySpansAreOneLayoutChange();
+    void takeRowsHandsRecordsBack();
+    void insertAtPosition_data();
+    void insertAtPosition();
+    void swapIsTwoRowChanges();
+    void changesAreOneNotificationPerRecord();
+    void permuteKeepsPersistentIndexesAndMarks();
+    void subsetKeepsTableOrder();
+    void freedSlotsAreReused();
+};
+
+void TestRecordModel::removeSpans_data()
+{
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<int>("notifications");
+    QTest::newRow("first rows") << QList<int>{0, 1} << "2 3 4 5 6 7 8 9" << 1;
+    QTest::newRow("last rows") << QList<int>{9, 8, 7} << "0 1 2 3 4 5 6" << 1;
+    QTest::newRow("middle") << QList<int>{4, 5} << "0 1 2 3 6 7 8 9" << 1;
+    QTest::newRow("ends and middle") << QList<int>{0, 5, 9, 4} << "1 2 3 6 7 8" << 3;
+    QTest::newRow("duplicates and strays") << QList<int>{3, 3, -1, 10, 99} << "0 1 2 4 5 6 7 8 9" << 1;
+    QTest::newRow("everything") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9} << "" << 1;
+    QTest::newRow("nothing") << QList<int>{} << "0 1 2 3 4 5 6 7 8 9" << 0;
+}
+
+void TestRecordModel::removeSpans()
+{
+    QFETCH(QList<int>, rows);
+    QFETCH(QString, left);
+    QFETCH(int, notifications);
+    Fixture f(10);
+    QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy layout(&f.model, &QAbstractItemModel::layoutChanged);
+    f.model.removeRows(std::vector<int>(rows.begin(), rows.end()));
+    QCOMPARE(listed(f.model), left);
+    QCOMPARE(table(f.model), left);
+    QCOMPARE(removed.size(), notifications);
+    QCOMPARE(layout.size(), 0);
+    QCOMPARE(f.model.rowCount(), f.model.recordCount());
+}
+
+void TestRecordModel::manySpansAreOneLayoutChange()
+{
+    const int n = int(RecordModel::MaxRemovalSpans) * 4;
+    Fixture f(n);
+    QPersistentModelIndex kept(f.model.index(n - 1, 1)); // odd row: stays
+    QPersistentModelIndex lost(f.model.index(2, 0));     // even row: goes
+    QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy layout(&f.model, &QAbstractItemModel::layoutChanged);
+    std::vector<int> even;
+    for (int r = 0; r < n; r += 2)
+        even.push_back(r);
+    f.model.removeRows(even);
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(layout.size(), 1);
+    QCOMPARE(f.model.rowCount(), n / 2);
+    for (int r = 0; r < n / 2; ++r)
+        QCOMPARE(f.model.record(r).field(0), std::to_string(2 * r + 1));
+    QVERIFY(kept.isValid());
+    QCOMPARE(kept.row(), n / 2 - 1);
+    QCOMPARE(kept.column(), 1);
+    QVERIFY(!lost.isValid());
+}
+
+void TestRecordModel::takeRowsHandsRecordsBack()
+{
+    Fixture f(int(RecordModel::MaxRemovalSpans) * 3);
+    for (const std::vector<int>& rows : {std::vector<int>{7, 1, 2}, std::vector<int>{}}) {
+        std::vector<int> many;
+        for (int r = 0; r < f.model.recordCount(); r += 2)
+            many.push_back(r);
+        const std::vector<int>& which = rows.empty() ? many : rows;
+        std::vector<std::string> expected;
+        std::vector<int> sorted = which;
+        std::sort(sorted.begin(), sorted.end());
+        for (int r : sorted)
+            expected.emplace_back(f.model.record(r).field(0));
+        const std::vector<Record> taken = f.model.takeRows(which);
+        QCOMPARE(taken.size(), expected.size());
+        for (std::size_t i = 0; i < taken.size(); ++i)
+            QCOMPARE(taken[i].field(0), expected[i]);
+    }
+}
+
+void TestRecordModel::insertAtPosition_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("front") << 0 << "a b 0 1 2";
+    QTest::newRow("middle") << 2 << "0 1 a b 2";
+    QTest::newRow("end") << 3 << "0 1 2 a b";
+    QTest::newRow("past the end") << 99 << "0 1 2 a b";
+}
+
+void TestRecordModel::insertAtPosition()
+{
+    QFETCH(int, row);
+    QFETCH(QString, result);
+    Fixture f(3);
+    QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
+    std::vector<Record> two;
+    two.push_back(rec("a"));
+    two.push_back(rec("b"));
+    f.model.insertRecords(row, std::move(two));
+    QCOMPARE(listed(f.model), result);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted[0][2].toInt() - inserted[0][1].toInt(), 1);
+}
+
+void TestRecordModel::swapIsTwoRowChanges()
+{
+    Fixture f(5);
+    QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+    f.model.swapRows(1, 3);
+    QCOMPARE(listed(f.model), QStringLiteral("0 3 2 1 4"));
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(changed[0][0].toModelIndex().row(), 1);
+    QCOMPARE(changed[1][0].toModelIndex().row(), 3);
+    f.model.swapRows(2, 2); // nothing to do
+    f.model.swapRows(0, 9);
+    QCOMPARE(changed.size(), 2);
+}
+
+void TestRecordModel::changesAreOneNotificationPerRecord()
+{
+    Fixture f(6);
+    QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+    f.model.record(1).setField(1, "y");
+    f.model.record(4).setField(1, "y");
+    f.model.recordsChanged({4, 1, 4});
+    QCOMPARE(changed.size(), 2);
+    for (const QList<QVariant>& c : changed) {
+        QCOMPARE(c[0].toModelIndex().row(), c[1].toModelIndex().row());
+        QCOMPARE(c[0].toModelIndex().column(), 0);
+        QCOMPARE(c[1].toModelIndex().column(), 1);
+    }
+    f.model.setField(2, 0, "two");
+    f.model.setRecord(3, rec("three"));
+    QCOMPARE(changed.size(), 4);
+    QCOMPARE(listed(f.model), QStringLiteral("0 1 two three 4 5"));
+}
+
+void TestRecordModel::permuteKeepsPersistentIndexesAndMarks()
+{
+    Fixture f(5);
+    QPersistentModelIndex focus(f.model.index(1, 1));
+    f.model.setMarked(3, 4, true);
+    f.model.permute({4, 3, 2, 1, 0});
+    QCOMPARE(listed(f.model), QStringLiteral("4 3 2 1 0"));
+    QCOMPARE(focus.row(), 3);
+    QCOMPARE(focus.column(), 1);
+    QCOMPARE(f.model.markedRows(), (std::vector<int>{0, 1}));
+    QCOMPARE(f.model.markedCount(), 2);
+    QCOMPARE(f.model.nextMarked(1), 1);
+    QCOMPARE(f.model.nextMarked(2), -1);
+    f.model.permute({0, 1}); // wrong length: refused
+    QCOMPARE(listed(f.model), QStringLiteral("4 3 2 1 0"));
+}
+
+void TestRecordModel::subsetKeepsTableOrder()
+{
+    Fixture f(8);
+    QPersistentModelIndex listedOne(f.model.index(5, 0));
+    QPersistentModelIndex hiddenOne(f.model.index(2, 0));
+    f.model.setMarked(2, 3, true);
+    std::vector<bool> keep(8, false);
+    for (int p : {1, 3, 5, 7})
+        keep[std::size_t(p)] = true;
+    f.model.listSubset(keep);
+    QCOMPARE(listed(f.model), QStringLiteral("1 3 5 7"));
+    QCOMPARE(f.model.unlistedCount(), 4);
+    QCOMPARE(listedOne.row(), 2);
+    QVERIFY(!hiddenOne.isValid());
+    QCOMPARE(f.model.markedRows(), std::vector<int>{1}); // the hidden "2" lost its mark
+
+    // Changes to the listed rows land at the matching places in table order.
+    f.model.permute({3, 2, 1, 0});
+    QCOMPARE(listed(f.model), QStringLiteral("7 5 3 1"));
+    QCOMPARE(table(f.model), QStringLiteral("0 7 2 5 4 3 6 1"));
+    f.model.swapRows(0, 3);
+    QCOMPARE(table(f.model), QStringLiteral("0 1 2 5 4 3 6 7"));
+    std::vector<Record> one;
+    one.push_back(rec("n"));
+    f.model.insertRecords(1, std::move(one)); // before "5"
+    QCOMPARE(listed(f.model), QStringLiteral("1 n 5 3 7"));
+    QCOMPARE(table(f.model), QStringLiteral("0 1 2 n 5 4 3 6 7"));
+    std::vector<Record> last;
+    last.push_back(rec("z"));
+    f.model.insertRecords(99, std::move(last)); // after the last listed one
+    QCOMPARE(table(f.model), QStringLiteral("0 1 2 n 5 4 3 6 7 z"));
+    f.model.removeRows({0, 3});
+    QCOMPARE(listed(f.model), QStringLiteral("n 5 7 z"));
+    QCOMPARE(table(f.model), QStringLiteral("0 2 n 5 4 6 7 z"));
+
+    f.model.listAll();
+    QVERIFY(!f.model.subsetListed());
+    QCOMPARE(listed(f.model), QStringLiteral("0 2 n 5 4 6 7 z"));
+    QCOMPARE(listedOne.row(), 3); // "5" followed its record throughout
+    QCOMPARE(f.model.unlistedCount(), 0);
+}
+
+void TestRecordModel::freedSlotsAreReused()
+{
+    Fixture f(4);
+    const std::uint32_t slot = f.model.slotOf(1);
+    f.model.removeRows({1});
+    f.model.insertRecord(0, rec("new"));
+    QCOMPARE(f.model.slotOf(0), slot);
+    QCOMPARE(listed(f.model), QStringLiteral("new 0 2 3"));
+    QVERIFY(!f.model.isMarked(0));
+    QVERIFY(f.model.payloadBytes() > 0);
+}
+
+QTEST_MAIN(TestRecordModel)
+#include "tst_recordmodel.moc"
