@@ -1,0 +1,126 @@
+#include "search/CFindDlg.h"
+
+#include "res/Strings.h"
+#include "table/CRowvexView.h"
+#include "table/TextCodec.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QCheckBox* checkBox(QWidget* parent, const char* text, int id, bool checked)
+{
+    auto* box = new QCheckBox(QString::fromUtf8(text), parent);
+    box->setObjectName(QStringLiteral("check%1").arg(id));
+    box->setChecked(checked);
+    return box;
+}
+
+} // namespace
+
+CFindDlg::CFindDlg(const CRowvexView& view, const FindSettings& settings, QWidget* parent)
+    : QDialog(parent)
+    , view_(view)
+    , stored_(settings)
+{
+    setObjectName(QStringLiteral("dialog130"));
+    setWindowTitle(QStringLiteral("Поиск"));
+
+    text_ = new QLineEdit(text::toDisplay(settings.text), this);
+    text_->setObjectName(QStringLiteral("edit1000"));
+    text_->setMaxLength(FindSettings::MaxText);
+    field_ = new QComboBox(this);
+    field_->setObjectName(QStringLiteral("combo1005"));
+    const int n = view.columnCount();
+    for (int p = 0; p < n; ++p)
+        field_->addItem(text::toDisplay(view.columnTitle(p)));
+    field_->addItem(Strings::listEntry(Strings::AllFields));
+    // A stored entry that no longer exists shows no selection.
+    field_->setCurrentIndex(settings.fieldEntry >= 0 && settings.fieldEntry <= n ? settings.fieldEntry : -1);
+
+    caseSensitive_ = checkBox(this, "Чувствительный к регистру", 1053, settings.caseSensitive);
+    anywhere_ = checkBox(this, "В любом случае", 1054, settings.anywhere);
+    wholeWord_ = checkBox(this, "Всё слово", 1055, settings.wholeWord);
+    sorted_ = checkBox(this, "Сортированный поиск", 1052, settings.sortedSearch);
+
+    auto* textLabel = new QLabel(QStringLiteral("Просмотр:"), this);
+    textLabel->setBuddy(text_);
+    auto* fieldLabel = new QLabel(QStringLiteral("Поле:"), this);
+    fieldLabel->setBuddy(field_);
+
+    auto* find = new QPushButton(QStringLiteral("Поиск"), this);
+    find->setObjectName(QStringLiteral("button1"));
+    find->setDefault(true);
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    close->setObjectName(QStringLiteral("button2"));
+    connect(find, &QPushButton::clicked, this, &QDialog::accept);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(textLabel, 0, 0);
+    grid->addWidget(text_, 0, 1);
+    grid->addWidget(fieldLabel, 1, 0);
+    grid->addWidget(field_, 1, 1);
+    auto* options = new QVBoxLayout;
+    options->addWidget(caseSensitive_);
+    options->addWidget(anywhere_);
+    auto* indented = new QHBoxLayout;
+    indented->addSpacing(20);
+    indented->addWidget(wholeWord_);
+    options->addLayout(indented);
+    options->addWidget(sorted_);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(find);
+    buttons->addWidget(close);
+    buttons->addStretch(1);
+    auto* left = new QVBoxLayout;
+    left->addLayout(grid);
+    left->addLayout(options);
+    auto* top = new QHBoxLayout(this);
+    top->addLayout(left, 1);
+    top->addLayout(buttons);
+
+    connect(field_, &QComboBox::currentIndexChanged, this, [this] { applyRules(); });
+    connect(anywhere_, &QCheckBox::toggled, this, [this] { applyRules(); });
+    connect(sorted_, &QCheckBox::toggled, this, [this] { applyRules(); });
+    applyRules();
+}
+
+void CFindDlg::applyRules()
+{
+    const int firstKey = view_.sortKeyPosition(0);
+    const bool sortedAllowed = firstKey >= 0 && field_->currentIndex() == firstKey && !anywhere_->isChecked();
+    if (!sortedAllowed)
+        sorted_->setChecked(false);
+    sorted_->setEnabled(sortedAllowed);
+
+    if (sorted_->isChecked())
+        anywhere_->setChecked(false);
+    anywhere_->setEnabled(!sorted_->isChecked());
+
+    if (!anywhere_->isChecked())
+        wholeWord_->setChecked(false);
+    wholeWord_->setEnabled(anywhere_->isChecked());
+}
+
+FindSettings CFindDlg::settings() const
+{
+    FindSettings s = stored_;
+    s.text = text::fromDisplay(text_->text());
+    s.fieldEntry = field_->currentIndex();
+    const int n = view_.columnCount();
+    s.allFields = s.fieldEntry < 0 || s.fieldEntry >= n;
+    s.column = s.allFields ? 0 : view_.columnAtPosition(s.fieldEntry);
+    s.caseSensitive = caseSensitive_->isChecked();
+    s.anywhere = anywhere_->isChecked();
+    s.wholeWord = wholeWord_->isChecked();
+    s.sortedSearch = sorted_->isChecked();
+    return s;
+}

@@ -1,0 +1,51 @@
+#include "search/CGoToRecordDlg.h"
+
+#include "sort/Compare.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CGoToRecordDlg::CGoToRecordDlg(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("dialog186"));
+    setWindowTitle(QStringLiteral("Перейти к записи"));
+
+    auto* label = new QLabel(QStringLiteral("Номер :"), this);
+    edit_ = new QLineEdit(this);
+    edit_->setObjectName(QStringLiteral("edit1000"));
+    label->setBuddy(edit_);
+
+    auto* ok = new QPushButton(QStringLiteral("ОК"), this);
+    ok->setObjectName(QStringLiteral("button1"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    cancel->setObjectName(QStringLiteral("button2"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(edit_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(row);
+    top->addLayout(buttons);
+}
+
+QString CGoToRecordDlg::numberText() const
+{
+    return edit_->text();
+}
+
+int CGoToRecordDlg::number() const
+{
+    const std::string bytes = edit_->text().toStdString();
+    return parseLeadingInt(bytes);
+}

@@ -1,0 +1,128 @@
+#include "search/FindCommands.h"
+
+#include "app/Ui.h"
+#include "app/WaitCursor.h"
+#include "res/Commands.h"
+#include "res/Strings.h"
+#include "search/CFindDlg.h"
+#include "search/SortedSearch.h"
+#include "search/TextMatch.h"
+#include "sort/Compare.h"
+#include "table/CRowvexView.h"
+#include "table/RecordCounter.h"
+#include "table/RecordModel.h"
+
+FindCommands::FindCommands(CRowvexView& view)
+    : QObject(&view)
+    , view_(view)
+{
+    // Any change to the records may break the order a sorted search relies on.
+    RecordModel* model = view.recordModel();
+    auto forget = [this] { orderKnown_ = false; };
+    connect(model, &QAbstractItemModel::dataChanged, this, forget);
+    connect(model, &QAbstractItemModel::rowsInserted, this, forget);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(model, &QAbstractItemModel::rowsMoved, this, forget);
+    connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+    connect(model, &QAbstractItemModel::modelReset, this, forget);
+}
+
+bool FindCommands::hasCommand(int id) const
+{
+    return id == Commands::Find || id == Commands::FindNext;
+}
+
+void FindCommands::runCommand(int id)
+{
+    if (id == Commands::Find)
+        find();
+    else if (id == Commands::FindNext)
+        findNext();
+}
+
+void FindCommands::find()
+{
+    CFindDlg dlg(view_, settings_, &view_);
+    if (Ui::instance().execDialog(dlg) != QDialog::Accepted)
+        return;
+    settings_ = dlg.settings();
+    findNext();
+}
+
+void FindCommands::findNext()
+{
+    const int n = view_.rowCount();
+    if (n <= 0)
+        return;
+    const FindSettings& s = settings_;
+    // A column removed since the dialog was confirmed: search every field.
+    const bool all = s.allFields || s.column < 0 || s.column >= view_.columnCount();
+    int result = -1;
+    {
+        WaitCursor wait;
+        if (s.sortedSearch && !all && s.column == view_.sortKeyColumn[0] && sortedOrderHolds()) {
+            result = sortedSearchPosition(s.column, s.text);
+        } else {
+            const int f = view_.focusedRow();
+            const int from = std::min(f + 1, n - 1);
+            result = findRecord(all ? -1 : s.column, s.text, from);
+        }
+    }
+    if (result >= 0) {
+        view_.clearSelection();
+        view_.selectRow(result);
+    } else {
+        showMessage(Strings::text(Strings::EndOfFile), Ui::Ok, Ui::Information, Strings::text(Strings::Find));
+    }
+}
+
+int FindCommands::findRecord(int column, std::string_view text, int from) const
+{
+    const MatchOptions options{settings_.caseSensitive, settings_.anywhere, settings_.wholeWord};
+    const int n = view_.rowCount();
+    const int columns = view_.columnCount();
+    RecordCounter counter;
+    for (int r = std::max(from, 0); r < n; ++r) {
+        counter.reach(r);
+        const Record& record = view_.recordAt(r);
+        if (column >= 0) {
+            if (fieldPasses(record.field(std::size_t(column)), text, options))
+                return r;
+            continue;
+        }
+        for (int c = 0; c < columns; ++c)
+            if (fieldPasses(record.field(std::size_t(c)), text, options))
+                return r;
+    }
+    return -1;
+}
+
+int FindCommands::sortedSearchPosition(int column, std::string_view text) const
+{
+    const int type = view_.sortKeyType[0];
+    const bool reversed = view_.sortReversed;
+    return ::sortedSearchPosition(view_.rowCount(), [&](int r) {
+        const int c = compareFieldValues(text, view_.recordAt(r).field(std::size_t(column)), type);
+        return reversed ? -c : c;
+    });
+}
+
+bool FindCommands::sortedOrderHolds() const
+{
+    const int column = view_.sortKeyColumn[0];
+    const int key[3] = {column, int(view_.sortKeyType[0]), view_.sortReversed ? 1 : 0};
+    if (column < 0)
+        return false;
+    if (orderKnown_ && std::equal(key, key + 3, knownKey_))
+        return true;
+    const int n = view_.rowCount();
+    for (int r = 0; r + 1 < n; ++r) {
+        const int c = compareFieldValues(view_.recordAt(r).field(std::size_t(column)),
+                                         view_.recordAt(r + 1).field(std::size_t(column)), key[1]);
+        if (key[2] ? c < 0 : c > 0)
+            return false;
+    }
+    orderKnown_ = true;
+    std::copy(key, key + 3, knownKey_);
+    return true;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// What the find dialog asked for last; one set per view.
+
+#include <string>
+
+struct FindSettings {
+    static constexpr int MaxText = 20;
+
+    std::string text;
+    // Entry of the field list: a display position, or the all-fields entry
+    // (the position just past the last column).
+    int fieldEntry = 0;
+    bool allFields = false;
+    // Column index derived from fieldEntry when the dialog was confirmed.
+    int column = 0;
+    bool caseSensitive = false;
+    bool anywhere = false;
+    bool wholeWord = false;
+    bool sortedSearch = false;
+};
