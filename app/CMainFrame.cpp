@@ -2,12 +2,12 @@
 
 #include "app/CRowvexApp.h"
 #include "app/Menus.h"
-#include "app/SettingsStore.h"
 #include "app/ToolbarPictures.h"
+#include "base/SettingsStore.h"
+#include "doc/CDocManager.h"
+#include "doc/CRowvexDoc.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
-#include "table/CDocManager.h"
-#include "table/CRowvexDoc.h"
 #include "table/CRowvexView.h"
 #include "table/TextCodec.h"
 
@@ -300,7 +300,7 @@ CRowvexView* CMainFrame::activeView() const
 CRowvexDoc* CMainFrame::activeDocument() const
 {
     CRowvexView* view = activeView();
-    return view ? view->document() : nullptr;
+    return CRowvexDoc::of(view);
 }
 
 QMdiSubWindow* CMainFrame::subWindowOf(const CRowvexDoc* document) const
@@ -400,7 +400,7 @@ void CMainFrame::setPositionPaneText(const QString& text)
 void CMainFrame::updateStatusPanes()
 {
     CRowvexView* view = activeView();
-    CRowvexDoc* doc = view ? view->document() : nullptr;
+    CRowvexDoc* doc = CRowvexDoc::of(view);
     modifiedPane_->setText(doc && doc->isModified() ? QStringLiteral("*") : QStringLiteral(" "));
 
     if (view) {

@@ -3,9 +3,9 @@
 // area holding one child frame per document. It routes commands, computes
 // their enabled state in one place and holds the settings views read.
 
-#include "table/CommandTarget.h"
-#include "table/DocumentHost.h"
-#include "table/FrameSettings.h"
+#include "base/CommandTarget.h"
+#include "base/FrameSettings.h"
+#include "doc/DocumentHost.h"
 
 #include <QHash>
 #include <QList>

@@ -3,13 +3,14 @@
 #include "app/AppPictures.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
-#include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
-#include "app/Ui.h"
+#include "base/PathNames.h"
+#include "base/SettingsStore.h"
+#include "base/Ui.h"
+#include "doc/CDocManager.h"
+#include "doc/CRowvexDoc.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
-#include "table/CDocManager.h"
-#include "table/CRowvexDoc.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,15 +27,6 @@ const QString RecentSection = QStringLiteral("Recent File List");
 QString recentKey(int index)
 {
     return QStringLiteral("File%1").arg(index + 1);
-}
-
-Qt::CaseSensitivity pathCase()
-{
-#if defined(Q_OS_WIN)
-    return Qt::CaseInsensitive;
-#else
-    return Qt::CaseSensitive;
-#endif
 }
 
 } // namespace
@@ -68,7 +60,7 @@ CRowvexApp::StartResult CRowvexApp::startUp(const QStringList& arguments)
     // A second start with a file gives it to the running instance. The path
     // is made absolute here: the running instance has another working folder.
     if (SettingsStore::readInt(QStringLiteral("Singleton"), 0) != 0 && !file.isEmpty()
-        && handOver(QDir::cleanPath(QFileInfo(file).absoluteFilePath())))
+        && handOver(cleanPath(file)))
         return StartResult::HandedOver;
 
     QGuiApplication::setWindowIcon(AppPictures::applicationIcon());
@@ -153,7 +145,7 @@ void CRowvexApp::addRecentFile(const QString& path)
 {
     if (maxMru_ <= 0 || path.isEmpty())
         return;
-    const QString clean = CDocManager::cleanPath(path);
+    const QString clean = cleanPath(path);
     recentFiles_.removeIf([&clean](const QString& p) { return p.compare(clean, pathCase()) == 0; });
     recentFiles_.prepend(clean);
     while (recentFiles_.size() > maxMru_)

@@ -4,7 +4,7 @@
 // Exit and the About box. Created in main() after the QApplication, so tests
 // can build one inside their own QApplication.
 
-#include "table/CommandTarget.h"
+#include "base/CommandTarget.h"
 
 #include <QObject>
 #include <QStringList>

@@ -5,11 +5,11 @@
 
 #include "app/CRowvexApp.h"
 #include "app/ToolbarPictures.h"
-#include "app/WaitCursor.h"
+#include "base/CProgressDlg.h"
+#include "base/WaitCursor.h"
+#include "doc/CDocManager.h"
+#include "doc/CRowvexDoc.h"
 #include "res/Commands.h"
-#include "table/CDocManager.h"
-#include "table/CProgressDlg.h"
-#include "table/CRowvexDoc.h"
 #include "table/CRowvexView.h"
 
 #include <QAction>
@@ -58,7 +58,7 @@ CommandTarget* CMainFrame::handlerFor(int id) const
     CRowvexView* view = activeView();
     if (view && view->hasCommand(id))
         return view;
-    CRowvexDoc* doc = view ? view->document() : nullptr;
+    CRowvexDoc* doc = CRowvexDoc::of(view);
     if (doc && doc->hasCommand(id))
         return doc;
     if (auto* frame = dynamic_cast<CommandTarget*>(activeSubWindow()); frame && frame->hasCommand(id))
@@ -190,7 +190,7 @@ void CMainFrame::updateCommandStates()
 {
     // Follow the active view: its changes and its document's change the states.
     CRowvexView* view = activeView();
-    CRowvexDoc* doc = view ? view->document() : nullptr;
+    CRowvexDoc* doc = CRowvexDoc::of(view);
     if (view != watchedView_ || doc != watchedDocument_) {
         for (const QMetaObject::Connection& c : watchConnections_)
             disconnect(c);

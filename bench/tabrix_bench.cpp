@@ -8,12 +8,12 @@
 // K is POSITION:TYPE: a display position counted from 0 and a sort type code
 // (1 General, 2 case-sensitive, 3 Numeric, 4 D-M-Y, 5 M-D-Y, 6 M-Y, 7 H:M:S).
 
-#include "app/Ui.h"
+#include "base/CProgressDlg.h"
+#include "base/FrameSettings.h"
+#include "base/Ui.h"
+#include "doc/CRowvexDoc.h"
 #include "sort/SortKey.h"
-#include "table/CProgressDlg.h"
-#include "table/CRowvexDoc.h"
 #include "table/CRowvexView.h"
-#include "table/FrameSettings.h"
 #include "table/RecordModel.h"
 
 #include <QApplication>

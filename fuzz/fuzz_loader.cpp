@@ -1,9 +1,9 @@
 // Fuzzes the table loader of a real view on in-memory input: header and
 // record reading with every message answered, then saving the result. No
 // input may crash, and every record must hold exactly one field per column.
-#include "app/Ui.h"
+#include "base/FrameSettings.h"
+#include "base/Ui.h"
 #include "table/CRowvexView.h"
-#include "table/FrameSettings.h"
 #include "table/LineReader.h"
 
 #include <QApplication>

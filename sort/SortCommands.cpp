@@ -3,8 +3,8 @@
 
 #include "table/CRowvexView.h"
 
-#include "app/Ui.h"
-#include "app/WaitCursor.h"
+#include "base/Ui.h"
+#include "base/WaitCursor.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "sort/CAdvancedSortDlg.h"

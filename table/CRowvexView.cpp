@@ -1,10 +1,9 @@
 #include "table/CRowvexView.h"
 
-#include "app/Ui.h"
+#include "base/FrameSettings.h"
+#include "base/Ui.h"
 #include "res/Strings.h"
-#include "table/CRowvexDoc.h"
 #include "table/CRowvexHeader.h"
-#include "table/FrameSettings.h"
 #include "table/RecordModel.h"
 #include "table/TextCodec.h"
 
@@ -279,8 +278,7 @@ char CRowvexView::delimiter(int kind) const
 
 void CRowvexView::setModified(bool modified)
 {
-    if (document_)
-        document_->setModified(modified);
+    emit documentModified(modified);
     emit stateChanged();
 }
 
@@ -356,6 +354,12 @@ void CRowvexView::endBulkInsert()
         model_->endBulkInsert();
         setUpdatesEnabled(true);
     }
+}
+
+QWidget* CRowvexView::progressOwner() const
+{
+    QWidget* top = window();
+    return top == this ? nullptr : top;
 }
 
 // ---- events ----

@@ -2,7 +2,7 @@
 // The table view of one document: a list of records in display order whose
 // header items are the columns. It owns the table through its RecordModel.
 
-#include "table/CommandTarget.h"
+#include "base/CommandTarget.h"
 #include "table/Record.h"
 
 #include <QPixmap>
@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-class CRowvexDoc;
 class CRowvexHeader;
 class QIODevice;
 class QMenu;
@@ -66,13 +65,14 @@ public:
 
     RecordModel* recordModel() const { return model_; }
     CRowvexHeader* header() const { return header_; }
-    CRowvexDoc* document() const { return document_; }
-    void setDocument(CRowvexDoc* document) { document_ = document; }
 
     // Suspends redrawing and view notifications while many rows go in; the
     // batch is shown at once when the last guard ends.
     void beginBulkInsert();
     void endBulkInsert();
+    // The window that owns progress windows: the main window the view sits
+    // in, nullptr for a view on its own.
+    QWidget* progressOwner() const;
 
     // ---- view state shared with other parts of the program ----
     bool tableLoaded = false;
@@ -123,9 +123,6 @@ public:
     int loadFile(const QString& path);
     int readHeader(csv::LineReader& reader, bool full);
     int readRecords(csv::LineReader& reader);
-    // Load at initial update of a view whose document has a path; false when
-    // the load failed (the child frame is asked to close).
-    bool initialLoad();
 
     // ---- saving (table/Saving.cpp) ----
     int writeFile(QIODevice& file);
@@ -139,6 +136,9 @@ public:
 signals:
     // Selection, focus, rows or sort state changed: command states may change.
     void stateChanged();
+    // The table was changed (true) or now matches its file (false); the
+    // document connects this when the view is attached to it.
+    void documentModified(bool modified);
 
 protected:
     bool viewportEvent(QEvent* event) override;
@@ -153,7 +153,6 @@ private:
 
     RecordModel* model_ = nullptr;
     CRowvexHeader* header_ = nullptr;
-    CRowvexDoc* document_ = nullptr;
     std::array<QPixmap, 5> headerImages_;
     std::vector<int> headerImageOf_; // by column index
     int bulkDepth_ = 0;

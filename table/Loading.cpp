@@ -3,15 +3,11 @@
 
 #include "table/CRowvexView.h"
 
-#include "app/Ui.h"
-#include "app/WaitCursor.h"
+#include "base/CProgressDlg.h"
+#include "base/FileFailure.h"
+#include "base/Ui.h"
 #include "res/Strings.h"
-#include "table/CChildFrame.h"
-#include "table/CDocManager.h"
-#include "table/CProgressDlg.h"
-#include "table/CRowvexDoc.h"
 #include "table/CsvCodec.h"
-#include "table/DocumentHost.h"
 #include "table/QtByteSource.h"
 #include "table/TextCodec.h"
 
@@ -32,12 +28,6 @@ QString shownText(std::string_view bytes)
     if (bytes.size() <= MaxShownBytes)
         return text::toDisplay(bytes);
     return text::toDisplay(text::cutForDisplay(bytes, MaxShownBytes)) + QChar(0x2026);
-}
-
-QWidget* progressOwner()
-{
-    DocumentHost* host = DocumentHost::current();
-    return host ? host->mainWindow() : nullptr;
 }
 
 // Counts the fields of a line as splitFields would, without keeping them: a
@@ -86,7 +76,7 @@ int CRowvexView::loadFile(const QString& path)
     // sector, a directory that slipped through) is not shown half-read: it
     // would be saved back shortened.
     if (input.failed()) {
-        showOpenFailure(path, input.errorString());
+        showFileFailure(path, input.errorString());
         clearTable();
         tableLoaded = false;
         setModified(false);
@@ -103,7 +93,7 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
     const char h = delimiter(2);
     const char q = delimiter(3);
     const FileLineReader* file = FileLineReader::fileOf(reader);
-    const QString path = file ? file->path() : (document() ? document()->path() : QString());
+    const QString path = file ? file->path() : QString();
 
     std::string_view line;
     if (!reader.nextLine(line)) {
@@ -195,29 +185,4 @@ int CRowvexView::readRecords(csv::LineReader& reader)
     endBulkInsert();
     progress.finish();
     return 1;
-}
-
-bool CRowvexView::initialLoad()
-{
-    CRowvexDoc* doc = document();
-    if (!doc || doc->path().isEmpty())
-        return false;
-    WaitCursor wait;
-    screenDpiX = logicalDpiX();
-    screenDpiY = logicalDpiY();
-    clearTable();
-    const int r = loadFile(doc->path());
-    if (r <= 0)
-        return false;
-
-    // A lone document takes over the whole area when the last one saved did.
-    int open = 1;
-    if (doc->manager())
-        open = doc->manager()->documentCount();
-    else if (DocumentHost* host = DocumentHost::current())
-        open = host->documentCount();
-    if (open == 1 && CRowvexDoc::maximizedSetting() && doc->frame())
-        doc->frame()->showMaximized();
-    setModified(false);
-    return true;
 }

@@ -1,6 +1,7 @@
 #include "table/QtByteSource.h"
 
-#include "app/Ui.h"
+#include "base/FileFailure.h"
+#include "base/Ui.h"
 #include "res/Strings.h"
 
 #include <QFile>
@@ -52,11 +53,6 @@ const FileLineReader* FileLineReader::fileOf(const csv::LineReader& reader)
     return nullptr;
 }
 
-void showOpenFailure(const QString& path, const QString& reason)
-{
-    showMessage(path + QStringLiteral("\n\n") + reason, Ui::Ok, Ui::Warning, Strings::text(Strings::Error));
-}
-
 bool openForReading(QFile& file)
 {
     const QString path = file.fileName();
@@ -64,17 +60,17 @@ bool openForReading(QFile& file)
     // first read; refuse it up front with the system's own words.
     const QFileInfo info(path);
     if (info.isDir()) {
-        showOpenFailure(path, QString::fromLocal8Bit(std::strerror(EISDIR)));
+        showFileFailure(path, QString::fromLocal8Bit(std::strerror(EISDIR)));
         return false;
     }
     // Devices, pipes and sockets never end (or block the open itself): only
     // ordinary files are tables.
     if (info.exists() && !info.isFile()) {
-        showOpenFailure(path, QString::fromLocal8Bit(std::strerror(EOPNOTSUPP)));
+        showFileFailure(path, QString::fromLocal8Bit(std::strerror(EOPNOTSUPP)));
         return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        showOpenFailure(path, file.errorString());
+        showFileFailure(path, file.errorString());
         return false;
     }
     return true;

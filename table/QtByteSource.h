@@ -2,7 +2,7 @@
 // Reading table files through Qt: a LineReader byte source over a QIODevice,
 // a reader that remembers which file it reads (its path and length are what
 // the messages and the progress window of loading and import show), and the
-// open-failure message shared by everything that opens a file.
+// opening of a file for reading shared by everything that reads one.
 
 #include "table/LineReader.h"
 
@@ -55,10 +55,6 @@ private:
     qint64 length_;
     FileLineReader* outer_;
 };
-
-// The open-failure message: the path, two line breaks and the system's reason,
-// caption "Ошибка", warning icon, OK.
-void showOpenFailure(const QString& path, const QString& reason);
 
 // Opens a file for reading (shared with other readers, which is what the
 // platform allows). A directory, a device or a pipe counts as a file that

@@ -3,11 +3,10 @@
 
 #include "table/CRowvexView.h"
 
-#include "app/WaitCursor.h"
-#include "table/CProgressDlg.h"
+#include "base/CProgressDlg.h"
+#include "base/FrameSettings.h"
+#include "base/WaitCursor.h"
 #include "table/CsvCodec.h"
-#include "table/DocumentHost.h"
-#include "table/FrameSettings.h"
 
 #include <QApplication>
 #include <QIODevice>
@@ -77,8 +76,7 @@ int CRowvexView::writeRecords(QIODevice& file)
     const char q = delimiter(3);
 
     CProgressDlg progress;
-    DocumentHost* host = DocumentHost::current();
-    progress.start(host ? host->mainWindow() : nullptr, rowCount());
+    progress.start(progressOwner(), rowCount());
 
     const int n = columnCount();
     const int r = rowCount();

@@ -6,12 +6,12 @@
 #include "app/CHyperlinkStatic.h"
 #include "app/CMainFrame.h"
 #include "app/CRowvexApp.h"
+#include "doc/CDocManager.h"
+#include "doc/CRowvexDoc.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
-#include "table/CDocManager.h"
-#include "table/CRowvexDoc.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -6,13 +6,13 @@
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
 
-#include "app/SettingsStore.h"
+#include "base/FrameSettings.h"
+#include "base/SettingsStore.h"
+#include "doc/CChildFrame.h"
+#include "doc/CDocManager.h"
+#include "doc/CRowvexDoc.h"
 #include "res/Commands.h"
-#include "table/CChildFrame.h"
-#include "table/CDocManager.h"
-#include "table/CRowvexDoc.h"
 #include "table/CRowvexView.h"
-#include "table/FrameSettings.h"
 #include "table/TextCodec.h"
 
 #include <QDir>

@@ -4,12 +4,12 @@
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
 
+#include "base/CProgressDlg.h"
+#include "base/FrameSettings.h"
+#include "doc/CRowvexDoc.h"
 #include "res/Strings.h"
-#include "table/CProgressDlg.h"
-#include "table/CRowvexDoc.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
-#include "table/FrameSettings.h"
 #include "table/LineReader.h"
 #include "table/RecordModel.h"
 

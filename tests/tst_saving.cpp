@@ -5,10 +5,10 @@
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
 
-#include "table/CRowvexDoc.h"
+#include "base/FrameSettings.h"
+#include "doc/CRowvexDoc.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
-#include "table/FrameSettings.h"
 #include "table/RecordModel.h"
 
 #include <QBuffer>

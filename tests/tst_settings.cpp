@@ -3,7 +3,7 @@
 // writing through it.
 
 #include "app/CMainFrame.h"
-#include "app/SettingsStore.h"
+#include "base/SettingsStore.h"
 #include "support/ScriptedUi.h"
 
 #include <QSettings>

@@ -6,10 +6,10 @@
 #include "app/CRowvexApp.h"
 #include "app/Platform.h"
 #include "app/SingleInstance.h"
+#include "doc/CDocManager.h"
+#include "doc/CRowvexDoc.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
-#include "table/CDocManager.h"
-#include "table/CRowvexDoc.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 // advanced sort dialog, re-sort, no sort, header pictures, and what moves
 // with the records (selection, focus) and what must not (columns, flags).
 
+#include "doc/CRowvexDoc.h"
 #include "res/Strings.h"
 #include "sort/SortKey.h"
 #include "support/ScriptedUi.h"
-#include "table/CRowvexDoc.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
@@ -85,7 +85,7 @@ void TestSort::init()
     ui = std::make_unique<ScriptedUi>();
     doc = std::make_unique<CRowvexDoc>();
     view = std::make_unique<CRowvexView>();
-    view->setDocument(doc.get());
+    doc->attach(nullptr, view.get());
     view->resize(700, 300);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));

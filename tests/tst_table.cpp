@@ -1,7 +1,7 @@
+#include "base/FrameSettings.h"
 #include "support/ScriptedUi.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
-#include "table/FrameSettings.h"
 #include "table/RecordModel.h"
 
 #include <QAbstractItemModelTester>

@@ -1,6 +1,6 @@
 #include "support/FakeHost.h"
 
-#include "table/CDocManager.h"
+#include "doc/CDocManager.h"
 
 #include <QMdiArea>
 

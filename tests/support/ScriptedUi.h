@@ -2,7 +2,7 @@
 // A Ui seam for tests: records every message box and dialog and answers from
 // a script. Install with ScriptedUi ui; (installs itself, uninstalls at scope end).
 
-#include "app/Ui.h"
+#include "base/Ui.h"
 
 #include <QList>
 #include <QString>

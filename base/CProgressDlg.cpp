@@ -1,4 +1,4 @@
-#include "table/CProgressDlg.h"
+#include "base/CProgressDlg.h"
 
 #include <QCoreApplication>
 #include <QDialog>

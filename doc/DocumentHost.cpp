@@ -1,4 +1,4 @@
-#include "table/DocumentHost.h"
+#include "doc/DocumentHost.h"
 
 namespace {
 DocumentHost* installed = nullptr;

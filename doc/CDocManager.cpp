@@ -1,48 +1,26 @@
-#include "table/CDocManager.h"
+#include "doc/CDocManager.h"
 
 #include <algorithm>
 
-#include "table/CChildFrame.h"
-#include "table/CRowvexDoc.h"
+#include "base/PathNames.h"
+#include "doc/CChildFrame.h"
+#include "doc/CRowvexDoc.h"
+#include "doc/DocumentHost.h"
 #include "table/CRowvexView.h"
-#include "table/DocumentHost.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QTimer>
 
-namespace {
-
-Qt::CaseSensitivity pathCase()
-{
-#ifdef Q_OS_WIN
-    return Qt::CaseInsensitive;
-#else
-    return Qt::CaseSensitive;
-#endif
-}
-
-} // namespace
-
 CDocManager::CDocManager(QMdiArea* area, DocumentHost* host, QObject* parent)
     : QObject(parent), area_(area), host_(host)
 {
 }
 
-CDocManager::~CDocManager()
-{
-    // Child windows may outlive the manager for a moment while the main
-    // window is taken down; their views must not point at freed documents.
-    for (CRowvexDoc* doc : std::as_const(documents_))
-        if (CRowvexView* view = doc->view())
-            view->setDocument(nullptr);
-}
-
-QString CDocManager::cleanPath(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
+// Child windows may outlive the manager for a moment while the main window is
+// taken down; each document lets go of its view as it goes.
+CDocManager::~CDocManager() = default;
 
 CRowvexDoc* CDocManager::makeDocument()
 {
@@ -163,7 +141,7 @@ CRowvexDoc* CDocManager::openDocumentFile(const QString& path)
         return nullptr;
     }
     attachWindow(doc);
-    if (!doc->view()->initialLoad()) {
+    if (!doc->initialLoad()) {
         discard(doc);
         return nullptr;
     }

@@ -1,13 +1,16 @@
-#include "table/CRowvexDoc.h"
+#include "doc/CRowvexDoc.h"
 
-#include "app/SettingsStore.h"
-#include "app/Ui.h"
+#include "base/FileFailure.h"
+#include "base/PathNames.h"
+#include "base/SettingsStore.h"
+#include "base/Ui.h"
+#include "base/WaitCursor.h"
+#include "doc/CChildFrame.h"
+#include "doc/CDocManager.h"
+#include "doc/DocumentHost.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
-#include "table/CChildFrame.h"
-#include "table/CDocManager.h"
 #include "table/CRowvexView.h"
-#include "table/DocumentHost.h"
 #include "table/QtByteSource.h"
 #include "table/TextCodec.h"
 
@@ -19,13 +22,6 @@
 #include <cstring>
 
 namespace {
-
-void showSaveFailure(const QString& path, QString reason)
-{
-    if (reason.isEmpty())
-        reason = QString::fromLocal8Bit(std::strerror(EIO));
-    showMessage(path + QStringLiteral("\n\n") + reason, Ui::Ok, Ui::Warning, Strings::text(Strings::Error));
-}
 
 QString withoutExtension(const QString& name)
 {
@@ -40,7 +36,24 @@ CRowvexDoc::CRowvexDoc(QObject* parent)
 {
 }
 
-CRowvexDoc::~CRowvexDoc() = default;
+namespace {
+// The view carries a pointer back to its document as a property: the table
+// layer cannot know documents.
+constexpr char DocumentProperty[] = "tabrixDocument";
+} // namespace
+
+CRowvexDoc::~CRowvexDoc()
+{
+    if (view_)
+        view_->setProperty(DocumentProperty, QVariant());
+}
+
+CRowvexDoc* CRowvexDoc::of(const CRowvexView* view)
+{
+    if (!view)
+        return nullptr;
+    return qobject_cast<CRowvexDoc*>(view->property(DocumentProperty).value<QObject*>());
+}
 
 CRowvexView* CRowvexDoc::view() const
 {
@@ -69,10 +82,16 @@ DocumentHost* CRowvexDoc::host() const
 
 void CRowvexDoc::attach(CChildFrame* frame, CRowvexView* view)
 {
+    if (view_ && view_ != view) {
+        disconnect(view_, &CRowvexView::documentModified, this, &CRowvexDoc::setModified);
+        view_->setProperty(DocumentProperty, QVariant());
+    }
     frame_ = frame;
     view_ = view;
-    if (view)
-        view->setDocument(this);
+    if (view) {
+        view->setProperty(DocumentProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+        connect(view, &CRowvexView::documentModified, this, &CRowvexDoc::setModified, Qt::UniqueConnection);
+    }
 }
 
 void CRowvexDoc::setModified(bool modified)
@@ -93,7 +112,7 @@ void CRowvexDoc::setTitle(const QString& title)
 
 void CRowvexDoc::setPathName(const QString& path)
 {
-    path_ = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    path_ = cleanPath(path);
     setTitle(QFileInfo(path_).fileName());
 }
 
@@ -116,7 +135,7 @@ bool CRowvexDoc::onNewDocument(int number)
 
 bool CRowvexDoc::onOpenDocument(const QString& path)
 {
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString clean = cleanPath(path);
     DocumentHost* h = host();
     // The button comes first; a file that cannot be opened takes it away again.
     if (h)
@@ -134,6 +153,29 @@ bool CRowvexDoc::onOpenDocument(const QString& path)
     }
     setPathName(clean);
     setModified(false);
+    return true;
+}
+
+bool CRowvexDoc::initialLoad()
+{
+    if (!view_ || path_.isEmpty())
+        return false;
+    WaitCursor wait;
+    view_->screenDpiX = view_->logicalDpiX();
+    view_->screenDpiY = view_->logicalDpiY();
+    view_->clearTable();
+    const int r = view_->loadFile(path_);
+    if (r <= 0)
+        return false;
+
+    int open = 1;
+    if (manager_)
+        open = manager_->documentCount();
+    else if (DocumentHost* h = DocumentHost::current())
+        open = h->documentCount();
+    if (open == 1 && maximizedSetting() && frame_)
+        frame_->showMaximized();
+    view_->setModified(false);
     return true;
 }
 
@@ -194,7 +236,7 @@ bool CRowvexDoc::doSave(QSaveFile& file)
     // Unbuffered: the view writes large blocks itself, and a failing write
     // shows up at once instead of at the final flush.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        showSaveFailure(path, file.errorString());
+        showFileFailure(path, file.errorString());
         return false;
     }
     if (view_->writeFile(file) < 0) {
@@ -202,11 +244,11 @@ bool CRowvexDoc::doSave(QSaveFile& file)
         // Discards the temporary file now; the old file was never touched.
         file.cancelWriting();
         file.commit();
-        showSaveFailure(path, reason);
+        showFileFailure(path, reason);
         return false;
     }
     if (!file.commit()) {
-        showSaveFailure(path, file.errorString());
+        showFileFailure(path, file.errorString());
         return false;
     }
     setMaximizedSetting(frame_ && frame_->isMaximized());

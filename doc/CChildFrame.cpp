@@ -1,6 +1,6 @@
-#include "table/CChildFrame.h"
+#include "doc/CChildFrame.h"
 
-#include "table/CRowvexDoc.h"
+#include "doc/CRowvexDoc.h"
 #include "table/CRowvexView.h"
 
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "table/FrameSettings.h"
+#include "base/FrameSettings.h"
 
 namespace {
 FrameSettings* installed = nullptr;

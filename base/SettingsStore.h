@@ -2,7 +2,7 @@
 // The per-user settings: QSettings("Vandrel", "Tabrix"), section "Settings",
 // every value a 32-bit integer read with its default.
 
-#include "table/FrameSettings.h"
+#include "base/FrameSettings.h"
 
 #include <QRect>
 #include <QString>

@@ -47,9 +47,6 @@ public:
     // Closes every document with the usual prompts; false when one was cancelled.
     bool closeAll();
 
-    // The absolute, cleaned form of a path, as documents store it.
-    static QString cleanPath(const QString& path);
-
 signals:
     void documentAdded(CRowvexDoc* document);
     void documentRemoved(CRowvexDoc* document);

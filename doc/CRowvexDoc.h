@@ -3,7 +3,7 @@
 // title and the modified flag; its only view holds the table and does the
 // loading and saving.
 
-#include "table/CommandTarget.h"
+#include "base/CommandTarget.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,7 +32,10 @@ public:
     // Both go away with the child frame.
     CRowvexView* view() const;
     CChildFrame* frame() const;
+    // Takes the view's changes (its documentModified signal) from now on.
     void attach(CChildFrame* frame, CRowvexView* view);
+    // The document a view is attached to, or nullptr.
+    static CRowvexDoc* of(const CRowvexView* view);
 
     // The manager that created the document (nullptr for a free-standing one).
     CDocManager* manager() const;
@@ -48,6 +51,10 @@ public:
     // opened at all (message and button removal when not) and stores the path.
     // Reads nothing: the view loads at its initial update.
     bool onOpenDocument(const QString& path);
+    // Loads the file into the view at its initial update; a lone document
+    // takes over the whole area when the last one saved was maximised. False
+    // when the load failed (the child frame is then to close).
+    bool initialLoad();
     // Saves to the current path (asks for one when there is none). False on
     // failure or refusal; the document then stays modified.
     bool save();
