@@ -1,7 +1,7 @@
 #include "search/FindCommands.h"
 
-#include "app/Ui.h"
-#include "app/WaitCursor.h"
+#include "base/Ui.h"
+#include "base/WaitCursor.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "search/CFindDlg.h"

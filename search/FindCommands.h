@@ -4,7 +4,7 @@
 // first sort key.
 
 #include "search/FindSettings.h"
-#include "table/CommandTarget.h"
+#include "base/CommandTarget.h"
 
 #include <QObject>
 #include <string_view>

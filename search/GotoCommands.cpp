@@ -1,7 +1,7 @@
 #include "search/GotoCommands.h"
 
-#include "app/Ui.h"
-#include "app/WaitCursor.h"
+#include "base/Ui.h"
+#include "base/WaitCursor.h"
 #include "res/Commands.h"
 #include "search/CGoToRecordDlg.h"
 #include "search/RowRanges.h"

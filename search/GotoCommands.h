@@ -2,7 +2,7 @@
 // Go to record, next selected record and invert selection: the small
 // commands that move the focus or change the selection of one view.
 
-#include "table/CommandTarget.h"
+#include "base/CommandTarget.h"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 #include "search/FindCommands.h"
 #include "search/GotoCommands.h"
 #include "support/ScriptedUi.h"
-#include "table/CRowvexDoc.h"
+#include "doc/CRowvexDoc.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
 
@@ -55,7 +55,7 @@ void TestSearch::init()
     ui = std::make_unique<ScriptedUi>();
     doc = std::make_unique<CRowvexDoc>();
     view = std::make_unique<CRowvexView>();
-    view->setDocument(doc.get());
+    doc->attach(nullptr, view.get());
     view->resize(600, 300);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));
