@@ -9,6 +9,7 @@
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "table/CRowvexView.h"
+#include "table/RecordModel.h"
 #include "table/TextCodec.h"
 
 #include <QAction>
@@ -406,8 +407,8 @@ void CMainFrame::updateStatusPanes()
     if (view) {
         const int rows = view->rowCount();
         QString position = QStringLiteral("%1/%2").arg(view->focusedRow() + 1).arg(rows);
-        if (!view->hiddenRecords.empty())
-            position += QStringLiteral(" - %1").arg(rows + qsizetype(view->hiddenRecords.size()));
+        if (const int hidden = view->recordModel()->unlistedCount(); hidden > 0)
+            position += QStringLiteral(" - %1").arg(qint64(rows) + hidden);
         positionPane_->setText(position);
         selectionPane_->setText(QStringLiteral(" Sel: %1").arg(unsigned(view->selectedCount())));
     } else {

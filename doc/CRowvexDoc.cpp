@@ -11,6 +11,7 @@
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "table/CRowvexView.h"
+#include "table/RecordModel.h"
 #include "table/QtByteSource.h"
 #include "table/TextCodec.h"
 
@@ -181,7 +182,7 @@ bool CRowvexDoc::initialLoad()
 
 bool CRowvexDoc::confirmFilteredSave()
 {
-    if (!view_ || view_->hiddenRecords.empty() || !modified_)
+    if (!view_ || view_->recordModel()->unlistedCount() == 0 || !modified_)
         return true;
     const QString question = Strings::text(Strings::FilterActive) + u' ' + Strings::text(Strings::SaveAnyway);
     return showMessage(question, Ui::YesNo, Ui::Warning, QString(), Ui::AnswerYes) == Ui::AnswerYes;
@@ -259,7 +260,7 @@ bool CRowvexDoc::saveModified()
 {
     if (!modified_)
         return true;
-    if (view_ && !view_->hiddenRecords.empty())
+    if (view_ && view_->recordModel()->unlistedCount() > 0)
         showMessage(Strings::text(Strings::FilterActive));
     const QString prompt = Strings::text(Strings::SaveChanges).arg(title_);
     switch (showMessage(prompt, Ui::YesNoCancel, Ui::Question, QString(), Ui::AnswerYes)) {

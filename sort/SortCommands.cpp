@@ -155,6 +155,22 @@ void CRowvexView::sortRun()
         emit stateChanged();
         return;
     }
+    if (model_->subsetListed()) {
+        // While the filter hides records the whole table is ordered, so that
+        // the hidden records come back in sorted order too.
+        try {
+            const RecordModel& m = *model_;
+            const std::vector<std::uint32_t> order = sortedOrder(
+                std::size_t(m.tableCount()), [&m](std::size_t p) -> const Record& { return m.tableRecord(int(p)); },
+                d);
+            model_->permuteTable(order);
+        } catch (const std::bad_alloc&) {
+        }
+        if (focusedRow() >= 0)
+            scrollTo(currentIndex(), QAbstractItemView::EnsureVisible);
+        emit stateChanged();
+        return;
+    }
 
     std::vector<std::uint32_t> order;
     std::vector<int> newRowOf;

@@ -83,10 +83,7 @@ CRowvexView::CRowvexView(QWidget* parent)
     connect(model_, &QAbstractItemModel::modelReset, this, &CRowvexView::stateChanged);
 }
 
-CRowvexView::~CRowvexView()
-{
-    hiddenRecords.clear();
-}
+CRowvexView::~CRowvexView() = default;
 
 void CRowvexView::applyListLook()
 {

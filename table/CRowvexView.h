@@ -89,8 +89,6 @@ public:
     int contextRow = -1;
     int contextColumn = -1;
     bool contextCtrlHeld = false;
-    // Records the filter took out of the list (owned by the view).
-    std::vector<Record> hiddenRecords;
 
     // Header pictures: 0 blank, 1 triangle down, 2 triangle up, 3 digit 2, 4 digit 3.
     const std::array<QPixmap, 5>& headerImages() const { return headerImages_; }

@@ -148,12 +148,13 @@ void RecordModel::insertRecords(int row, std::vector<Record>&& records)
     reserveFor(slots_, records.size());
     reserveFor(marks_, records.size());
 
-    // Where the new records go in table order: before the record now at row,
-    // or after the last listed one.
+    // Where the new records go in table order: right after their listed
+    // neighbour above, so that the hidden records between keep their places
+    // after it; at row 0 before the first listed record.
     std::size_t at = std::size_t(row);
     if (subset_)
-        at = row < count ? positionOf(listed_[std::size_t(row)])
-                         : (count > 0 ? positionOf(listed_.back()) + 1 : order_.size());
+        at = row > 0 ? positionOf(listed_[std::size_t(row - 1)]) + 1
+                     : (count > 0 ? positionOf(listed_.front()) : order_.size());
 
     std::vector<std::uint32_t> added;
     added.reserve(records.size());
@@ -252,6 +253,42 @@ void RecordModel::permute(const std::vector<std::uint32_t>& order)
             to.append(index(newRowOf[std::size_t(i.row())], i.column()));
         changePersistentIndexList(from, to);
     }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void RecordModel::permuteTable(const std::vector<std::uint32_t>& order)
+{
+    flushPending();
+    if (!subset_) {
+        permute(order);
+        return;
+    }
+    if (order.size() != order_.size())
+        return;
+    std::vector<std::uint32_t> table(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        table[i] = order_[order[i]];
+    std::vector<int> newRowOf(slots_.size(), -1);
+    for (std::uint32_t s : listed_)
+        newRowOf[s] = 0;
+    std::vector<std::uint32_t> listed;
+    listed.reserve(listed_.size());
+    for (std::uint32_t s : table)
+        if (newRowOf[s] == 0)
+            listed.push_back(s);
+    for (std::size_t r = 0; r < listed.size(); ++r)
+        newRowOf[listed[r]] = int(r);
+
+    emit rowsAboutToMove();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& i : from)
+        to.append(index(newRowOf[listed_[std::size_t(i.row())]], i.column()));
+    order_.swap(table);
+    listed_.swap(listed);
+    changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

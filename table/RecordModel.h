@@ -71,6 +71,8 @@ public:
     // is told at once; inside one, appended rows wait until endBulkInsert.
     void insertRecord(int row, Record&& record);
     // Inserts the records, in order, before row (row >= count appends).
+    // While a subset is listed they go right after the listed record before
+    // row in table order (before the first listed record at row 0).
     void insertRecords(int row, std::vector<Record>&& records);
     // Removes every row and every column.
     void clearAll();
@@ -87,6 +89,10 @@ public:
     // indexes (the current index among them) follow their records, and so do
     // the selected marks. Unlisted records keep their places in table order.
     void permute(const std::vector<std::uint32_t>& order);
+    // Reorders every record of the table, listed or not: new table position i
+    // holds old position order[i]; the listed rows follow in the new table
+    // order. Persistent indexes and selected marks follow their records.
+    void permuteTable(const std::vector<std::uint32_t>& order);
 
     // Removes rows [row, row + count).
     void removeRecords(int row, int count);

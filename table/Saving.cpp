@@ -1,5 +1,5 @@
-// Writing the view's table as a CSV file: the header line, then every row in
-// list order with the columns in display order, each line ended by CR LF.
+// Writing the view's table as a CSV file: the header line, then every record
+// in table order with the columns in display order, each line ended by CR LF.
 
 #include "table/CRowvexView.h"
 
@@ -7,6 +7,7 @@
 #include "base/FrameSettings.h"
 #include "base/WaitCursor.h"
 #include "table/CsvCodec.h"
+#include "table/RecordModel.h"
 
 #include <QApplication>
 #include <QIODevice>
@@ -76,10 +77,13 @@ int CRowvexView::writeRecords(QIODevice& file)
     const char q = delimiter(3);
 
     CProgressDlg progress;
-    progress.start(progressOwner(), rowCount());
+    // Every record of the table in table order: records the filter hides
+    // are data too and are written in their places.
+    const RecordModel& model = *recordModel();
+    const int r = model.tableCount();
+    progress.start(progressOwner(), r);
 
     const int n = columnCount();
-    const int r = rowCount();
     std::vector<int> order(std::size_t(n > 0 ? n : 0));
     for (int p = 0; p < n; ++p)
         order[std::size_t(p)] = columnAtPosition(p);
@@ -90,8 +94,8 @@ int CRowvexView::writeRecords(QIODevice& file)
     constexpr int ahead = 8;
     for (int row = 0; row < r; ++row) {
         if (row + ahead < r)
-            recordAt(row + ahead).prefetch();
-        csv::appendRecord(buffer, recordAt(row), std::size_t(n), d, q, &order);
+            model.tableRecord(row + ahead).prefetch();
+        csv::appendRecord(buffer, model.tableRecord(row), std::size_t(n), d, q, &order);
         buffer += "\r\n";
         if (buffer.size() >= WriteChunk) {
             if (!writeAll(file, buffer)) {

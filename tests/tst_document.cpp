@@ -13,6 +13,7 @@
 #include "doc/CRowvexDoc.h"
 #include "res/Commands.h"
 #include "table/CRowvexView.h"
+#include "table/RecordModel.h"
 #include "table/TextCodec.h"
 
 #include <QDir>
@@ -62,10 +63,13 @@ private:
         return text::toDisplay(doc->view()->recordAt(row).field(std::size_t(column)));
     }
 
-    // A record the filter took out of the list.
+    // The filter takes the first record out of the list.
     static void hideOne(CRowvexDoc* doc)
     {
-        doc->view()->hiddenRecords.emplace_back(std::vector<std::string>{"hidden"});
+        RecordModel* model = doc->view()->recordModel();
+        std::vector<bool> keep(std::size_t(model->tableCount()), true);
+        keep[0] = false;
+        model->listSubset(keep);
     }
 
 private slots:
@@ -297,8 +301,10 @@ private slots:
         } else {
             QVERIFY(ui->messages.isEmpty());
         }
-        // The hidden record is not in the list and is not written.
+        // Yes writes every record, the hidden one in its place.
         QCOMPARE(read(path), written ? QByteArray("A\r\n1\r\n2\r\n") : old);
+        if (hidden && written)
+            QCOMPARE(doc->view()->rowCount(), 1);
         QCOMPARE(doc->isModified(), modified && !written);
     }
 

@@ -15,6 +15,7 @@
 #include "res/Commands.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
+#include "table/RecordModel.h"
 #include "table/TextCodec.h"
 
 #include <QAction>
@@ -598,8 +599,12 @@ private slots:
         QCOMPARE(frame->modifiedPaneText(), QStringLiteral(" "));
 
         select(v, {2, 4, 5});
+        // Five more records, which the filter hides.
         for (int i = 0; i < 5; ++i)
-            v->hiddenRecords.emplace_back(std::vector<std::string>{"h", "i", "d"});
+            v->insertRecord(v->rowCount(), std::vector<std::string>{"h", "i", "d"});
+        std::vector<bool> keep(15, true);
+        std::fill(keep.begin() + 10, keep.end(), false);
+        v->recordModel()->listSubset(keep);
         doc->setModified(true);
         settle();
         QCOMPARE(frame->positionPaneText(), QStringLiteral("1/10 - 15"));
@@ -608,7 +613,8 @@ private slots:
 
         // No focused row counts as 0.
         v->selectionModel()->clearCurrentIndex();
-        v->hiddenRecords.clear();
+        v->recordModel()->listAll();
+        v->recordModel()->removeRecords(10, 5);
         settle();
         QCOMPARE(frame->positionPaneText(), QStringLiteral("0/10"));
 

@@ -238,20 +238,20 @@ void TestRecordModel::subsetKeepsTableOrder()
     QCOMPARE(table(f.model), QStringLiteral("0 1 2 5 4 3 6 7"));
     std::vector<Record> one;
     one.push_back(rec("n"));
-    f.model.insertRecords(1, std::move(one)); // before "5"
+    f.model.insertRecords(1, std::move(one)); // right after its listed neighbour "1"
     QCOMPARE(listed(f.model), QStringLiteral("1 n 5 3 7"));
-    QCOMPARE(table(f.model), QStringLiteral("0 1 2 n 5 4 3 6 7"));
+    QCOMPARE(table(f.model), QStringLiteral("0 1 n 2 5 4 3 6 7"));
     std::vector<Record> last;
     last.push_back(rec("z"));
     f.model.insertRecords(99, std::move(last)); // after the last listed one
-    QCOMPARE(table(f.model), QStringLiteral("0 1 2 n 5 4 3 6 7 z"));
+    QCOMPARE(table(f.model), QStringLiteral("0 1 n 2 5 4 3 6 7 z"));
     f.model.removeRows({0, 3});
     QCOMPARE(listed(f.model), QStringLiteral("n 5 7 z"));
-    QCOMPARE(table(f.model), QStringLiteral("0 2 n 5 4 6 7 z"));
+    QCOMPARE(table(f.model), QStringLiteral("0 n 2 5 4 6 7 z"));
 
     f.model.listAll();
     QVERIFY(!f.model.subsetListed());
-    QCOMPARE(listed(f.model), QStringLiteral("0 2 n 5 4 6 7 z"));
+    QCOMPARE(listed(f.model), QStringLiteral("0 n 2 5 4 6 7 z"));
     QCOMPARE(listedOne.row(), 3); // "5" followed its record throughout
     QCOMPARE(f.model.unlistedCount(), 0);
 }
