@@ -86,9 +86,16 @@ QString QtUi::openFileName(QWidget* parent, const QString& caption, const QStrin
 }
 
 QString QtUi::saveFileName(QWidget* parent, const QString& caption, const QString& directory,
-                           const QString& filter)
+                           const QString& filter, const SaveOptions& options)
 {
-    return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+    QFileDialog dialog(parent, caption, directory, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(options.defaultSuffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.confirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 int QtUi::execDialog(QDialog& dialog)

@@ -8,6 +8,15 @@
 class QDialog;
 class QWidget;
 
+// How the save dialog behaves beyond its caption, folder and filter.
+struct SaveFileOptions {
+    // Appended (after a dot) to a name typed without an extension.
+    QString defaultSuffix;
+    // Off: the dialog asks nothing about an existing file, because the
+    // caller asks its own question (no second overwrite question).
+    bool confirmOverwrite = true;
+};
+
 class Ui {
 public:
     enum Buttons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -22,8 +31,9 @@ public:
     // Empty result: cancelled.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                                  const QString& filter) = 0;
+    using SaveOptions = SaveFileOptions;
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
-                                 const QString& filter) = 0;
+                                 const QString& filter, const SaveOptions& options = SaveOptions()) = 0;
     // Runs the dialog modally; returns QDialog::Accepted or Rejected.
     virtual int execDialog(QDialog& dialog) = 0;
 
@@ -46,6 +56,6 @@ public:
     QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                          const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
-                         const QString& filter) override;
+                         const QString& filter, const SaveOptions& options = SaveOptions()) override;
     int execDialog(QDialog& dialog) override;
 };

@@ -87,7 +87,8 @@ public:
         std::fprintf(stderr, "file dialog cancelled: %s\n", qUtf8Printable(caption));
         return QString();
     }
-    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override
+    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&,
+                         const SaveOptions&) override
     {
         std::fprintf(stderr, "file dialog cancelled: %s\n", qUtf8Printable(caption));
         return QString();

@@ -19,7 +19,10 @@ public:
         return defaultButton;
     }
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&, const SaveOptions&) override
+    {
+        return {};
+    }
     int execDialog(QDialog&) override { return 0; }
 };
 

@@ -70,6 +70,12 @@ enum Id : int {
     SortHelpText = 51509,
     SortHelpCaption = 51510,
     FieldTooLong = 51511,
+    // Export, import and printing.
+    XlsTooManyRecords = 53400,
+    XlsCellsChanged = 53401,
+    ImportColumnsDiffer = 53402,
+    PreviewManyPages = 53403,
+    PrintMarginsInvalid = 53404,
     AppTitle = 57344,
     Ready = 57345,
     SaveChanges = 61699,

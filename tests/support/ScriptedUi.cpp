@@ -24,6 +24,8 @@ void ScriptedUi::clear()
 {
     messages.clear();
     fileDialogCaptions.clear();
+    saveFilters.clear();
+    saveOptions.clear();
     dialogTitles.clear();
 }
 
@@ -42,9 +44,12 @@ QString ScriptedUi::openFileName(QWidget*, const QString& caption, const QString
     return fileNames_.isEmpty() ? QString() : fileNames_.takeFirst();
 }
 
-QString ScriptedUi::saveFileName(QWidget*, const QString& caption, const QString&, const QString&)
+QString ScriptedUi::saveFileName(QWidget*, const QString& caption, const QString&, const QString& filter,
+                                 const SaveOptions& options)
 {
     fileDialogCaptions.append(caption);
+    saveFilters.append(filter);
+    saveOptions.append(options);
     return fileNames_.isEmpty() ? QString() : fileNames_.takeFirst();
 }
 

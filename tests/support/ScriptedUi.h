@@ -33,6 +33,9 @@ public:
 
     QList<Message> messages;
     QStringList fileDialogCaptions;
+    // Filters and options of every save dialog, in order.
+    QStringList saveFilters;
+    QList<SaveOptions> saveOptions;
     QStringList dialogTitles;
 
     QStringList messageTexts() const;
@@ -43,7 +46,7 @@ public:
     QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                          const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
-                         const QString& filter) override;
+                         const QString& filter, const SaveOptions& options = SaveOptions()) override;
     int execDialog(QDialog& dialog) override;
 
 private:

@@ -1,0 +1,40 @@
+#pragma once
+// The export dialog: the columns to export (by display position), all or the
+// selected records, and the file, chosen by its own save dialog from the
+// dialog's "Экспорт" button. The choices are stored in the view only when a
+// file was chosen.
+
+#include <QDialog>
+#include <QString>
+
+class CColumnCheckList;
+class CRowvexView;
+class QRadioButton;
+
+class CExportDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CExportDlg(CRowvexView& view, QWidget* parent = nullptr);
+
+    // The save dialog's filter.
+    static QString fileFilter();
+
+    QString path() const { return path_; }
+    // The chosen name's extension without the dot; empty when it has none.
+    QString extension() const { return extension_; }
+
+    CColumnCheckList* columnList() const { return list_; }
+    QRadioButton* allRecords() const { return all_; }
+    QRadioButton* selectedRecords() const { return selected_; }
+
+    // The "Экспорт" button: asks for the file, stores and closes on a choice.
+    void chooseFile();
+
+private:
+    CRowvexView& view_;
+    CColumnCheckList* list_;
+    QRadioButton* all_;
+    QRadioButton* selected_;
+    QString path_;
+    QString extension_;
+};

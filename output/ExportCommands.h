@@ -1,0 +1,24 @@
+#pragma once
+// The view's export command: the export dialog, the overwrite question and
+// the export itself in the format the file name's extension picks.
+
+#include "table/CommandTarget.h"
+
+class CRowvexView;
+
+class ExportCommands : public CommandTarget {
+public:
+    static constexpr int ExportId = 32778;
+
+    explicit ExportCommands(CRowvexView& view) : view_(view) {}
+
+    bool hasCommand(int id) const override { return id == ExportId; }
+    void runCommand(int id) override;
+
+    // The whole command; returns the export's result, 0 when the user
+    // stopped before anything was written, -1 after a failure was shown.
+    int exportCommand();
+
+private:
+    CRowvexView& view_;
+};

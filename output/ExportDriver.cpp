@@ -1,0 +1,225 @@
+#include "output/ExportDriver.h"
+
+#include "app/Ui.h"
+#include "app/WaitCursor.h"
+#include "output/CCsvWriter.h"
+#include "output/CHtmlWriter.h"
+#include "output/CTxtWriter.h"
+#include "output/CXlsWriter.h"
+#include "output/CXmlWriter.h"
+#include "output/DeviceSink.h"
+#include "output/OutputHost.h"
+#include "res/Strings.h"
+#include "table/CProgressDlg.h"
+#include "table/DocumentHost.h"
+#include "table/CRowvexView.h"
+#include "table/QtByteSource.h"
+#include "table/TextCodec.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace output {
+
+namespace {
+
+// The file part of an export: created through a QSaveFile, replaced only
+// when every byte was written.
+class ExportFile {
+public:
+    explicit ExportFile(const QString& path) : path_(path), file_(path), sink_(file_) {}
+
+    bool open()
+    {
+        if (file_.open(QIODevice::WriteOnly))
+            return true;
+        showOpenFailure(path_, file_.errorString());
+        return false;
+    }
+    ByteSink& sink() { return sink_; }
+
+    // Commits when the writer succeeded, else leaves the old file alone.
+    int finish(bool writerOk)
+    {
+        if (!writerOk) {
+            const QString reason = file_.errorString();
+            file_.cancelWriting();
+            showOpenFailure(path_, reason);
+            return -1;
+        }
+        if (!file_.commit()) {
+            showOpenFailure(path_, file_.errorString());
+            return -1;
+        }
+        return 0;
+    }
+
+private:
+    QString path_;
+    QSaveFile file_;
+    DeviceSink sink_;
+};
+
+// Every exported record, in order, with the progress window.
+template<typename WriteRecord>
+bool writeRecords(const CRowvexView& view, const ExportSelection& s, WriteRecord write)
+{
+    CProgressDlg progress;
+    progress.start(DocumentHost::current() ? DocumentHost::current()->mainWindow() : nullptr, qint64(s.rows.size()));
+    bool ok = true;
+    for (std::size_t k = 0; k < s.rows.size() && ok; ++k) {
+        ok = write(k, FieldList(view.recordAt(s.rows[k]), s.columns)) == 0;
+        progress.advance(1);
+    }
+    progress.finish();
+    return ok;
+}
+
+std::string textOfPath(const QString& text)
+{
+    return text::fromDisplay(text);
+}
+
+} // namespace
+
+ExportFormat exportFormatFor(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    if (suffix.compare(u"HTML", Qt::CaseInsensitive) == 0)
+        return ExportFormat::Html;
+    if (suffix.compare(u"TXT", Qt::CaseInsensitive) == 0)
+        return ExportFormat::Txt;
+    if (suffix.compare(u"XLS", Qt::CaseInsensitive) == 0)
+        return ExportFormat::Xls;
+    if (suffix.compare(u"XML", Qt::CaseInsensitive) == 0)
+        return ExportFormat::Xml;
+    return ExportFormat::Csv;
+}
+
+ExportSelection exportSelection(const CRowvexView& view)
+{
+    ExportSelection s;
+    const int n = view.columnCount();
+    for (int p = 0; p < n && p < CRowvexView::MaxColumns; ++p) {
+        if (!view.exportColumns[std::size_t(p)])
+            continue;
+        s.positions.push_back(p);
+        s.columns.push_back(view.columnAtPosition(p));
+        s.titles.push_back(view.columnTitle(p));
+    }
+    if (view.exportSelectedOnly) {
+        s.rows = view.selectedRows();
+    } else {
+        s.rows.resize(std::size_t(view.rowCount()));
+        for (std::size_t r = 0; r < s.rows.size(); ++r)
+            s.rows[r] = int(r);
+    }
+    return s;
+}
+
+TextEncoding tableEncoding(const CRowvexView&)
+{
+    return TextEncoding::utf8();
+}
+
+std::vector<std::uint32_t> textWidths(const CRowvexView& view, const ExportSelection& s, const TextEncoding& encoding)
+{
+    std::vector<std::uint32_t> widths(s.columns.size());
+    for (std::size_t i = 0; i < s.columns.size(); ++i)
+        widths[i] = std::uint32_t(encoding.characterCount(s.titles[i]));
+    OutputHost* host = OutputHost::current();
+    for (std::size_t k = 0; k < s.rows.size(); ++k) {
+        const Record& record = view.recordAt(s.rows[k]);
+        for (std::size_t i = 0; i < s.columns.size(); ++i) {
+            const auto n = std::uint32_t(encoding.characterCount(record.field(std::size_t(s.columns[i]))));
+            if (n > widths[i])
+                widths[i] = n;
+        }
+        if (host && k % 1024 == 0)
+            host->setPositionPaneText(QString::number(qulonglong(k)));
+    }
+    return widths;
+}
+
+int exportTable(const CRowvexView& view, const QString& path, ExportFormat format)
+{
+    WaitCursor wait;
+    const ExportSelection s = exportSelection(view);
+    const TextEncoding encoding = tableEncoding(view);
+
+    // Row numbers of a worksheet are 16 bits and row 0 holds the titles: more
+    // records would wrap onto it. Refused before anything is created.
+    if (format == ExportFormat::Xls && s.rows.size() > std::size_t(CXlsWriter::MaxRecords)) {
+        showMessage(Strings::format(Strings::text(Strings::XlsTooManyRecords),
+                                    {QString::number(CXlsWriter::MaxRecords), QString::number(qulonglong(s.rows.size()))}),
+                    Ui::Ok, Ui::Warning, Strings::text(Strings::Export));
+        return -1;
+    }
+    std::vector<std::uint32_t> widths;
+    if (format == ExportFormat::Txt)
+        widths = textWidths(view, s, encoding);
+
+    ExportFile file(path);
+    if (!file.open())
+        return -1;
+
+    bool ok = false;
+    switch (format) {
+    case ExportFormat::Csv: {
+        CCsvWriter w;
+        ok = w.open(file.sink(), view.delimiter(1), view.delimiter(3)) == 0 && w.writeRecord(s.titles) == 0
+            && writeRecords(view, s, [&](std::size_t, const FieldList& f) { return w.writeRecord(f); });
+        ok = w.close() == 0 && ok;
+        break;
+    }
+    case ExportFormat::Txt: {
+        CTxtWriter w;
+        ok = w.open(file.sink(), widths, encoding) == 0 && w.writeRecord(s.titles) == 0
+            && writeRecords(view, s, [&](std::size_t, const FieldList& f) { return w.writeRecord(f); });
+        ok = w.close() == 0 && ok;
+        break;
+    }
+    case ExportFormat::Html: {
+        std::vector<int> pixels;
+        for (int c : s.columns)
+            pixels.push_back(view.columnWidthAt(c));
+        CHtmlWriter w;
+        ok = w.open(file.sink(), textOfPath(QFileInfo(path).completeBaseName()), s.titles, pixels, encoding) == 0
+            && writeRecords(view, s, [&](std::size_t, const FieldList& f) { return w.writeRecord(f); });
+        ok = w.close() == 0 && ok;
+        break;
+    }
+    case ExportFormat::Xml: {
+        CXmlWriter w;
+        ok = w.open(file.sink(), s.titles, encoding) == 0
+            && writeRecords(view, s, [&](std::size_t, const FieldList& f) { return w.writeRecord(f); });
+        ok = w.close() == 0 && ok;
+        break;
+    }
+    case ExportFormat::Xls: {
+        CXlsWriter::CodePageChooser chooser(encoding);
+        for (const std::string& t : s.titles)
+            chooser.add(t);
+        for (int row : s.rows) {
+            const Record& record = view.recordAt(row);
+            for (int c : s.columns)
+                chooser.add(record.field(std::size_t(c)));
+        }
+        CXlsWriter w;
+        ok = w.open(file.sink(), encoding, chooser.result()) == 0 && w.writeRow(0, s.titles) == 0
+            && writeRecords(view, s, [&](std::size_t k, const FieldList& f) { return w.writeRow(int(k + 1), f); });
+        const std::size_t shortened = w.shortenedCells();
+        const std::size_t replaced = w.replacedCharacters();
+        ok = w.close() == 0 && ok;
+        const int r = file.finish(ok);
+        if (r == 0 && (shortened || replaced))
+            showMessage(Strings::format(Strings::text(Strings::XlsCellsChanged),
+                                        {QString::number(qulonglong(shortened)), QString::number(qulonglong(replaced))}),
+                        Ui::Ok, Ui::Information, Strings::text(Strings::Export));
+        return r;
+    }
+    }
+    return file.finish(ok);
+}
+
+} // namespace output

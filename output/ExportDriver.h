@@ -1,0 +1,48 @@
+#pragma once
+// Feeding a view's records to one of the export writers: the columns and
+// records chosen (the view's export flags by display position and its
+// selected-only flag), the width pass of the text format, the progress
+// window and the file, which is written through a QSaveFile so that a failed
+// export leaves an existing file as it was.
+
+#include "output/TextEncoding.h"
+
+#include <QString>
+#include <vector>
+
+class CRowvexView;
+
+namespace output {
+
+enum class ExportFormat { Csv, Html, Txt, Xls, Xml };
+
+// The format of a file name, by its extension (the text after the last dot
+// of the name itself, compared without case): HTML, TXT, XLS, XML; anything
+// else, no extension included, is CSV.
+ExportFormat exportFormatFor(const QString& fileName);
+
+// The export's snapshot of the view: display positions with their export
+// flag set, their column indexes and titles, and the rows in export order.
+struct ExportSelection {
+    std::vector<int> positions;
+    std::vector<int> columns;
+    std::vector<std::string> titles;
+    std::vector<int> rows;
+};
+ExportSelection exportSelection(const CRowvexView& view);
+
+// The encoding the view's field bytes are in.
+TextEncoding tableEncoding(const CRowvexView& view);
+
+// Character widths of the text format, one per entry of selection.columns:
+// the longest of the title and the exported fields. Writes the record counter
+// into the status bar every 1024 records.
+std::vector<std::uint32_t> textWidths(const CRowvexView& view, const ExportSelection& selection,
+                                      const TextEncoding& encoding);
+
+// Writes the file. 0 when it was written; -1 after the failure was shown
+// (the file could not be created or written, or a worksheet would have more
+// records than it can hold, which is refused before the file is created).
+int exportTable(const CRowvexView& view, const QString& path, ExportFormat format);
+
+} // namespace output

@@ -1,0 +1,401 @@
+// Export through the view (the command, its dialog, the overwrite question,
+// the format table, the worksheet's limit, failed writes) and import.
+
+#include "support/ScriptedUi.h"
+#include "support/TestFiles.h"
+
+#include "output/CColumnCheckList.h"
+#include "output/CExportDlg.h"
+#include "output/ExportCommands.h"
+#include "output/ExportDriver.h"
+#include "output/ImportCommands.h"
+#include "output/OutputHost.h"
+#include "res/Strings.h"
+#include "table/CRowvexHeader.h"
+#include "table/CRowvexView.h"
+#include "table/RecordModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using output::ExportFormat;
+
+namespace {
+
+class RecordingHost : public OutputHost {
+public:
+    RecordingHost() { OutputHost::install(this); }
+    ~RecordingHost() override { OutputHost::install(nullptr); }
+    void setPositionPaneText(const QString& text) override { panes << text; }
+    void hideBarsForPrinting() override { calls << "hide"; }
+    void restoreBarsAfterPrinting() override { calls << "restore"; }
+    QStringList panes;
+    QStringList calls;
+};
+
+// A file whose reads fail once `limit` bytes were read (a network share
+// that went away part-way).
+class FailingReadDevice : public QIODevice {
+public:
+    FailingReadDevice(QByteArray data, qint64 limit) : data_(std::move(data)), limit_(limit)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return data_.size(); }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        const qint64 at = pos();
+        if (at >= limit_) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = std::min({max, limit_ - at, qint64(data_.size()) - at});
+        if (n <= 0)
+            return 0;
+        memcpy(out, data_.constData() + at, size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray data_;
+    qint64 limit_;
+};
+
+QPushButton* button(QDialog& d, const char* name)
+{
+    return d.findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class TestOutput : public QObject {
+    Q_OBJECT
+
+    ScriptedUi* ui = nullptr;
+    CRowvexView* view = nullptr;
+    QTemporaryDir dir;
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    void fill(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows)
+    {
+        view->clearTable();
+        view->createColumns(titles);
+        for (const auto& r : rows)
+            view->insertRecord(view->rowCount(), r);
+    }
+    void fillSample()
+    {
+        fill({"Имя", "Город", "Код"},
+             {{"Иван", "Москва", "1"}, {"Bob", "Oslo", "22"}, {"Ян", "Тверь", "333"}, {"Ли", "Пекин", "4"}});
+    }
+
+private slots:
+    void initTestCase() { testfiles::isolateSettings(); }
+    void init()
+    {
+        ui = new ScriptedUi;
+        view = new CRowvexView;
+        view->exportColumns.fill(true);
+        fillSample();
+    }
+    void cleanup()
+    {
+        delete view;
+        delete ui;
+    }
+
+    void extensionTable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("format");
+        QTest::newRow("csv") << "a.csv" << int(ExportFormat::Csv);
+        QTest::newRow("HTML") << "a.HTML" << int(ExportFormat::Html);
+        QTest::newRow("Html") << "/x/a.Html" << int(ExportFormat::Html);
+        QTest::newRow("html") << "a.html" << int(ExportFormat::Html);
+        QTest::newRow("htm is csv") << "a.htm" << int(ExportFormat::Csv);
+        QTest::newRow("xlsx is csv") << "a.xlsx" << int(ExportFormat::Csv);
+        QTest::newRow("xls") << "a.XLS" << int(ExportFormat::Xls);
+        QTest::newRow("xml") << "a.xml" << int(ExportFormat::Xml);
+        QTest::newRow("txt") << "a.b.TXT" << int(ExportFormat::Txt);
+        QTest::newRow("none") << "report" << int(ExportFormat::Csv);
+        QTest::newRow("dot in folder only") << "/data/x.xml/report" << int(ExportFormat::Csv);
+        QTest::newRow("trailing dot") << "report." << int(ExportFormat::Csv);
+    }
+    void extensionTable()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, format);
+        QCOMPARE(int(output::exportFormatFor(name)), format);
+    }
+
+    // The dialog opens with the flags and the preset scope, stores its
+    // choices when a file was chosen, and the export follows display order.
+    void exportCommand()
+    {
+        view->header()->moveSection(2, 0); // Код, Имя, Город
+        view->exportColumns[1] = false;    // the position, not the column
+        view->selectRow(1);
+        view->selectRow(3);
+        const QString out = path("cmd.csv");
+        ui->queueFileName(out);
+        bool presetSelected = false;
+        QStringList listed;
+        QList<bool> checked;
+        ui->queueDialog([&](QDialog& d) {
+            auto* list = d.findChild<CColumnCheckList*>();
+            for (int i = 0; i < list->count(); ++i) {
+                listed << list->item(i)->text();
+                checked << list->isChecked(i);
+            }
+            presetSelected = d.findChild<QRadioButton*>("radio1041")->isChecked();
+            button(d, "button1")->click();
+            return d.result();
+        });
+        ExportCommands commands(*view);
+        QVERIFY(commands.hasCommand(32778));
+        QCOMPARE(commands.exportCommand(), 0);
+        QCOMPARE(listed, QStringList({"Код", "Имя", "Город"}));
+        QCOMPARE(checked, QList<bool>({true, false, true}));
+        QVERIFY(presetSelected);
+        QCOMPARE(ui->saveOptions.size(), 1);
+        QCOMPARE(ui->saveOptions[0].defaultSuffix, QString("CSV"));
+        QVERIFY(!ui->saveOptions[0].confirmOverwrite);
+        QVERIFY(ui->saveFilters[0].startsWith("CSV File (*.CSV"));
+        QCOMPARE(testfiles::readBytes(out), QByteArray("Код;Город\r\n22;Oslo\r\n4;Пекин\r\n"));
+        QVERIFY(ui->messages.isEmpty());
+
+        // One selected record presets "all"; "Ни одного" then exports lines without fields.
+        view->clearSelection();
+        view->selectRow(0);
+        ui->queueFileName(out);
+        ui->queueAnswer(Ui::AnswerNo);
+        ui->queueDialog([&](QDialog& d) {
+            presetSelected = d.findChild<QRadioButton*>("radio1041")->isChecked();
+            button(d, "button4")->click();
+            button(d, "button1")->click();
+            return d.result();
+        });
+        QCOMPARE(commands.exportCommand(), 0);
+        QVERIFY(!presetSelected);
+        QCOMPARE(ui->messages.size(), 1);
+        const ScriptedUi::Message& m = ui->messages[0];
+        QCOMPARE(m.text, Strings::format(Strings::text(Strings::FileExists), {out}));
+        QCOMPARE(m.caption, QString("Экспорт"));
+        QCOMPARE(m.buttons, Ui::YesNo);
+        QCOMPARE(m.defaultButton, Ui::AnswerNo);
+        QCOMPARE(testfiles::readBytes(out), QByteArray("Код;Город\r\n22;Oslo\r\n4;Пекин\r\n")); // declined
+        QVERIFY(!view->exportColumns[0]);                                                     // stored anyway
+
+        ui->clear();
+        ui->queueFileName(out);
+        ui->queueAnswer(Ui::AnswerYes);
+        ui->queueDialog([&](QDialog& d) { button(d, "button1")->click(); return d.result(); });
+        QCOMPARE(commands.exportCommand(), 0);
+        QCOMPARE(testfiles::readBytes(out), QByteArray("\r\n\r\n\r\n\r\n\r\n"));
+
+        // A cancelled file dialog keeps the export dialog open and stores nothing.
+        ui->clear();
+        ui->queueDialog([&](QDialog& d) {
+            button(d, "button3")->click();
+            button(d, "button1")->click(); // no file name queued: cancelled
+            const bool open = d.result() != QDialog::Accepted;
+            button(d, "button2")->click();
+            return open ? d.result() : -1;
+        });
+        QCOMPARE(commands.exportCommand(), 0);
+        QVERIFY(!view->exportColumns[0]);
+    }
+
+    void textWidthsAndHtmlTitle()
+    {
+        RecordingHost host;
+        view->exportSelectedOnly = true;
+        view->selectRow(0); // Иван, Москва, 1
+        view->selectRow(2); // Ян, Тверь, 333
+        const QString txt = path("t.txt");
+        QCOMPARE(output::exportTable(*view, txt, ExportFormat::Txt), 0);
+        QCOMPARE(QString::fromUtf8(testfiles::readBytes(txt)),
+                 QString("Имя  Город  Код\r\nИван Москва 1  \r\nЯн   Тверь  333\r\n"));
+        QCOMPARE(host.panes, QStringList({"0"}));
+
+        const QString html = path("report.final.html");
+        QCOMPARE(output::exportTable(*view, html, ExportFormat::Html), 0);
+        const QByteArray page = testfiles::readBytes(html);
+        QVERIFY(page.contains("<TITLE>\"report.final\"</TITLE>"));
+        QVERIFY(page.endsWith("</HTML>"));
+    }
+
+    void worksheetLimit()
+    {
+        std::vector<std::vector<std::string>> rows(65536, std::vector<std::string> {"x"});
+        view->beginBulkInsert();
+        fill({"A"}, rows);
+        view->endBulkInsert();
+        view->exportSelectedOnly = false;
+        const QString xls = path("big.xls");
+        QCOMPARE(output::exportTable(*view, xls, ExportFormat::Xls), -1);
+        QVERIFY(!QFile::exists(xls));
+        QCOMPARE(ui->messages.size(), 1);
+        QVERIFY(ui->messages[0].text.contains("65535"));
+        QVERIFY(ui->messages[0].text.contains("65536"));
+
+        view->recordModel()->removeRecords(0, 1);
+        ui->clear();
+        QCOMPARE(output::exportTable(*view, xls, ExportFormat::Xls), 0);
+        QCOMPARE(QFileInfo(xls).size(), 8 + 6 + 14 + 8 + 65536 * 13 + 4);
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+    void worksheetReportsChangedText()
+    {
+        fill({"A"}, {{std::string(300, 'a')}, {"中"}});
+        view->exportSelectedOnly = false;
+        QCOMPARE(output::exportTable(*view, path("c.xls"), ExportFormat::Xls), 0);
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(ui->messages[0].text,
+                 Strings::format(Strings::text(Strings::XlsCellsChanged), {"1", "1"}));
+        QCOMPARE(ui->messages[0].icon, Ui::Information);
+    }
+
+    // A write that fails part-way (here: the file size limit, as a full disk
+    // would) leaves the old file as it was and reports the failure.
+    void failedWriteKeepsOldFile_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("csv") << int(ExportFormat::Csv);
+        QTest::newRow("xml") << int(ExportFormat::Xml);
+        QTest::newRow("xls") << int(ExportFormat::Xls);
+    }
+    void failedWriteKeepsOldFile()
+    {
+        QFETCH(int, format);
+        std::vector<std::vector<std::string>> rows(20000, std::vector<std::string> {"field", "другое поле"});
+        view->beginBulkInsert();
+        fill({"A", "B"}, rows);
+        view->endBulkInsert();
+        view->exportSelectedOnly = false;
+        QTemporaryDir own;
+        const QString target = testfiles::writeBytes(own.filePath("keep.out"), "old contents\r\n");
+
+        rlimit saved {};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 64 * 1024;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const int r = output::exportTable(*view, target, ExportFormat(format));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+
+        QCOMPARE(r, -1);
+        QCOMPARE(testfiles::readBytes(target), QByteArray("old contents\r\n"));
+        QCOMPARE(ui->messages.size(), 1);
+        QVERIFY(ui->messages[0].text.startsWith(target + "\n\n"));
+        QVERIFY(ui->messages[0].text.size() > target.size() + 2);
+        QCOMPARE(ui->messages[0].caption, QString("Ошибка"));
+        QCOMPARE(QDir(own.path()).entryList(QDir::Files), QStringList({"keep.out"})); // no temporary left
+    }
+
+    void exportCannotCreate()
+    {
+        const QString bad = path("missing/dir/x.csv");
+        QCOMPARE(output::exportTable(*view, bad, ExportFormat::Csv), -1);
+        QCOMPARE(ui->messages.size(), 1);
+        QVERIFY(ui->messages[0].text.startsWith(bad + "\n\n"));
+    }
+
+    void importAppends()
+    {
+        view->setSortState(std::array<int, 3> {1, -1, -1}.data(), 1);
+        const QString file = testfiles::writeBytes(path("in.csv"), "a;b;c\r\nx;y;z\r\nu;v\r\n");
+        ImportCommands commands(*view);
+        QCOMPARE(commands.importFile(file), 1);
+        QCOMPARE(view->rowCount(), 6);
+        QCOMPARE(view->recordAt(4).fields(), std::vector<std::string>({"x", "y", "z"}));
+        QCOMPARE(view->recordAt(5).fields(), std::vector<std::string>({"u", "v", ""}));
+        QCOMPARE(view->sortKeyColumn[0], -1);
+        QCOMPARE(ui->messageTexts(), QStringList({"2 Запись(и) добавлена"}));
+        QCOMPARE(ui->messages[0].caption, QString("Импорт"));
+        QCOMPARE(ui->messages[0].icon, Ui::Information);
+        QCOMPARE(view->selectedRows(), std::vector<int>({4}));
+        QCOMPARE(view->focusedRow(), 4);
+    }
+
+    void importAsksWhenHeaderDiffers_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("no") << int(Ui::AnswerNo);
+        QTest::newRow("yes") << int(Ui::AnswerYes);
+    }
+    void importAsksWhenHeaderDiffers()
+    {
+        view->setSortState(std::array<int, 3> {0, -1, -1}.data(), 1);
+        QFETCH(int, answer);
+        const QString file = testfiles::writeBytes(path("two.csv"), "a;b\r\n1;2\r\n");
+        ui->queueAnswer(Ui::Answer(answer));
+        ImportCommands commands(*view);
+        const int r = commands.importFile(file);
+        QVERIFY(ui->messages.size() >= 1);
+        QCOMPARE(ui->messages[0].text, Strings::format(Strings::text(Strings::ImportColumnsDiffer), {file, "2", "3"}));
+        QCOMPARE(ui->messages[0].buttons, Ui::YesNo);
+        QCOMPARE(ui->messages[0].defaultButton, Ui::AnswerNo);
+        if (answer == Ui::AnswerNo) {
+            QCOMPARE(r, 0);
+            QCOMPARE(ui->messages.size(), 1);
+            QCOMPARE(view->rowCount(), 4);
+            QCOMPARE(view->sortKeyColumn[0], 0);
+        } else {
+            QCOMPARE(r, 1);
+            QCOMPARE(view->rowCount(), 5);
+            QCOMPARE(view->recordAt(4).fields(), std::vector<std::string>({"1", "2", ""}));
+        }
+    }
+
+    void importHeaderOnlyAndEmpty()
+    {
+        ImportCommands commands(*view);
+        QCOMPARE(commands.importFile(testfiles::writeBytes(path("h.csv"), "a;b;c\r\n")), 1);
+        QCOMPARE(ui->messageTexts(), QStringList({"0 Запись(и) добавлена"}));
+        QVERIFY(view->selectedRows().empty());
+        ui->clear();
+        QCOMPARE(commands.importFile(testfiles::writeBytes(path("e.csv"), "")), -7);
+        QCOMPARE(ui->messageTexts().size(), 2);
+        QCOMPARE(ui->messageTexts().last(), QString("0 Запись(и) добавлена"));
+        ui->clear();
+        QCOMPARE(commands.importFile(path("nowhere.csv")), -99);
+        QCOMPARE(ui->messages.size(), 1);
+        QVERIFY(ui->messages[0].text.startsWith(path("nowhere.csv") + "\n\n"));
+        QCOMPARE(view->rowCount(), 4);
+    }
+
+    // A read error part-way shows the failure and takes back what this
+    // import added; the table is as before, its sort keys included.
+    void importReadErrorRollsBack()
+    {
+        view->setSortState(std::array<int, 3> {2, -1, -1}.data(), 1);
+        QByteArray data = "a;b;c\r\n";
+        for (int i = 0; i < 5000; ++i)
+            data += "field;другое;" + QByteArray::number(i) + "\r\n";
+        FailingReadDevice device(data, data.size() / 2);
+        ImportCommands commands(*view);
+        QCOMPARE(commands.importFrom(device, "/share/in.csv"), -99);
+        QCOMPARE(view->rowCount(), 4);
+        QCOMPARE(view->recordAt(3).fields(), std::vector<std::string>({"Ли", "Пекин", "4"}));
+        QCOMPARE(view->sortKeyColumn[0], 2);
+        QCOMPARE(ui->messageTexts(), QStringList({"/share/in.csv\n\nInput/output error"}));
+    }
+};
+
+QTEST_MAIN(TestOutput)
+#include "tst_output.moc"
