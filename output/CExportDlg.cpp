@@ -1,6 +1,6 @@
 #include "output/CExportDlg.h"
 
-#include "app/Ui.h"
+#include "base/Ui.h"
 #include "output/CColumnCheckList.h"
 #include "table/CRowvexView.h"
 #include "table/TextCodec.h"

@@ -1,6 +1,6 @@
 #include "output/ExportCommands.h"
 
-#include "app/Ui.h"
+#include "base/Ui.h"
 #include "output/CExportDlg.h"
 #include "output/ExportDriver.h"
 #include "res/Strings.h"

@@ -2,7 +2,7 @@
 // The view's export command: the export dialog, the overwrite question and
 // the export itself in the format the file name's extension picks.
 
-#include "table/CommandTarget.h"
+#include "base/CommandTarget.h"
 
 class CRowvexView;
 

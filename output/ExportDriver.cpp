@@ -1,7 +1,9 @@
 #include "output/ExportDriver.h"
 
-#include "app/Ui.h"
-#include "app/WaitCursor.h"
+#include "base/CProgressDlg.h"
+#include "base/FileFailure.h"
+#include "base/Ui.h"
+#include "base/WaitCursor.h"
 #include "output/CCsvWriter.h"
 #include "output/CHtmlWriter.h"
 #include "output/CTxtWriter.h"
@@ -10,8 +12,6 @@
 #include "output/DeviceSink.h"
 #include "output/OutputHost.h"
 #include "res/Strings.h"
-#include "table/CProgressDlg.h"
-#include "table/DocumentHost.h"
 #include "table/CRowvexView.h"
 #include "table/QtByteSource.h"
 #include "table/TextCodec.h"
@@ -33,7 +33,7 @@ public:
     {
         if (file_.open(QIODevice::WriteOnly))
             return true;
-        showOpenFailure(path_, file_.errorString());
+        showFileFailure(path_, file_.errorString());
         return false;
     }
     ByteSink& sink() { return sink_; }
@@ -44,11 +44,11 @@ public:
         if (!writerOk) {
             const QString reason = file_.errorString();
             file_.cancelWriting();
-            showOpenFailure(path_, reason);
+            showFileFailure(path_, reason);
             return -1;
         }
         if (!file_.commit()) {
-            showOpenFailure(path_, file_.errorString());
+            showFileFailure(path_, file_.errorString());
             return -1;
         }
         return 0;
@@ -65,7 +65,7 @@ template<typename WriteRecord>
 bool writeRecords(const CRowvexView& view, const ExportSelection& s, WriteRecord write)
 {
     CProgressDlg progress;
-    progress.start(DocumentHost::current() ? DocumentHost::current()->mainWindow() : nullptr, qint64(s.rows.size()));
+    progress.start(view.progressOwner(), qint64(s.rows.size()));
     bool ok = true;
     for (std::size_t k = 0; k < s.rows.size() && ok; ++k) {
         ok = write(k, FieldList(view.recordAt(s.rows[k]), s.columns)) == 0;

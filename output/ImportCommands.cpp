@@ -1,7 +1,8 @@
 #include "output/ImportCommands.h"
 
-#include "app/Ui.h"
-#include "app/WaitCursor.h"
+#include "base/FileFailure.h"
+#include "base/Ui.h"
+#include "base/WaitCursor.h"
 #include "res/Strings.h"
 #include "table/CRowvexView.h"
 #include "table/CsvCodec.h"
@@ -60,12 +61,12 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
             }
         }
         if (peek.failed()) {
-            showOpenFailure(path, peek.errorString());
+            showFileFailure(path, peek.errorString());
             return -99;
         }
     }
     if (!file.seek(0)) {
-        showOpenFailure(path, file.errorString());
+        showFileFailure(path, file.errorString());
         return -99;
     }
 
@@ -92,7 +93,7 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
         std::copy(types, types + 3, view_.sortKeyType);
         view_.sortReversed = reversed;
         view_.refreshHeaderImages();
-        showOpenFailure(path, input.errorString());
+        showFileFailure(path, input.errorString());
         return -99;
     }
 

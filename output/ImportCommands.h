@@ -3,7 +3,7 @@
 // the table, split into the table's columns with the current delimiters by
 // the same reading as loading. The file's header line is only counted.
 
-#include "table/CommandTarget.h"
+#include "base/CommandTarget.h"
 
 #include <QString>
 
