@@ -173,66 +173,25 @@ void CRowvexView::sortRun()
     }
 
     std::vector<std::uint32_t> order;
-    std::vector<int> newRowOf;
-    std::vector<bool> selected;
     try {
         const RecordModel& m = *model_;
         order = sortedOrder(std::size_t(n), [&m](std::size_t r) -> const Record& { return m.record(int(r)); }, d);
-        newRowOf.resize(std::size_t(n));
-        selected.assign(std::size_t(n), false);
     } catch (const std::bad_alloc&) {
         // Sorting shows no messages; the table keeps its order.
         emit stateChanged();
         return;
     }
     bool moves = false;
-    for (int r = 0; r < n; ++r) {
-        newRowOf[order[std::size_t(r)]] = r;
-        moves = moves || order[std::size_t(r)] != std::uint32_t(r);
-    }
-
+    for (int r = 0; r < n && !moves; ++r)
+        moves = order[std::size_t(r)] != std::uint32_t(r);
+    // The selection is a mark on each record and the focus a persistent
+    // index: both move with their records.
     if (moves) {
-        QItemSelectionModel* sm = selectionModel();
-        const QModelIndex current = sm->currentIndex();
-        const int focusColumn = current.isValid() ? current.column() : 0;
-        const int focused = current.isValid() ? current.row() : -1;
-
-        // A selection range does not survive a permutation, and letting the
-        // selection model track every selected row through the layout change
-        // costs a persistent index per row: keep the rows as flags instead.
-        bool any = false;
-        for (const QItemSelectionRange& range : sm->selection())
-            for (int r = range.top(); r <= range.bottom(); ++r) {
-                selected[std::size_t(r)] = true;
-                any = true;
-            }
-        if (any)
-            sm->clearSelection();
-
-        model_->permute(order);
-
-        const int lastColumn = columnCount() - 1;
-        if (any && lastColumn >= 0) {
-            QItemSelection rebuilt;
-            int r = 0;
-            while (r < n) {
-                if (!selected[order[std::size_t(r)]]) {
-                    ++r;
-                    continue;
-                }
-                const int top = r;
-                while (r < n && selected[order[std::size_t(r)]])
-                    ++r;
-                rebuilt.append(QItemSelectionRange(model_->index(top, 0), model_->index(r - 1, lastColumn)));
-            }
-            sm->select(rebuilt, QItemSelectionModel::Select);
-        }
-        // The model carries persistent indexes along; setting the focus
-        // again keeps it right should that ever change.
-        if (focused >= 0) {
-            const QModelIndex moved = model_->index(newRowOf[std::size_t(focused)], focusColumn);
-            if (sm->currentIndex() != moved)
-                sm->setCurrentIndex(moved, QItemSelectionModel::NoUpdate);
+        try {
+            model_->permute(order);
+        } catch (const std::bad_alloc&) {
+            emit stateChanged();
+            return;
         }
     }
 

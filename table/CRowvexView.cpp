@@ -5,6 +5,7 @@
 #include "res/Strings.h"
 #include "table/CRowvexHeader.h"
 #include "table/RecordModel.h"
+#include "table/RecordSelectionModel.h"
 #include "table/TextCodec.h"
 
 #include <QApplication>
@@ -27,16 +28,29 @@
 
 namespace {
 // Rows are selected and focused as a whole: no focus frame around one cell.
+// The selected state comes from the record's mark: the selection model's own
+// ranges, which the table asks first, are always empty.
 class RowDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    RowDelegate(const RecordSelectionModel* selection, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , selection_(selection)
+    {
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
         option->state &= ~QStyle::State_HasFocus;
+        if (selection_->isRowSelected(index.row()))
+            option->state |= QStyle::State_Selected;
+        else
+            option->state &= ~QStyle::State_Selected;
     }
+
+private:
+    const RecordSelectionModel* selection_;
 };
 } // namespace
 
@@ -50,7 +64,11 @@ CRowvexView::CRowvexView(QWidget* parent)
     header_ = new CRowvexHeader(this);
     setHorizontalHeader(header_);
     setModel(model_);
-    setItemDelegate(new RowDelegate(this));
+    QItemSelectionModel* initial = selectionModel();
+    selection_ = new RecordSelectionModel(model_, this);
+    setSelectionModel(selection_);
+    delete initial;
+    setItemDelegate(new RowDelegate(selection_, this));
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -281,7 +299,7 @@ void CRowvexView::setModified(bool modified)
 
 void CRowvexView::clearSelection()
 {
-    selectionModel()->clearSelection();
+    selection_->deselectAll();
 }
 
 void CRowvexView::selectRow(int row)
@@ -302,29 +320,29 @@ int CRowvexView::focusedRow() const
     return c.isValid() ? c.row() : -1;
 }
 
+bool CRowvexView::isRowSelected(int row) const
+{
+    return selection_->isRowSelected(row);
+}
+
 int CRowvexView::selectedCount() const
 {
-    int n = 0;
-    for (const QItemSelectionRange& r : selectionModel()->selection())
-        n += r.bottom() - r.top() + 1;
-    return n;
+    return selection_->selectedCount();
 }
 
 std::vector<int> CRowvexView::selectedRows() const
 {
-    // Ranges may overlap when rows were selected one by one; merge them.
-    std::vector<std::pair<int, int>> spans;
-    for (const QItemSelectionRange& r : selectionModel()->selection())
-        spans.emplace_back(r.top(), r.bottom());
-    std::sort(spans.begin(), spans.end());
-    std::vector<int> rows;
-    int last = -1;
-    for (auto [top, bottom] : spans)
-        for (int row = std::max(top, last + 1); row <= bottom; ++row) {
-            rows.push_back(row);
-            last = row;
-        }
-    return rows;
+    return selection_->selectedRows();
+}
+
+int CRowvexView::nextSelectedRow(int from) const
+{
+    return selection_->nextSelectedRow(from);
+}
+
+void CRowvexView::setRowsSelected(int first, int last, bool selected)
+{
+    selection_->setRowsSelected(first, last, selected);
 }
 
 int CRowvexView::columnWidthAt(int column) const
@@ -417,9 +435,68 @@ void CRowvexView::keyPressEvent(QKeyEvent* event)
 void CRowvexView::mousePressEvent(QMouseEvent* event)
 {
     // A press below the last row keeps the selection.
-    if (!indexAt(event->position().toPoint()).isValid())
+    const QModelIndex idx = indexAt(event->position().toPoint());
+    if (!idx.isValid())
         return;
+    pressedRow_ = idx;
+    pressedModifiers_ = event->modifiers();
+    ctrlDragCommand_ = QItemSelectionModel::NoUpdate;
     QTableView::mousePressEvent(event);
+}
+
+QItemSelectionModel::SelectionFlags CRowvexView::selectionCommand(const QModelIndex& index,
+                                                                  const QEvent* event) const
+{
+    // The list's extended selection rules, with "is the row selected" asked
+    // of the marks: the item view would ask the selection model's empty
+    // ranges. Everything else is the item view's own answer.
+    using F = QItemSelectionModel;
+    if (selectionMode() != ExtendedSelection || !event)
+        return QTableView::selectionCommand(index, event);
+    const F::SelectionFlags rows = F::Rows;
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        const auto* e = static_cast<const QMouseEvent*>(event);
+        if (e->modifiers() & Qt::ControlModifier)
+            return (ctrlDragCommand_ != F::NoUpdate ? ctrlDragCommand_ : F::SelectionFlags(F::Toggle)) | F::Current
+                | rows;
+        break;
+    }
+    case QEvent::MouseButtonPress: {
+        const auto* e = static_cast<const QMouseEvent*>(event);
+        const Qt::KeyboardModifiers m = e->modifiers();
+        const bool right = e->button() & Qt::RightButton;
+        const bool shift = m & Qt::ShiftModifier;
+        const bool ctrl = m & Qt::ControlModifier;
+        if ((shift || ctrl) && right)
+            return F::NoUpdate;
+        if (!shift && !ctrl && index.isValid() && isRowSelected(index.row()))
+            return F::NoUpdate;
+        if (!index.isValid())
+            return !right && !shift && !ctrl ? F::SelectionFlags(F::Clear) : F::NoUpdate;
+        if (shift)
+            return F::SelectCurrent | rows;
+        if (ctrl) {
+            // Ctrl+press turns the row over, and a drag from it does the same to the rows it passes.
+            ctrlDragCommand_ = isRowSelected(index.row()) ? F::Deselect : F::Select;
+            return ctrlDragCommand_ | rows;
+        }
+        return F::ClearAndSelect | rows;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* e = static_cast<const QMouseEvent*>(event);
+        const bool right = e->button() & Qt::RightButton;
+        const Qt::KeyboardModifiers m = e->modifiers();
+        if (((index.isValid() && index == pressedRow_ && isRowSelected(index.row())) || !index.isValid())
+            && state() != DragSelectingState && !(m & Qt::ShiftModifier) && !(m & Qt::ControlModifier)
+            && (!right || !index.isValid()))
+            return F::ClearAndSelect | rows;
+        return F::NoUpdate;
+    }
+    default:
+        break;
+    }
+    return QTableView::selectionCommand(index, event);
 }
 
 // ---- commands ----

@@ -5,6 +5,8 @@
 #include "base/CommandTarget.h"
 #include "table/Record.h"
 
+#include <QItemSelectionModel>
+#include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QTableView>
 #include <array>
@@ -16,6 +18,7 @@ class CRowvexHeader;
 class QIODevice;
 class QMenu;
 class RecordModel;
+class RecordSelectionModel;
 struct SortDescriptor;
 namespace csv {
 class LineReader;
@@ -52,13 +55,24 @@ public:
     // 1 data delimiter (and any other kind), 2 header delimiter, 3 quote (0: none).
     char delimiter(int kind) const;
     void setModified(bool modified);
+    // The selection is one mark per record (RecordSelectionModel): read and
+    // change it through these, never through selectionModel()->selection(),
+    // isSelected() or selectedRows(), which see nothing. selectionModel()->
+    // select() and setCurrentIndex() work as usual.
     // Deselects every row; focus and selection mark stay.
     void clearSelection();
     // Scrolls to the row, selects and focuses it and makes it the selection mark.
     void selectRow(int row);
     int focusedRow() const;
+    bool isRowSelected(int row) const;
     int selectedCount() const;
+    // Every selected row, ascending.
     std::vector<int> selectedRows() const;
+    // The first selected row at or after from, or -1.
+    int nextSelectedRow(int from) const;
+    // Selects or deselects rows [first, last]; focus and selection mark stay.
+    void setRowsSelected(int first, int last, bool selected);
+    RecordSelectionModel* recordSelection() const { return selection_; }
     // Column widths in pixels by column index.
     int columnWidthAt(int column) const;
     void setColumnWidthAt(int column, int width);
@@ -143,6 +157,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
 
 private:
     void buildHeaderImages();
@@ -150,6 +166,12 @@ private:
     void applyListLook();
 
     RecordModel* model_ = nullptr;
+    RecordSelectionModel* selection_ = nullptr;
+    // The mouse press that started the present click or drag.
+    QPersistentModelIndex pressedRow_;
+    Qt::KeyboardModifiers pressedModifiers_;
+    // Select or Deselect: what a Ctrl+drag does, from the row it started on.
+    mutable QItemSelectionModel::SelectionFlags ctrlDragCommand_ = QItemSelectionModel::NoUpdate;
     CRowvexHeader* header_ = nullptr;
     std::array<QPixmap, 5> headerImages_;
     std::vector<int> headerImageOf_; // by column index

@@ -156,6 +156,8 @@ void RecordModel::insertRecords(int row, std::vector<Record>&& records)
         at = row > 0 ? positionOf(listed_[std::size_t(row - 1)]) + 1
                      : (count > 0 ? positionOf(listed_.front()) : order_.size());
 
+    if (row < count)
+        emit rowsAboutToMove();
     std::vector<std::uint32_t> added;
     added.reserve(records.size());
     for (Record& r : records)
@@ -225,28 +227,35 @@ void RecordModel::permute(const std::vector<std::uint32_t>& order)
     std::vector<std::uint32_t>& listedRows = rows();
     if (order.size() != listedRows.size())
         return;
-    emit rowsAboutToMove();
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Everything that needs memory comes before the first notification: a
+    // failure then leaves the table and its views as they were.
     std::vector<std::uint32_t> sorted(order.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         sorted[i] = listedRows[order[i]];
+    std::vector<std::uint32_t> table;
     if (subset_) {
         // The listed records take the places the listed records held.
         std::vector<unsigned char> listedSlot(slots_.size(), 0);
         for (std::uint32_t s : listed_)
             listedSlot[s] = 1;
+        table = order_;
         std::size_t next = 0;
-        for (std::uint32_t& s : order_)
+        for (std::uint32_t& s : table)
             if (listedSlot[s])
                 s = sorted[next++];
     }
+    std::vector<int> newRowOf(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        newRowOf[order[i]] = int(i);
+
+    emit rowsAboutToMove();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     listedRows.swap(sorted);
+    if (subset_)
+        order_.swap(table);
     // Keep persistent indexes (the current index among them) on their records.
     const QModelIndexList from = persistentIndexList();
     if (!from.isEmpty()) {
-        std::vector<int> newRowOf(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            newRowOf[order[i]] = int(i);
         QModelIndexList to;
         to.reserve(from.size());
         for (const QModelIndex& i : from)
@@ -301,6 +310,7 @@ void RecordModel::swapRows(int a, int b)
     std::vector<std::uint32_t>& listedRows = rows();
     const std::uint32_t sa = listedRows[std::size_t(a)];
     const std::uint32_t sb = listedRows[std::size_t(b)];
+    emit rowsAboutToMove();
     if (subset_)
         std::swap(order_[positionOf(sa)], order_[positionOf(sb)]);
     std::swap(listedRows[std::size_t(a)], listedRows[std::size_t(b)]);
@@ -529,6 +539,21 @@ int RecordModel::setMarked(int first, int last, bool on)
     else
         markedCount_ -= std::size_t(changed);
     return changed;
+}
+
+void RecordModel::toggleMarked(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, recordCount() - 1);
+    const std::vector<std::uint32_t>& listedRows = rows();
+    for (int r = first; r <= last; ++r) {
+        unsigned char& m = marks_[listedRows[std::size_t(r)]];
+        m ^= 1;
+        if (m)
+            ++markedCount_;
+        else
+            --markedCount_;
+    }
 }
 
 void RecordModel::clearMarks()

@@ -124,6 +124,7 @@ public:
     bool isMarked(int row) const { return marks_[slotOf(row)] != 0; }
     // Sets or clears the mark of rows [first, last]; returns how many changed.
     int setMarked(int first, int last, bool on);
+    void toggleMarked(int first, int last);
     void clearMarks();
     int markedCount() const { return int(markedCount_); }
     // The first marked row at or after from, or -1.

@@ -628,13 +628,14 @@ void TestSort::selectionAndFocusFollowRecords()
     // The focused record was scrolled into view.
     QVERIFY(view->viewport()->rect().contains(view->visualRect(view->selectionModel()->currentIndex())));
 
-    // A whole selected table stays one range through a sort.
+    // A whole selected table stays selected through a sort.
     view->selectAll();
     view->selectionModel()->setCurrentIndex(view->model()->index(n - 1, 1), QItemSelectionModel::NoUpdate);
     clickHeader(1);
     QVERIFY(view->sortReversed);
-    QCOMPARE(view->selectionModel()->selection().size(), 1);
     QCOMPARE(view->selectedCount(), n);
+    QCOMPARE(view->nextSelectedRow(0), 0);
+    QCOMPARE(int(view->selectedRows().size()), n);
     QCOMPARE(view->focusedRow(), 0);
     QCOMPARE(view->recordAt(0).field(0), std::string_view("r000"));
 }
