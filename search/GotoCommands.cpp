@@ -7,6 +7,7 @@
 #include "search/RowRanges.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
+#include "table/RecordSelectionModel.h"
 
 #include <QItemSelection>
 #include <climits>
@@ -49,39 +50,22 @@ void GotoCommands::goTo(int number)
 
 void GotoCommands::nextSelected()
 {
-    const int f = view_.focusedRow();
-    // Walk the ranges, not the rows: a selection of a million rows is a
-    // handful of ranges.
-    int after = INT_MAX, first = INT_MAX;
-    for (const QItemSelectionRange& r : view_.selectionModel()->selection()) {
-        first = std::min(first, r.top());
-        if (r.bottom() > f)
-            after = std::min(after, std::max(r.top(), f + 1));
-    }
-    const int target = after != INT_MAX ? after : first;
-    if (target != INT_MAX)
+    // The first selected row after the focus, else the first one of all.
+    int target = view_.nextSelectedRow(view_.focusedRow() + 1);
+    if (target < 0)
+        target = view_.nextSelectedRow(0);
+    if (target >= 0)
         view_.selectRow(target);
 }
 
 void GotoCommands::invertSelection()
 {
-    const int n = view_.rowCount();
-    const int lastColumn = view_.columnCount() - 1;
-    if (n <= 0 || lastColumn < 0)
+    if (view_.rowCount() <= 0 || view_.columnCount() <= 0)
         return;
     WaitCursor wait;
-    std::vector<RowRange> selected;
-    for (const QItemSelectionRange& r : view_.selectionModel()->selection())
-        selected.emplace_back(r.top(), r.bottom());
-    const std::vector<RowRange> inverted = complementRanges(std::move(selected), n);
-
-    QItemSelection selection;
-    selection.reserve(qsizetype(inverted.size()));
-    RecordModel* model = view_.recordModel();
-    for (const auto& [top, bottom] : inverted)
-        selection.append(QItemSelectionRange(model->index(top, 0), model->index(bottom, lastColumn)));
     // One selection change for the whole table.
-    view_.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (!inverted.empty())
-        view_.selectRow(inverted.front().first);
+    view_.recordSelection()->invert();
+    const int first = view_.nextSelectedRow(0);
+    if (first >= 0)
+        view_.selectRow(first);
 }

@@ -110,6 +110,16 @@ void RecordSelectionModel::deselectAll()
     announce({}, true);
 }
 
+void RecordSelectionModel::invert()
+{
+    settle();
+    const int n = records_->recordCount();
+    if (n == 0)
+        return;
+    records_->toggleMarked(0, n - 1);
+    announce({}, true);
+}
+
 void RecordSelectionModel::select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
 {
     QItemSelection s;

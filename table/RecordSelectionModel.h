@@ -37,6 +37,8 @@ public:
     void setRowsSelected(int first, int last, bool selected);
     // Deselects every row; the current index stays.
     void deselectAll();
+    // Selects exactly the rows that were not selected.
+    void invert();
 
     void select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override;
     void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override;
