@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char Version[] = "4.10";
+constexpr char Version[] = TABRIX_VERSION;
 
 QLabel* picture(const QPixmap& pixmap, const QString& name, QWidget* parent)
 {

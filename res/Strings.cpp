@@ -92,6 +92,18 @@ const std::unordered_map<int, const char*>& table()
         {MainFrame, "Vandrel Tabrix\nVandrel Tabrix\nTabrix\nCSV  Files (*.CSV)\n.CSV\n\nCSV.Document\nCSV Document"},
         {OpenCaption, "Открыть"},
         {AllFilesFilter, "Все файлы (*)"},
+        {CommandLineHelp,
+         "Использование: tabrix [ПАРАМЕТРЫ Qt] [ФАЙЛ]\n"
+         "Открывает таблицу CSV из ФАЙЛА; без него главное окно открывается без таблицы.\n"
+         "\n"
+         "  --help     показать эту справку и выйти\n"
+         "  --version  показать версию программы и выйти\n"
+         "\n"
+         "Любой другой аргумент, даже начинающийся с «-», — имя файла\n"
+         "(файл с именем «--help» открывается как «./--help»).\n"
+         "Когда в предпочтениях включён «Один экземпляр», файл открывается\n"
+         "в уже запущенной программе.\n"
+         "Подробнее: man tabrix\n"},
     };
     return t;
 }

@@ -86,6 +86,8 @@ enum Id : int {
     MainFrame = 128,
     OpenCaption = 61440,
     AllFilesFilter = 61446,
+    // Own texts of the desktop integration (53600-53649).
+    CommandLineHelp = 53600,
 };
 
 // The text of a string id; an unknown id gives an empty text.

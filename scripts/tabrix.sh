@@ -8,8 +8,12 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TABRIX_BUILD_DIR:-$here/build}"
 
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev
-          qt6-translations-l10n fonts-liberation fonts-dejavu-core xvfb xauth
-          libxml2-utils python3 python3-html5lib poppler-utils)
+          qt6-translations-l10n fonts-liberation fonts-dejavu-core xvfb xauth)
+# Only the tests need these (output checkers, the install check's validators):
+# a first start does not wait for them.
+if [ "$mode" = test ]; then
+    packages+=(libxml2-utils python3 python3-html5lib poppler-utils desktop-file-utils appstream)
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -24,7 +28,12 @@ fi
 
 jobs="$(nproc 2>/dev/null || echo 2)"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$jobs"
+# Starting the program needs the program only; the tests build everything.
+if [ "$mode" = run ]; then
+    cmake --build "$build" -j "$jobs" --target tabrix
+else
+    cmake --build "$build" -j "$jobs"
+fi
 
 case "$mode" in
 run)
