@@ -3,6 +3,7 @@
 #include "app/CRowvexApp.h"
 #include "app/Menus.h"
 #include "app/ToolbarPictures.h"
+#include "base/RecordCounter.h"
 #include "base/SettingsStore.h"
 #include "doc/CDocManager.h"
 #include "doc/CRowvexDoc.h"
@@ -113,6 +114,7 @@ CMainFrame::CMainFrame(CommandTarget* app, QWidget* parent)
     createMenus();
     createToolBars();
     createStatusBar();
+    RecordCounter::setPane([this](const QString& text) { setPositionPaneText(text); });
 
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { activeChildChanged(); });
     connect(docManager_, &CDocManager::documentAdded, this, [this](CRowvexDoc*) { scheduleRefresh(); });
@@ -127,6 +129,7 @@ CMainFrame::CMainFrame(CommandTarget* app, QWidget* parent)
 CMainFrame::~CMainFrame()
 {
     qApp->removeEventFilter(this);
+    RecordCounter::setPane(nullptr);
     for (const QMetaObject::Connection& c : watchConnections_)
         disconnect(c);
     // The children close and go after this body; nothing of theirs may call back.

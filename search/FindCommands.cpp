@@ -9,7 +9,7 @@
 #include "search/TextMatch.h"
 #include "sort/Compare.h"
 #include "table/CRowvexView.h"
-#include "table/RecordCounter.h"
+#include "base/RecordCounter.h"
 #include "table/RecordModel.h"
 
 FindCommands::FindCommands(CRowvexView& view)

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <algorithm>
 
 CRowvexHeader::CRowvexHeader(CRowvexView* view)
     : QHeaderView(Qt::Horizontal, view)
@@ -23,6 +24,34 @@ CRowvexHeader::CRowvexHeader(CRowvexView* view)
     setMinimumSectionSize(0);
     connect(this, &QHeaderView::sectionClicked, this,
             [this](int logical) { emit sectionClickedWithModifiers(logical, ctrlAtPress_); });
+    connect(this, &QHeaderView::sectionResized, this, &CRowvexHeader::stripGeometryChanged);
+    connect(this, &QHeaderView::sectionMoved, this, &CRowvexHeader::stripGeometryChanged);
+}
+
+void CRowvexHeader::setStripHeight(int height)
+{
+    if (height == stripHeight_)
+        return;
+    stripHeight_ = std::max(height, 0);
+    updateGeometries();
+    // The view lays out its header from the size hint.
+    if (QWidget* p = parentWidget())
+        QMetaObject::invokeMethod(p, "updateGeometries", Qt::DirectConnection);
+}
+
+QSize CRowvexHeader::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    s.setHeight(s.height() + stripHeight_);
+    return s;
+}
+
+void CRowvexHeader::updateGeometries()
+{
+    // The sections keep the upper part; the strip below is outside the viewport.
+    setViewportMargins(0, 0, 0, stripHeight_);
+    QHeaderView::updateGeometries();
+    emit stripGeometryChanged();
 }
 
 void CRowvexHeader::mousePressEvent(QMouseEvent* event)

@@ -11,7 +11,15 @@ class CRowvexHeader : public QHeaderView {
 public:
     explicit CRowvexHeader(CRowvexView* view);
 
+    // Room under the sections for a row of per-column controls (the filter
+    // bar lives there); 0 gives none.
+    void setStripHeight(int height);
+    int stripHeight() const { return stripHeight_; }
+    QSize sizeHint() const override;
+
 signals:
+    // The sections moved, resized or scrolled: controls in the strip follow.
+    void stripGeometryChanged();
     // A left click on a section, with whether Ctrl was held at the press.
     void sectionClickedWithModifiers(int logicalIndex, bool ctrlHeld);
 
@@ -20,8 +28,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
+    void updateGeometries() override;
 
 private:
     CRowvexView* view_;
     bool ctrlAtPress_ = false;
+    int stripHeight_ = 0;
 };

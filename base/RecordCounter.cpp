@@ -1,4 +1,4 @@
-#include "table/RecordCounter.h"
+#include "base/RecordCounter.h"
 
 namespace {
 std::function<void(const QString&)>& pane()

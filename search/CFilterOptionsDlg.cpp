@@ -1,0 +1,60 @@
+#include "search/CFilterOptionsDlg.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CFilterOptionsDlg::CFilterOptionsDlg(const MatchOptions& options, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("dialog171"));
+    setWindowTitle(QStringLiteral("Параметры фильтрации"));
+
+    caseSensitive_ = new QCheckBox(QStringLiteral("Чувствительная к регистру"), this);
+    caseSensitive_->setObjectName(QStringLiteral("check1063"));
+    caseSensitive_->setChecked(options.caseSensitive);
+    anywhere_ = new QCheckBox(QStringLiteral("В любом случае"), this);
+    anywhere_->setObjectName(QStringLiteral("check1064"));
+    anywhere_->setChecked(options.anywhere);
+    wholeWord_ = new QCheckBox(QStringLiteral("Всё слово"), this);
+    wholeWord_->setObjectName(QStringLiteral("check1055"));
+    wholeWord_->setChecked(options.wholeWord);
+    // Whole word only has a meaning anywhere in the field.
+    connect(anywhere_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on)
+            wholeWord_->setChecked(false);
+    });
+    connect(wholeWord_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            anywhere_->setChecked(true);
+    });
+
+    auto* ok = new QPushButton(QStringLiteral("ОК"), this);
+    ok->setObjectName(QStringLiteral("button1"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    cancel->setObjectName(QStringLiteral("button2"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* boxes = new QVBoxLayout;
+    boxes->addWidget(caseSensitive_);
+    boxes->addWidget(anywhere_);
+    auto* indented = new QHBoxLayout;
+    indented->addSpacing(20);
+    indented->addWidget(wholeWord_);
+    boxes->addLayout(indented);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    auto* top = new QHBoxLayout(this);
+    top->addLayout(boxes, 1);
+    top->addLayout(buttons);
+}
+
+MatchOptions CFilterOptionsDlg::options() const
+{
+    return {caseSensitive_->isChecked(), anywhere_->isChecked(), wholeWord_->isChecked()};
+}

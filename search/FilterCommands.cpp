@@ -1,0 +1,204 @@
+#include "search/FilterCommands.h"
+
+#include "base/Ui.h"
+#include "base/WaitCursor.h"
+#include "res/Commands.h"
+#include "res/Strings.h"
+#include "search/CFilterBar.h"
+#include "search/CFilterOptionsDlg.h"
+#include "table/CRowvexHeader.h"
+#include "table/CRowvexView.h"
+#include "table/RecordModel.h"
+#include "table/TextCodec.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Redrawing stays off while the listing changes.
+class NoUpdates {
+public:
+    explicit NoUpdates(QWidget& w)
+        : w_(w)
+        , was_(w.updatesEnabled())
+    {
+        w_.setUpdatesEnabled(false);
+    }
+    ~NoUpdates() { w_.setUpdatesEnabled(was_); }
+
+private:
+    QWidget& w_;
+    bool was_;
+};
+
+} // namespace
+
+FilterCommands::FilterCommands(CRowvexView& view)
+    : QObject(&view)
+    , view_(view)
+{
+    bar_ = new CFilterBar(view.header(), view.recordModel());
+    connect(bar_, &CFilterBar::textChanged, this, [this](int) { requestApply(); });
+    connect(bar_, &CFilterBar::buttonClicked, this, &FilterCommands::filterButton);
+    retry_ = new QTimer(this);
+    retry_->setSingleShot(true);
+    retry_->setInterval(200);
+    connect(retry_, &QTimer::timeout, this, [this] {
+        if (pending_)
+            requestApply();
+    });
+}
+
+FilterCommands::~FilterCommands() = default;
+
+bool FilterCommands::hasCommand(int id) const
+{
+    return id == Commands::Filter || id == Commands::FilterOptions;
+}
+
+void FilterCommands::runCommand(int id)
+{
+    if (id == Commands::Filter)
+        toggleFilter();
+    else if (id == Commands::FilterOptions)
+        optionsCommand();
+}
+
+void FilterCommands::toggleFilter()
+{
+    filterOn_ = !filterOn_;
+    if (bar_) {
+        bar_->clearTexts();
+        bar_->setChangeDelay(CFilterBar::DefaultDelay);
+        bar_->setShown(filterOn_);
+    }
+    // Applied once, directly: with every text empty every record comes back.
+    pending_ = false;
+    applyFilter();
+    view_.viewport()->update();
+}
+
+void FilterCommands::optionsCommand()
+{
+    CFilterOptionsDlg dlg(options_, &view_);
+    if (Ui::instance().execDialog(dlg) == QDialog::Accepted)
+        options_ = dlg.options();
+}
+
+void FilterCommands::filterButton(int)
+{
+    CFilterOptionsDlg dlg(options_, &view_);
+    if (Ui::instance().execDialog(dlg) != QDialog::Accepted)
+        return;
+    options_ = dlg.options();
+    pending_ = false;
+    applyFilter();
+}
+
+bool FilterCommands::busy() const
+{
+    // A modal dialog is open, or a long operation shows the wait cursor.
+    return QApplication::activeModalWidget() != nullptr || QApplication::overrideCursor() != nullptr;
+}
+
+void FilterCommands::requestApply()
+{
+    if (busy()) {
+        pending_ = true;
+        retry_->start();
+        return;
+    }
+    pending_ = false;
+    applyFilter();
+}
+
+void FilterCommands::applyFilter()
+{
+    RecordModel& model = *view_.recordModel();
+    const int columns = view_.columnCount();
+    std::vector<std::string> texts(std::size_t(std::max(columns, 0)));
+    std::vector<int> used;
+    for (int c = 0; c < columns; ++c) {
+        texts[std::size_t(c)] = bar_ ? text::fromDisplay(bar_->text(c)) : std::string();
+        if (!texts[std::size_t(c)].empty())
+            used.push_back(c);
+    }
+
+    WaitCursor wait;
+    bool changed = false;
+    int focus = -1;
+    {
+        NoUpdates frozen(view_);
+        const int f = view_.focusedRow();
+        const Record* focused = f >= 0 && f < model.recordCount() ? &model.record(f) : nullptr;
+        const int total = model.tableCount();
+        try {
+            if (!used.empty()) {
+                std::vector<bool> keep(std::size_t(total), false);
+                int listedBefore = 0; // walks the listed rows along the table
+                int kept = 0;
+                const int rows = model.recordCount();
+                for (int p = 0; p < total; ++p) {
+                    const Record& r = model.tableRecord(p);
+                    const bool wasListed = listedBefore < rows && &model.record(listedBefore) == &r;
+                    if (wasListed)
+                        ++listedBefore;
+                    bool pass = true;
+                    for (int c : used)
+                        if (!fieldPasses(r.field(std::size_t(c)), texts[std::size_t(c)], options_)) {
+                            pass = false;
+                            break;
+                        }
+                    if (pass) {
+                        if (&r == focused)
+                            focus = kept;
+                        ++kept;
+                    }
+                    keep[std::size_t(p)] = pass;
+                    changed = changed || pass != wasListed;
+                }
+                if (changed)
+                    model.listSubset(keep);
+            } else if (model.subsetListed()) {
+                model.listAll();
+                changed = true;
+                for (int r = 0; focused && r < model.recordCount(); ++r)
+                    if (&model.record(r) == focused) {
+                        focus = r;
+                        break;
+                    }
+            } else {
+                focus = f;
+            }
+        } catch (const std::bad_alloc&) {
+            // Never leave the table half listed: every record comes back.
+            try {
+                model.listAll();
+            } catch (const std::bad_alloc&) {
+            }
+            showMessage(Strings::text(Strings::MemoryError));
+            return;
+        }
+        if (!changed && focus < 0)
+            focus = f;
+        if (model.recordCount() > 0) {
+            if (focus < 0)
+                focus = 0;
+            view_.clearSelection();
+            view_.setFocus();
+            view_.selectRow(focus);
+        }
+    }
+    if (changed) {
+        if (view_.sortKeyColumn[0] >= 0)
+            view_.sortRun();
+        view_.setModified(true);
+    }
+    if (focus >= 0)
+        view_.scrollTo(view_.currentIndex(), QAbstractItemView::EnsureVisible);
+    emit view_.stateChanged();
+}

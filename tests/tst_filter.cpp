@@ -1,0 +1,348 @@
+// The filter over a real view: the filter bar's texts list the matching
+// records while every record keeps its place in the table; clearing, saving,
+// sorting and the delayed change while a dialog is open.
+
+#include "support/FakeHost.h"
+#include "support/ScriptedUi.h"
+#include "support/TestFiles.h"
+
+#include "base/FrameSettings.h"
+#include "base/SettingsStore.h"
+#include "doc/CDocManager.h"
+#include "doc/CRowvexDoc.h"
+#include "res/Commands.h"
+#include "search/CFilterBar.h"
+#include "search/CFilterOptionsDlg.h"
+#include "search/FilterCommands.h"
+#include "table/CRowvexHeader.h"
+#include "table/CRowvexView.h"
+#include "table/RecordModel.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class TestFilter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void fieldTestsAndAnd_data();
+    void fieldTestsAndAnd();
+    void clearRestoresOrder();
+    void sortWhileFilteredOrdersTheWholeTable();
+    void focusKeptWhenItPasses();
+    void toggleAppliesOnceWithEmptyTexts();
+    void endOfEditingApplies();
+    void delayedChangeWaitsForDialog();
+    void buttonOpensOptionsAndApplies();
+    void optionsDialogCoupling();
+    void barFollowsSections();
+    void saveKeepsHiddenRecords();
+
+private:
+    void fill(const std::vector<std::string>& titles, const Rows& rows);
+    QStringList column(int c) const;
+    void setText(int column, const QString& text);
+
+    std::unique_ptr<ScriptedUi> ui;
+    std::unique_ptr<CRowvexDoc> doc;
+    std::unique_ptr<CRowvexView> view;
+    FilterCommands* filter = nullptr;
+};
+
+void TestFilter::initTestCase()
+{
+    testfiles::isolateSettings();
+}
+
+void TestFilter::init()
+{
+    ui = std::make_unique<ScriptedUi>();
+    doc = std::make_unique<CRowvexDoc>();
+    view = std::make_unique<CRowvexView>();
+    doc->attach(nullptr, view.get());
+    view->resize(600, 300);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    filter = new FilterCommands(*view);
+}
+
+void TestFilter::cleanup()
+{
+    view.reset();
+    doc.reset();
+    ui.reset();
+}
+
+void TestFilter::fill(const std::vector<std::string>& titles, const Rows& rows)
+{
+    view->createColumns(titles);
+    for (const auto& r : rows)
+        QCOMPARE(view->insertRecord(view->rowCount(), r), 0);
+    view->tableLoaded = true;
+    doc->setModified(false);
+}
+
+QStringList TestFilter::column(int c) const
+{
+    QStringList out;
+    for (int r = 0; r < view->rowCount(); ++r)
+        out << QString::fromStdString(std::string(view->recordAt(r).field(std::size_t(c))));
+    return out;
+}
+
+void TestFilter::setText(int column, const QString& text)
+{
+    filter->bar()->edit(column)->setText(text);
+}
+
+void TestFilter::fieldTestsAndAnd_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("anywhere");
+    QTest::addColumn<QStringList>("listed");
+
+    QTest::newRow("ab keeps abc, hides cab") << "ab" << "" << false << QStringList{"abc", "ABd", "abe"};
+    QTest::newRow("anywhere keeps cab") << "ab" << "" << true << QStringList{"abc", "cab", "ABd", "abe"};
+    QTest::newRow("two columns: AND") << "ab" << "1" << false << QStringList{"abc", "abe"};
+    QTest::newRow("nothing passes") << "zz" << "" << false << QStringList{};
+}
+
+void TestFilter::fieldTestsAndAnd()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, anywhere);
+    QFETCH(QStringList, listed);
+    fill({"name", "n"}, {{"abc", "1"}, {"cab", "1"}, {"ABd", "2"}, {"x", "1"}, {"abe", "10"}});
+    filter->runCommand(Commands::Filter);
+    filter->setOptions({false, anywhere, false});
+    setText(0, first);
+    setText(1, second);
+    filter->applyFilter();
+    QCOMPARE(column(0), listed);
+    QCOMPARE(view->recordModel()->tableCount(), 5);
+    QCOMPARE(view->recordModel()->unlistedCount(), 5 - int(listed.size()));
+    QCOMPARE(doc->isModified(), true);
+}
+
+void TestFilter::clearRestoresOrder()
+{
+    const Rows rows{{"b1"}, {"a1"}, {"b2"}, {"c"}, {"a2"}, {"b3"}};
+    fill({"v"}, rows);
+    filter->runCommand(Commands::Filter);
+    setText(0, "b");
+    filter->applyFilter();
+    QCOMPARE(column(0), (QStringList{"b1", "b2", "b3"}));
+    // Changing the text re-tests the hidden records too.
+    setText(0, "a");
+    filter->applyFilter();
+    QCOMPARE(column(0), (QStringList{"a1", "a2"}));
+    // A record added to the listing lands after its listed neighbour.
+    QCOMPARE(view->insertRecord(1, std::vector<std::string>{"new"}), 0);
+    setText(0, "");
+    filter->applyFilter();
+    QCOMPARE(column(0), (QStringList{"b1", "a1", "new", "b2", "c", "a2", "b3"}));
+    QVERIFY(!view->recordModel()->subsetListed());
+}
+
+void TestFilter::sortWhileFilteredOrdersTheWholeTable()
+{
+    fill({"v"}, {{"d"}, {"x1"}, {"b"}, {"x2"}, {"a"}, {"c"}});
+    filter->runCommand(Commands::Filter);
+    filter->setOptions({false, true, false});
+    setText(0, "x");
+    filter->applyFilter();
+    view->sortByColumn(CRowvexView::SortChange::Single, 0, 1, 1);
+    QCOMPARE(column(0), (QStringList{"x1", "x2"}));
+    setText(0, "");
+    filter->applyFilter();
+    QCOMPARE(column(0), (QStringList{"a", "b", "c", "d", "x1", "x2"}));
+}
+
+void TestFilter::focusKeptWhenItPasses()
+{
+    fill({"v"}, {{"a1"}, {"b1"}, {"a2"}, {"b2"}});
+    filter->runCommand(Commands::Filter);
+    view->clearSelection();
+    view->selectRow(2); // a2
+    setText(0, "a");
+    filter->applyFilter();
+    QCOMPARE(view->focusedRow(), 1);
+    QCOMPARE(column(0).at(view->focusedRow()), QStringLiteral("a2"));
+    QCOMPARE(view->selectedCount(), 1);
+    // Cleared: the focus stays on its record.
+    setText(0, "");
+    filter->applyFilter();
+    QCOMPARE(view->focusedRow(), 2);
+    // The focused record fails: the first listed record gets the focus.
+    view->clearSelection();
+    view->selectRow(1); // b1
+    setText(0, "a");
+    filter->applyFilter();
+    QCOMPARE(view->focusedRow(), 0);
+    QCOMPARE(column(0).at(0), QStringLiteral("a1"));
+}
+
+void TestFilter::toggleAppliesOnceWithEmptyTexts()
+{
+    fill({"v", "w"}, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
+    filter->runCommand(Commands::Filter);
+    QVERIFY(filter->filterOn());
+    QVERIFY(filter->bar()->isVisible());
+    QVERIFY(view->header()->stripHeight() > 0);
+    QVERIFY(!doc->isModified()); // nothing was hidden, nothing changed
+    setText(0, "a");
+    filter->applyFilter();
+    QCOMPARE(view->rowCount(), 1);
+    doc->setModified(false);
+    int resets = 0;
+    connect(view->recordModel(), &QAbstractItemModel::layoutChanged, this, [&] { ++resets; });
+    filter->runCommand(Commands::Filter);
+    QVERIFY(!filter->filterOn());
+    QVERIFY(!filter->bar()->isVisible());
+    QCOMPARE(view->header()->stripHeight(), 0);
+    QCOMPARE(view->rowCount(), 3);
+    QCOMPARE(resets, 1);
+    QVERIFY(doc->isModified());
+    QCOMPARE(filter->bar()->edit(0)->text(), QString());
+}
+
+void TestFilter::endOfEditingApplies()
+{
+    fill({"v"}, {{"ab"}, {"cd"}});
+    filter->runCommand(Commands::Filter);
+    QLineEdit* edit = filter->bar()->edit(0);
+    edit->setFocus();
+    QTest::keyClicks(edit, "c");
+    QCOMPARE(view->rowCount(), 2); // still typing
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(view->rowCount(), 1);
+    QCOMPARE(column(0), QStringList{"cd"});
+    // Finishing again without typing changes nothing.
+    doc->setModified(false);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(!doc->isModified());
+}
+
+void TestFilter::delayedChangeWaitsForDialog()
+{
+    fill({"v"}, {{"ab"}, {"cd"}});
+    filter->runCommand(Commands::Filter);
+    filter->bar()->setChangeDelay(30);
+    QLineEdit* edit = filter->bar()->edit(0);
+    QTest::keyClicks(edit, "a");
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
+    QTest::qWait(300);
+    QCOMPARE(view->rowCount(), 2); // waits while the dialog is open
+    dialog.close();
+    QTRY_COMPARE(view->rowCount(), 1);
+    QCOMPARE(column(0), QStringList{"ab"});
+}
+
+void TestFilter::buttonOpensOptionsAndApplies()
+{
+    fill({"v"}, {{"ab"}, {"cab"}});
+    filter->runCommand(Commands::Filter);
+    setText(0, "ab");
+    ui->queueDialog([](QDialog& d) {
+        d.findChild<QCheckBox*>(QStringLiteral("check1064"))->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    filter->bar()->button(0)->click();
+    QCOMPARE(ui->dialogTitles, QStringList{"Параметры фильтрации"});
+    QVERIFY(filter->options().anywhere);
+    QCOMPARE(view->rowCount(), 2);
+
+    // The options command stores without filtering; cancel keeps the flags.
+    ui->queueDialog([](QDialog& d) {
+        d.findChild<QCheckBox*>(QStringLiteral("check1064"))->setChecked(false);
+        return int(QDialog::Rejected);
+    });
+    filter->runCommand(Commands::FilterOptions);
+    QVERIFY(filter->options().anywhere);
+    ui->queueDialog([](QDialog& d) {
+        d.findChild<QCheckBox*>(QStringLiteral("check1064"))->setChecked(false);
+        return int(QDialog::Accepted);
+    });
+    filter->runCommand(Commands::FilterOptions);
+    QVERIFY(!filter->options().anywhere);
+    QCOMPARE(view->rowCount(), 2);
+}
+
+void TestFilter::optionsDialogCoupling()
+{
+    CFilterOptionsDlg dlg({false, true, true});
+    auto* anywhere = dlg.findChild<QCheckBox*>(QStringLiteral("check1064"));
+    auto* whole = dlg.findChild<QCheckBox*>(QStringLiteral("check1055"));
+    QVERIFY(anywhere->isChecked() && whole->isChecked());
+    anywhere->setChecked(false);
+    QVERIFY(!whole->isChecked());
+    whole->setChecked(true);
+    QVERIFY(anywhere->isChecked());
+    const MatchOptions o = dlg.options();
+    QVERIFY(o.anywhere && o.wholeWord && !o.caseSensitive);
+}
+
+void TestFilter::barFollowsSections()
+{
+    fill({"one", "two", "three"}, {{"1", "2", "3"}});
+    filter->runCommand(Commands::Filter);
+    CRowvexHeader* h = view->header();
+    QTRY_VERIFY(filter->bar()->edit(1)->isVisible());
+    auto xOf = [&](int c) { return filter->bar()->edit(c)->geometry().x(); };
+    QCOMPARE(xOf(1), h->sectionViewportPosition(1));
+    h->moveSection(2, 0);
+    QCOMPARE(xOf(2), 0);
+    h->resizeSection(2, 150);
+    QCOMPARE(xOf(0), 150);
+    QCOMPARE(filter->bar()->edit(2)->width() + filter->bar()->button(2)->width(), 150);
+    // The bar sits under the sections, in the room the header reserves.
+    QVERIFY(filter->bar()->geometry().top() >= h->viewport()->geometry().bottom());
+}
+
+void TestFilter::saveKeepsHiddenRecords()
+{
+    QTemporaryDir dir;
+    const QString path = testfiles::writeBytes(dir.filePath("f.csv"), "A;B\r\nx;1\r\ny;2\r\nx;3\r\n");
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    FakeHost host;
+    host.startup = false;
+    host.templateButton = false;
+    CDocManager manager(&area, &host);
+    host.setManager(&manager);
+    CRowvexDoc* opened = manager.openDocumentFile(path);
+    QVERIFY(opened);
+    auto* f = new FilterCommands(*opened->view());
+    f->runCommand(Commands::Filter);
+    f->bar()->edit(0)->setText("y");
+    f->applyFilter();
+    QCOMPARE(opened->view()->rowCount(), 1);
+    QVERIFY(opened->isModified());
+
+    ui->queueAnswer(Ui::AnswerYes);
+    QVERIFY(opened->save());
+    QCOMPARE(ui->messageTexts(), QStringList{"ВНИМАНИЕ! Фильтр активирован. Всё равно сохранить?"});
+    QCOMPARE(testfiles::readBytes(path), QByteArray("A;B\r\nx;1\r\ny;2\r\nx;3\r\n"));
+    QVERIFY(opened->view()->recordModel()->subsetListed()); // the listing stays as it was
+}
+
+QTEST_MAIN(TestFilter)
+#include "tst_filter.moc"
