@@ -12,10 +12,12 @@
 #include "res/Commands.h"
 #include "res/Strings.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSettings>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -112,8 +114,34 @@ void CRowvexApp::receiveCommandLine(const QString& text)
 {
     if (!mainFrame_)
         return;
-    mainFrame_->bringToFront();
-    mainFrame_->receiveCommandLine(text);
+    handedOver_.append(text);
+    openHandedOver();
+}
+
+void CRowvexApp::openHandedOver()
+{
+    // A file manager may hand over a file while a message box or dialog runs
+    // its own event loop (the failure message of an earlier open, say) or a
+    // long operation shows its wait cursor. Opening inside either would run
+    // two opens at once and tangle their document buttons, so the file waits
+    // until the program is idle again; files open in the order they came.
+    if (openingHandedOver_ || QApplication::activeModalWidget() || QGuiApplication::overrideCursor()) {
+        if (!handOverRetry_) {
+            handOverRetry_ = true;
+            QTimer::singleShot(100, this, [this] {
+                handOverRetry_ = false;
+                openHandedOver();
+            });
+        }
+        return;
+    }
+    openingHandedOver_ = true;
+    while (!handedOver_.isEmpty() && mainFrame_) {
+        const QString text = handedOver_.takeFirst();
+        mainFrame_->bringToFront();
+        mainFrame_->receiveCommandLine(text);
+    }
+    openingHandedOver_ = false;
 }
 
 // ---- recent files ----

@@ -63,9 +63,14 @@ private:
     void openFromDialog();
     void openRecentFile(int index);
     void receiveCommandLine(const QString& text);
+    void openHandedOver();
 
     std::unique_ptr<CMainFrame> mainFrame_;
     std::unique_ptr<SingleInstanceServer> server_;
+    // Files handed over by later starts that wait for the program to be idle.
+    QStringList handedOver_;
+    bool openingHandedOver_ = false;
+    bool handOverRetry_ = false;
     QStringList recentFiles_;
     int maxMru_ = 4;
 };

@@ -11,6 +11,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
@@ -145,6 +146,7 @@ private slots:
     void staleSocketReplaced();
 
     void secondProcessHandsOver();
+    void handOverWaitsForModalDialog();
     void singletonOffStartsItsOwn();
     void secondStartWithoutFileRuns();
 };
@@ -440,6 +442,39 @@ void TestSingleInstance::secondProcessHandsOver()
     QTRY_COMPARE(ui.messages.size(), 1);
     QVERIFY(ui.messages.first().text.startsWith(clean(files.filePath(QStringLiteral("-no-such.csv")))));
     QCOMPARE(frame->docManager()->documentCount(), 1);
+}
+
+void TestSingleInstance::handOverWaitsForModalDialog()
+{
+    ScriptedUi ui;
+    store().setValue(QStringLiteral("Settings/Singleton"), 1);
+    const QString first = write(QStringLiteral("first.csv"));
+    const QString second = write(QStringLiteral("second.csv"));
+    CRowvexApp app;
+    QCOMPARE(app.startUp({}), CRowvexApp::StartResult::Run);
+    CMainFrame* frame = app.mainFrame();
+
+    // A dialog running (as a message box does while an earlier open fails):
+    // the handed-over files wait for it instead of opening inside its loop.
+    QDialog dialog(frame);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
+    for (const QString& path : {first, second}) {
+        QProcess* p = secondInstance({path});
+        QTRY_COMPARE_WITH_TIMEOUT(p->state(), QProcess::NotRunning, 30000);
+        QCOMPARE(p->exitCode(), 0);
+        stop(p);
+    }
+    QTest::qWait(300);
+    QCOMPARE(frame->docManager()->documentCount(), 0);
+
+    dialog.close();
+    QTRY_COMPARE(frame->docManager()->documentCount(), 2);
+    // In the order they came: the last one is active.
+    QCOMPARE(frame->activeDocument()->path(), clean(second));
+    QCOMPARE(frame->documentButtonIds().size(), 2);
+    QVERIFY(ui.messages.isEmpty());
 }
 
 void TestSingleInstance::singletonOffStartsItsOwn()
