@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build folder, checks that it declares the
+# libraries the program links, and (as root) installs it with apt-get, runs
+# the installed program's --version and removes the package again if it was
+# not installed before.
+# Usage: check-deb.sh BUILD_DIR
+set -euo pipefail
+
+build="$(cd "$1" && pwd)"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+fail() { echo "deb check: $*" >&2; exit 1; }
+[ -n "$version" ] || fail "no project version in $build"
+
+(cd "$out" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null) || fail "cpack failed"
+deb=("$out"/tabrix_"$version"_*.deb)
+[ -f "${deb[0]}" ] || fail "no tabrix_${version}_*.deb"
+depends="$(dpkg-deb -f "${deb[0]}" Depends)"
+for lib in libqt6widgets6 libqt6core6 libc6 qt6-qpa-plugins; do
+    [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
+done
+echo "deb check: $(basename "${deb[0]}") depends on: $depends"
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "deb check: not root, the package is not installed"
+    exit 0
+fi
+# One installation at a time on this machine: parallel runs would remove
+# each other's package.
+exec 9>/var/lock/tabrix-deb-check
+flock -w 600 9 || fail "another check holds the lock"
+was_installed=no
+dpkg-query -W -f='${Status}' tabrix 2>/dev/null | grep -q "install ok installed" && was_installed=yes
+(cd "$out" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 \
+    "./$(basename "${deb[0]}")" >/dev/null) || fail "apt-get install failed"
+said="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/tabrix --version)" \
+    || fail "installed tabrix --version failed"
+[ "$said" = "Tabrix $version" ] || fail "installed tabrix --version said: $said"
+dpkg -L tabrix | grep -q '/usr/share/applications/example.vandrel.tabrix.desktop' || fail "desktop entry not installed"
+echo "deb check: installed with apt-get, /usr/bin/tabrix --version: $said"
+if [ "$was_installed" = no ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq -o DPkg::Lock::Timeout=300 tabrix >/dev/null \
+        || fail "apt-get remove failed"
+fi
