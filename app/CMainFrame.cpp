@@ -9,6 +9,7 @@
 #include "doc/CRowvexDoc.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
+#include "table/NewTable.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
 #include "table/TextCodec.h"
@@ -115,6 +116,11 @@ CMainFrame::CMainFrame(CommandTarget* app, QWidget* parent)
     createToolBars();
     createStatusBar();
     RecordCounter::setPane([this](const QString& text) { setPositionPaneText(text); });
+    NewTable::install([this]() -> CRowvexView* {
+        CRowvexApp* app = CRowvexApp::instance();
+        CRowvexDoc* doc = app ? app->newDocument() : docManager_->newDocument();
+        return doc ? doc->view() : nullptr;
+    });
 
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { activeChildChanged(); });
     connect(docManager_, &CDocManager::documentAdded, this, [this](CRowvexDoc*) { scheduleRefresh(); });
@@ -130,6 +136,7 @@ CMainFrame::~CMainFrame()
 {
     qApp->removeEventFilter(this);
     RecordCounter::setPane(nullptr);
+    NewTable::install({});
     for (const QMetaObject::Connection& c : watchConnections_)
         disconnect(c);
     // The children close and go after this body; nothing of theirs may call back.

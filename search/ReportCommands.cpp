@@ -1,0 +1,115 @@
+#include "search/ReportCommands.h"
+
+#include "base/CProgressDlg.h"
+#include "base/Ui.h"
+#include "base/WaitCursor.h"
+#include "res/Commands.h"
+#include "res/Strings.h"
+#include "search/CReportDlg.h"
+#include "table/CRowvexView.h"
+#include "table/NewTable.h"
+#include "table/RecordModel.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+ReportCommands::ReportCommands(CRowvexView& view)
+    : view_(view)
+{
+}
+
+bool ReportCommands::hasCommand(int id) const
+{
+    return id == Commands::Report;
+}
+
+void ReportCommands::runCommand(int id)
+{
+    if (id == Commands::Report)
+        reportCommand();
+}
+
+void ReportCommands::reportCommand()
+{
+    CReportDlg dlg(view_, settings_, &view_);
+    if (Ui::instance().execDialog(dlg) != QDialog::Accepted)
+        return;
+    settings_ = dlg.settings();
+    runReport();
+}
+
+CRowvexView* ReportCommands::runReport()
+{
+    CRowvexView& source = view_;
+    const int n = source.rowCount();
+    const int columns = source.columnCount();
+    if (n <= 0 || columns <= 0)
+        return nullptr;
+
+    WaitCursor wait;
+    const int focused = source.focusedRow();
+    source.setUpdatesEnabled(false);
+    source.clearSelection();
+
+    std::vector<int> order(static_cast<std::size_t>(columns));
+    std::vector<std::string> titles;
+    titles.reserve(std::size_t(columns));
+    for (int p = 0; p < columns; ++p) {
+        order[std::size_t(p)] = source.columnAtPosition(p);
+        titles.push_back(source.columnTitle(p));
+    }
+    const ReportQuery query(settings_, columns);
+
+    CProgressDlg progress;
+    progress.start(source.progressOwner(), n);
+    CRowvexView* target = nullptr;
+    bool failed = false;
+    int next = 0;
+    std::vector<std::string_view> fields(static_cast<std::size_t>(columns));
+    for (int r = 0; r < n; ++r) {
+        const Record& record = source.recordAt(r);
+        if (query.matches([&record](int c) { return record.field(std::size_t(c)); })) {
+            if (!target) {
+                // The view of the document made here, whatever window is active.
+                target = NewTable::make();
+                if (!target) {
+                    showMessage(Strings::text(Strings::NewDocumentError), Ui::Ok, Ui::Warning,
+                                Strings::text(Strings::AppTitle));
+                    failed = true;
+                    break;
+                }
+                target->clearTable();
+                target->createColumns(titles);
+                target->beginBulkInsert();
+            }
+            for (int j = 0; j < columns; ++j)
+                fields[std::size_t(j)] = record.field(std::size_t(order[std::size_t(j)]));
+            if (target->insertRecord(next, fields) < 0) {
+                showMessage(Strings::text(Strings::AddRecordError), Ui::Ok, Ui::Warning,
+                            Strings::text(Strings::AppTitle));
+                break;
+            }
+            ++next;
+        }
+        progress.advance(1);
+    }
+    if (target)
+        target->endBulkInsert();
+    progress.finish();
+
+    if (!failed) {
+        if (!target) {
+            showMessage(Strings::text(Strings::NoRecordsFound), Ui::Ok, Ui::Information,
+                        Strings::text(Strings::Report));
+        } else {
+            target->selectRow(0);
+            target->setSortState(nullptr, 0);
+            source.setModified(true);
+        }
+    }
+    source.setUpdatesEnabled(true);
+    if (focused >= 0)
+        source.selectRow(focused);
+    return failed ? nullptr : target;
+}
