@@ -1,0 +1,19 @@
+#pragma once
+// A view's print options (the columns to print are the view's printColumns,
+// by display position). They live as long as the view.
+
+struct PrintOptions {
+    enum Grid { NoGrid = 0, Lines = 1, Bands = 2 };
+
+    bool printSelectedOnly = false;
+    bool printOnePerPage = false;
+    bool printLineNumbers = false;
+    int printGrid = Bands;
+    // Top and bottom in lines, left and right in characters; 0..MaxMargin.
+    int printTopMargin = 2;
+    int printBottomMargin = 2;
+    int printLeftMargin = 4;
+    int printRightMargin = 4;
+
+    static constexpr int MaxMargin = 99;
+};
