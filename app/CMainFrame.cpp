@@ -121,6 +121,7 @@ CMainFrame::CMainFrame(CommandTarget* app, QWidget* parent)
         CRowvexDoc* doc = app ? app->newDocument() : docManager_->newDocument();
         return doc ? doc->view() : nullptr;
     });
+    OutputHost::install(this);
 
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { activeChildChanged(); });
     connect(docManager_, &CDocManager::documentAdded, this, [this](CRowvexDoc*) { scheduleRefresh(); });
@@ -137,6 +138,8 @@ CMainFrame::~CMainFrame()
     qApp->removeEventFilter(this);
     RecordCounter::setPane(nullptr);
     NewTable::install({});
+    if (OutputHost::current() == this)
+        OutputHost::install(nullptr);
     for (const QMetaObject::Connection& c : watchConnections_)
         disconnect(c);
     // The children close and go after this body; nothing of theirs may call back.

@@ -6,6 +6,7 @@
 #include "base/CommandTarget.h"
 #include "base/FrameSettings.h"
 #include "doc/DocumentHost.h"
+#include "output/OutputHost.h"
 
 #include <QHash>
 #include <QList>
@@ -26,7 +27,7 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 
-class CMainFrame : public QMainWindow, public DocumentHost, public CommandTarget {
+class CMainFrame : public QMainWindow, public DocumentHost, public CommandTarget, public OutputHost {
     Q_OBJECT
 public:
     // app: the last link of the command routing (may be nullptr in tests).
@@ -71,6 +72,10 @@ public:
     QList<int> documentButtonIds() const;
     // Shows or hides the bar by the DocButBar setting (after the preferences changed it).
     void applyDocumentBarSetting();
+
+    // OutputHost: a print job runs without the status and document bars.
+    void hideBarsForPrinting() override;
+    void restoreBarsAfterPrinting() override;
 
     // DocumentHost
     void addDocumentButton(const QString& text) override;

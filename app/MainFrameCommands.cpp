@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 #include <QTextDocument>
 #include <QToolBar>
 #include <string_view>
@@ -413,6 +414,18 @@ void CMainFrame::setDocumentButtonText(const QString& text)
         setButtonText(buttons.at(i), text);
     applyDocumentBarSetting();
     documentBar_->update();
+}
+
+void CMainFrame::hideBarsForPrinting()
+{
+    statusBar()->hide();
+    documentBar_->hide();
+}
+
+void CMainFrame::restoreBarsAfterPrinting()
+{
+    statusBar()->show();
+    applyDocumentBarSetting();
 }
 
 void CMainFrame::applyDocumentBarSetting()

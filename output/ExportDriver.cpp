@@ -2,6 +2,7 @@
 
 #include "base/CProgressDlg.h"
 #include "base/FileFailure.h"
+#include "base/RecordCounter.h"
 #include "base/Ui.h"
 #include "base/WaitCursor.h"
 #include "output/CCsvWriter.h"
@@ -10,7 +11,6 @@
 #include "output/CXlsWriter.h"
 #include "output/CXmlWriter.h"
 #include "output/DeviceSink.h"
-#include "output/OutputHost.h"
 #include "res/Strings.h"
 #include "table/CRowvexView.h"
 #include "table/QtByteSource.h"
@@ -127,7 +127,7 @@ std::vector<std::uint32_t> textWidths(const CRowvexView& view, const ExportSelec
     std::vector<std::uint32_t> widths(s.columns.size());
     for (std::size_t i = 0; i < s.columns.size(); ++i)
         widths[i] = std::uint32_t(encoding.characterCount(s.titles[i]));
-    OutputHost* host = OutputHost::current();
+    RecordCounter counter;
     for (std::size_t k = 0; k < s.rows.size(); ++k) {
         const Record& record = view.recordAt(s.rows[k]);
         for (std::size_t i = 0; i < s.columns.size(); ++i) {
@@ -135,8 +135,7 @@ std::vector<std::uint32_t> textWidths(const CRowvexView& view, const ExportSelec
             if (n > widths[i])
                 widths[i] = n;
         }
-        if (host && k % 1024 == 0)
-            host->setPositionPaneText(QString::number(qulonglong(k)));
+        counter.reach(qint64(k));
     }
     return widths;
 }

@@ -35,8 +35,8 @@ ExportSelection exportSelection(const CRowvexView& view);
 TextEncoding tableEncoding(const CRowvexView& view);
 
 // Character widths of the text format, one per entry of selection.columns:
-// the longest of the title and the exported fields. Writes the record counter
-// into the status bar every 1024 records.
+// the longest of the title and the exported fields. Shows the record counter
+// in the status bar as it goes.
 std::vector<std::uint32_t> textWidths(const CRowvexView& view, const ExportSelection& selection,
                                       const TextEncoding& encoding);
 

@@ -9,7 +9,6 @@
 #include "output/ExportCommands.h"
 #include "output/ExportDriver.h"
 #include "output/ImportCommands.h"
-#include "output/OutputHost.h"
 #include "res/Strings.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
@@ -28,17 +27,6 @@
 using output::ExportFormat;
 
 namespace {
-
-class RecordingHost : public OutputHost {
-public:
-    RecordingHost() { OutputHost::install(this); }
-    ~RecordingHost() override { OutputHost::install(nullptr); }
-    void setPositionPaneText(const QString& text) override { panes << text; }
-    void hideBarsForPrinting() override { calls << "hide"; }
-    void restoreBarsAfterPrinting() override { calls << "restore"; }
-    QStringList panes;
-    QStringList calls;
-};
 
 // A file whose reads fail once `limit` bytes were read (a network share
 // that went away part-way).
@@ -219,7 +207,6 @@ private slots:
 
     void textWidthsAndHtmlTitle()
     {
-        RecordingHost host;
         view->exportSelectedOnly = true;
         view->selectRow(0); // Иван, Москва, 1
         view->selectRow(2); // Ян, Тверь, 333
@@ -227,7 +214,6 @@ private slots:
         QCOMPARE(output::exportTable(*view, txt, ExportFormat::Txt), 0);
         QCOMPARE(QString::fromUtf8(testfiles::readBytes(txt)),
                  QString("Имя  Город  Код\r\nИван Москва 1  \r\nЯн   Тверь  333\r\n"));
-        QCOMPARE(host.panes, QStringList({"0"}));
 
         const QString html = path("report.final.html");
         QCOMPARE(output::exportTable(*view, html, ExportFormat::Html), 0);

@@ -30,7 +30,6 @@ class RecordingHost : public OutputHost {
 public:
     RecordingHost() { OutputHost::install(this); }
     ~RecordingHost() override { OutputHost::install(nullptr); }
-    void setPositionPaneText(const QString&) override {}
     void hideBarsForPrinting() override { calls << "hide"; }
     void restoreBarsAfterPrinting() override { calls << "restore"; }
     QStringList calls;
