@@ -13,7 +13,7 @@ void RecordCounter::setPane(std::function<void(const QString&)> p)
     pane() = std::move(p);
 }
 
-void RecordCounter::show(qint64 index)
+void RecordCounter::show(qint64 number)
 {
     if (!pane())
         return;
@@ -21,5 +21,5 @@ void RecordCounter::show(qint64 index)
     if (now - shownAt_ < 100)
         return;
     shownAt_ = now;
-    pane()(QString::number(index + 1));
+    pane()(QString::number(number));
 }

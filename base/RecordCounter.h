@@ -18,13 +18,15 @@ public:
     void reach(qint64 index)
     {
         if ((index & 1023) == 0)
-            show(index);
+            show(index + 1);
     }
+
+    // Shows a record number (one-based) under the same tenth-of-a-second rule.
+    void show(qint64 number);
 
     static void setPane(std::function<void(const QString&)> pane);
 
 private:
-    void show(qint64 index);
 
     QElapsedTimer timer_;
     qint64 shownAt_ = 0;

@@ -1,0 +1,150 @@
+#include "search/CReplaceDlg.h"
+
+#include "base/Ui.h"
+#include "res/Strings.h"
+#include "search/FieldReplace.h"
+#include "table/CRowvexView.h"
+#include "table/TextCodec.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWhatsThis>
+
+ReplaceSettings& ReplaceSettings::shared()
+{
+    static ReplaceSettings s;
+    return s;
+}
+
+namespace {
+
+QCheckBox* checkBox(QWidget* parent, const char* text, int id, bool checked)
+{
+    auto* box = new QCheckBox(QString::fromUtf8(text), parent);
+    box->setObjectName(QStringLiteral("check%1").arg(id));
+    box->setChecked(checked);
+    return box;
+}
+
+} // namespace
+
+CReplaceDlg::CReplaceDlg(const CRowvexView& view, ReplaceSettings& settings, QWidget* parent)
+    : QDialog(parent)
+    , view_(view)
+    , settings_(settings)
+{
+    setObjectName(QStringLiteral("dialog184"));
+    setWindowTitle(QStringLiteral("Замена"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+
+    search_ = new QLineEdit(text::toDisplay(settings.searchText), this);
+    search_->setObjectName(QStringLiteral("edit1000"));
+    replacement_ = new QLineEdit(text::toDisplay(settings.replacementText), this);
+    replacement_->setObjectName(QStringLiteral("edit1001"));
+    field_ = new QComboBox(this);
+    field_->setObjectName(QStringLiteral("combo1005"));
+    const int n = view.columnCount();
+    for (int p = 0; p < n; ++p)
+        field_->addItem(text::toDisplay(view.columnTitle(p)));
+    field_->addItem(Strings::listEntry(Strings::AllFields));
+    field_->setCurrentIndex(settings.fieldEntry >= 0 && settings.fieldEntry < n ? settings.fieldEntry : n);
+
+    caseSensitive_ = checkBox(this, "Чувствительный к регистру", 1063, settings.caseSensitive);
+    wholeWord_ = checkBox(this, "Всё слово", 1055, settings.wholeWord);
+    pattern_ = checkBox(this, "Использовать образец поиска", 1066, settings.usePattern);
+    onlySelected_ = checkBox(this, "Только отмеченные блоки", 1065, settings.onlySelected);
+
+    auto* grid = new QGridLayout;
+    const char* const labels[3] = {"Искать:", "Заменить на:", "Поле:"};
+    QWidget* const fields[3] = {search_, replacement_, field_};
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(QString::fromUtf8(labels[i]), this);
+        label->setBuddy(fields[i]);
+        grid->addWidget(label, i, 0);
+        grid->addWidget(fields[i], i, 1);
+    }
+    auto* options = new QVBoxLayout;
+    for (QCheckBox* b : {caseSensitive_, wholeWord_, pattern_, onlySelected_})
+        options->addWidget(b);
+
+    auto* find = new QPushButton(QStringLiteral("Поиск"), this);
+    find->setObjectName(QStringLiteral("button1"));
+    find->setDefault(true);
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    close->setObjectName(QStringLiteral("button2"));
+    connect(find, &QPushButton::clicked, this, &CReplaceDlg::search);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(find);
+    buttons->addWidget(close);
+    buttons->addStretch(1);
+    auto* left = new QVBoxLayout;
+    left->addLayout(grid);
+    left->addLayout(options);
+    auto* top = new QHBoxLayout(this);
+    top->addLayout(left, 1);
+    top->addLayout(buttons);
+}
+
+void CReplaceDlg::store()
+{
+    settings_.searchText = text::fromDisplay(search_->text());
+    // A field holds no line breaks: pasted ones become spaces.
+    settings_.replacementText = lineBreaksToSpaces(text::fromDisplay(replacement_->text()));
+    settings_.fieldEntry = field_->currentIndex();
+    settings_.caseSensitive = caseSensitive_->isChecked();
+    settings_.wholeWord = wholeWord_->isChecked();
+    settings_.usePattern = pattern_->isChecked();
+    settings_.onlySelected = onlySelected_->isChecked();
+}
+
+void CReplaceDlg::search()
+{
+    store();
+    if (settings_.usePattern && patternOf(settings_.searchText) == ReplacePattern::None) {
+        showMessage(Strings::text(Strings::PatternInvalid), Ui::Ok, Ui::Warning, Strings::text(Strings::Replace));
+        return;
+    }
+    if (settings_.searchText.empty())
+        return;
+    const int entry = settings_.fieldEntry;
+    column_ = entry >= 0 && entry < view_.columnCount() ? view_.columnAtPosition(entry) : -1;
+    accept();
+}
+
+void CReplaceDlg::showPatternHelp()
+{
+    const QString text = Strings::format(QStringLiteral("%s\t%s\n%s\t%s\n%s\t%s"),
+                                         {QStringLiteral("^"), Strings::text(Strings::FieldStart), QStringLiteral("$"),
+                                          Strings::text(Strings::FieldEnd), QStringLiteral("*"),
+                                          Strings::text(Strings::WholeField)});
+    showMessage(text, Ui::Ok, Ui::Information, Strings::text(Strings::PatternHelp));
+}
+
+bool CReplaceDlg::event(QEvent* event)
+{
+    // The title bar's help button asks for help on the dialog itself.
+    if (event->type() == QEvent::EnterWhatsThisMode) {
+        QWhatsThis::leaveWhatsThisMode();
+        showPatternHelp();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CReplaceDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        showPatternHelp();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,147 @@
+#include "search/ReplaceCommands.h"
+
+#include "base/RecordCounter.h"
+#include "base/Ui.h"
+#include "base/WaitCursor.h"
+#include "res/Commands.h"
+#include "res/Strings.h"
+#include "search/CReplaceConfirmDlg.h"
+#include "search/CReplaceDlg.h"
+#include "table/CRowvexView.h"
+#include "table/RecordModel.h"
+
+ReplaceCommands::ReplaceCommands(CRowvexView& view)
+    : view_(view)
+{
+}
+
+bool ReplaceCommands::hasCommand(int id) const
+{
+    return id == Commands::Replace;
+}
+
+void ReplaceCommands::runCommand(int id)
+{
+    if (id == Commands::Replace)
+        replaceCommand();
+}
+
+void ReplaceCommands::replaceCommand()
+{
+    CReplaceDlg dlg(view_, ReplaceSettings::shared(), &view_);
+    if (Ui::instance().execDialog(dlg) != QDialog::Accepted)
+        return;
+    replaceRun(dlg.column());
+}
+
+int ReplaceCommands::confirm(int row, int column, std::string_view field, std::size_t offset, std::size_t length,
+                             const ReplaceRequest& request)
+{
+    if (!ReplaceSettings::shared().onlySelected)
+        view_.clearSelection();
+    view_.selectRow(row);
+    CReplaceConfirmDlg::Occurrence o;
+    o.recordNumber = row + 1;
+    const Record& record = view_.recordAt(row);
+    const int n = view_.columnCount();
+    for (int p = 0; p < n; ++p) {
+        const int c = view_.columnAtPosition(p);
+        o.titles.push_back(view_.columnTitle(p));
+        o.fields.emplace_back(c == column ? field : record.field(std::size_t(c)));
+        if (c == column)
+            o.position = p;
+    }
+    o.offset = offset;
+    o.length = length;
+    o.search = request.search;
+    o.pattern = request.usePattern;
+    o.replacement = request.replacement;
+    CReplaceConfirmDlg dlg(o, &view_);
+    const int answer = Ui::instance().execDialog(dlg);
+    switch (answer) {
+    case AnswerReplace:
+    case AnswerReplaceAll:
+    case AnswerSkip:
+    case AnswerSkipField:
+        return answer;
+    default:
+        return AnswerCancel;
+    }
+}
+
+bool ReplaceCommands::replaceRun(int column)
+{
+    const ReplaceSettings& s = ReplaceSettings::shared();
+    ReplaceRequest request{s.searchText, s.replacementText, s.caseSensitive, s.wholeWord, s.usePattern};
+    const int columns = view_.columnCount();
+    std::vector<int> work;
+    if (column >= 0 && column < columns) {
+        work.push_back(column);
+    } else {
+        for (int c = 0; c < columns; ++c)
+            work.push_back(c);
+    }
+
+    // The records, in list order.
+    std::vector<int> rows;
+    if (s.onlySelected) {
+        rows = view_.selectedRows();
+    } else {
+        const int first = std::max(view_.focusedRow(), 0);
+        for (int r = first; r < view_.rowCount(); ++r)
+            rows.push_back(r);
+    }
+
+    RecordModel& model = *view_.recordModel();
+    int answer = AnswerReplace;
+    bool stop = false;
+    int lastChanged = -1;
+    std::vector<int> changedRows;
+    {
+        RecordCounter counter;
+        int processed = 0;
+        for (int row : rows) {
+            if (stop)
+                break;
+            // Progress: the record number at every 1024th record (or every
+            // 1024th selected record) processed.
+            if (!s.onlySelected)
+                counter.reach(row);
+            else if (++processed % 1024 == 0)
+                counter.show(row + 1);
+            bool changedHere = false;
+            for (int c : work) {
+                if (stop)
+                    break;
+                const std::string_view field = model.record(row).field(std::size_t(c));
+                const FieldReplaceResult r = replaceInField(
+                    field, request, answer, [&](std::string_view current, std::size_t offset, std::size_t length) {
+                        return confirm(row, c, current, offset, length, request);
+                    });
+                if (r.changed) {
+                    model.record(row).setField(std::size_t(c), r.text);
+                    changedHere = true;
+                }
+                if (r.result < 0)
+                    stop = true;
+            }
+            if (changedHere) {
+                lastChanged = row;
+                changedRows.push_back(row);
+            }
+        }
+    }
+    if (!changedRows.empty()) {
+        model.recordsChanged(changedRows);
+        view_.setModified(true);
+    }
+    if (lastChanged >= 0) {
+        if (!s.onlySelected)
+            view_.clearSelection();
+        view_.selectRow(lastChanged);
+    }
+    view_.viewport()->update();
+    if (!stop)
+        showMessage(Strings::text(Strings::EndOfFile), Ui::Ok, Ui::Information, Strings::text(Strings::Replace));
+    return !stop;
+}

@@ -1,0 +1,290 @@
+// Replace over a real view: the answer sequences of the confirmation, where
+// a run starts and what it works on, patterns, the dialogs' checks and the
+// marked occurrence.
+
+#include "support/ScriptedUi.h"
+
+#include "doc/CRowvexDoc.h"
+#include "res/Commands.h"
+#include "search/CReplaceConfirmDlg.h"
+#include "search/CReplaceDlg.h"
+#include "search/ReplaceCommands.h"
+#include "table/CRowvexHeader.h"
+#include "table/CRowvexView.h"
+#include "table/RecordModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class TestReplace : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void answerSequences_data();
+    void answerSequences();
+    void startsAtFocusedRecord();
+    void onlySelected();
+    void patternsThroughTheView();
+    void dialogChecksAndStores();
+    void patternHelp();
+    void confirmDialogMarksOccurrence();
+
+private:
+    void fill(const std::vector<std::string>& titles, const Rows& rows);
+    QStringList table() const;
+    // Answers the next confirmations with these button ids, recording titles.
+    void answer(const QList<int>& ids);
+
+    std::unique_ptr<ScriptedUi> ui;
+    std::unique_ptr<CRowvexDoc> doc;
+    std::unique_ptr<CRowvexView> view;
+};
+
+void TestReplace::init()
+{
+    ui = std::make_unique<ScriptedUi>();
+    doc = std::make_unique<CRowvexDoc>();
+    view = std::make_unique<CRowvexView>();
+    doc->attach(nullptr, view.get());
+    view->resize(600, 300);
+    view->show();
+    ReplaceSettings::shared() = ReplaceSettings();
+}
+
+void TestReplace::cleanup()
+{
+    view.reset();
+    doc.reset();
+    ui.reset();
+}
+
+void TestReplace::fill(const std::vector<std::string>& titles, const Rows& rows)
+{
+    view->createColumns(titles);
+    for (const auto& r : rows)
+        QCOMPARE(view->insertRecord(view->rowCount(), r), 0);
+    view->tableLoaded = true;
+    doc->setModified(false);
+}
+
+QStringList TestReplace::table() const
+{
+    QStringList out;
+    for (int r = 0; r < view->rowCount(); ++r) {
+        QStringList fields;
+        for (int c = 0; c < view->columnCount(); ++c)
+            fields << QString::fromStdString(std::string(view->recordAt(r).field(std::size_t(c))));
+        out << fields.join(u'|');
+    }
+    return out;
+}
+
+void TestReplace::answer(const QList<int>& ids)
+{
+    for (int id : ids)
+        ui->queueDialog([id](QDialog&) { return id; });
+}
+
+void TestReplace::answerSequences_data()
+{
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("asked"); // dialog titles
+    QTest::addColumn<bool>("endMessage");
+
+    const QString r1 = QStringLiteral("Замена - Запись n. 1");
+    const QString r2 = QStringLiteral("Замена - Запись n. 2");
+    const QString r3 = QStringLiteral("Замена - Запись n. 3");
+    // Replace, skip, skip the field, then replace all the rest.
+    QTest::newRow("3 4 6 5") << QList<int>{3, 4, 6, 5} << QStringList{"Z|xa|b", "aa|Z|c", "Z|b|Z"}
+                             << QStringList{r1, r1, r2, r2} << true;
+    QTest::newRow("3 then cancel") << QList<int>{3, 2} << QStringList{"Z|xa|b", "aa|a|c", "a|b|a"}
+                                   << QStringList{r1, r1} << false;
+    QTest::newRow("cancel at once") << QList<int>{2} << QStringList{"a|xa|b", "aa|a|c", "a|b|a"}
+                                    << QStringList{r1} << false;
+    QTest::newRow("replace every one")
+        << QList<int>{3, 3, 3, 3, 3, 3, 3} << QStringList{"Z|xZ|b", "ZZ|Z|c", "Z|b|Z"}
+        << QStringList{r1, r1, r2, r2, r2, r3, r3} << true;
+}
+
+void TestReplace::answerSequences()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, endMessage);
+    fill({"x", "y", "z"}, {{"a", "xa", "b"}, {"aa", "a", "c"}, {"a", "b", "a"}});
+    ReplaceSettings::shared().searchText = "a";
+    ReplaceSettings::shared().replacementText = "Z";
+    ReplaceCommands commands(*view);
+    answer(answers);
+    QCOMPARE(commands.replaceRun(-1), endMessage);
+    QCOMPARE(table(), after);
+    QCOMPARE(ui->dialogTitles, asked);
+    if (endMessage) {
+        QCOMPARE(ui->messageTexts(), QStringList{"Конец файла"});
+        QCOMPARE(ui->messages[0].caption, QStringLiteral("Замена"));
+    } else {
+        QVERIFY(ui->messages.isEmpty());
+    }
+    QCOMPARE(doc->isModified(), after != QStringList({"a|xa|b", "aa|a|c", "a|b|a"}));
+}
+
+void TestReplace::startsAtFocusedRecord()
+{
+    fill({"v"}, {{"cat"}, {"cat concat cat"}, {"cat"}});
+    ReplaceSettings& s = ReplaceSettings::shared();
+    s.searchText = "cat";
+    s.replacementText = "dog";
+    s.wholeWord = true;
+    view->selectRow(1);
+    ReplaceCommands commands(*view);
+    answer({5});
+    QVERIFY(commands.replaceRun(0));
+    QCOMPARE(table(), (QStringList{"cat", "dog concat dog", "dog"}));
+    // The last changed record is the one selected.
+    QCOMPARE(view->focusedRow(), 2);
+    QCOMPARE(view->selectedCount(), 1);
+}
+
+void TestReplace::onlySelected()
+{
+    fill({"v"}, {{"a"}, {"a"}, {"a"}});
+    ReplaceSettings& s = ReplaceSettings::shared();
+    s.searchText = "a";
+    s.replacementText = "b";
+    s.onlySelected = true;
+    view->clearSelection();
+    ReplaceCommands commands(*view);
+    QVERIFY(commands.replaceRun(0));
+    QCOMPARE(ui->messageTexts(), QStringList{"Конец файла"});
+    QVERIFY(ui->dialogTitles.isEmpty());
+
+    view->selectRow(0);
+    view->selectRow(2);
+    answer({5});
+    QVERIFY(commands.replaceRun(0));
+    QCOMPARE(table(), (QStringList{"b", "a", "b"}));
+    QCOMPARE(view->selectedCount(), 2); // the selection stays
+}
+
+void TestReplace::patternsThroughTheView()
+{
+    fill({"v", "w"}, {{"1", "x"}, {"", "y"}});
+    ReplaceSettings& s = ReplaceSettings::shared();
+    s.searchText = "$";
+    s.replacementText = ";";
+    s.usePattern = true;
+    ReplaceCommands commands(*view);
+    answer({3, 5});
+    QVERIFY(commands.replaceRun(-1));
+    QCOMPARE(table(), (QStringList{"1;|x;", ";|y;"}));
+    QCOMPARE(ui->dialogTitles.size(), 2); // no more questions after "replace all"
+
+    s.searchText = "*";
+    s.replacementText = "w";
+    view->clearSelection();
+    view->selectRow(0);
+    answer({4, 3});
+    QVERIFY(commands.replaceRun(1));
+    QCOMPARE(table(), (QStringList{"1;|x;", ";|w"}));
+}
+
+void TestReplace::dialogChecksAndStores()
+{
+    fill({"a", "b"}, {{"1", "2"}});
+    ReplaceSettings& s = ReplaceSettings::shared();
+    s.fieldEntry = 9; // beyond the list: the all-fields entry
+    bool stayedOpen = false;
+    ui->queueDialog([&](QDialog& d) {
+        auto* combo = d.findChild<QComboBox*>(QStringLiteral("combo1005"));
+        if (combo->currentIndex() != 2)
+            return int(QDialog::Rejected);
+        d.findChild<QCheckBox*>(QStringLiteral("check1066"))->setChecked(true);
+        d.findChild<QLineEdit*>(QStringLiteral("edit1000"))->setText("x");
+        d.findChild<QLineEdit*>(QStringLiteral("edit1001"))->setText("p\nq\r\nr");
+        auto* search = d.findChild<QPushButton*>(QStringLiteral("button1"));
+        search->click(); // not a pattern: warned, stays open
+        const bool warned = d.result() != QDialog::Accepted;
+        d.findChild<QLineEdit*>(QStringLiteral("edit1000"))->setText("");
+        d.findChild<QCheckBox*>(QStringLiteral("check1066"))->setChecked(false);
+        search->click(); // empty: stays open without a word
+        stayedOpen = warned && d.result() != QDialog::Accepted;
+        combo->setCurrentIndex(1);
+        d.findChild<QLineEdit*>(QStringLiteral("edit1000"))->setText("2");
+        search->click();
+        return d.result();
+    });
+    ReplaceCommands commands(*view);
+    answer({3});
+    commands.runCommand(Commands::Replace);
+    QVERIFY(stayedOpen);
+    QCOMPARE(ui->messages.size(), 2);
+    QCOMPARE(ui->messages[0].text, QStringLiteral("Образец не верен."));
+    QCOMPARE(ui->messages[0].caption, QStringLiteral("Замена"));
+    QCOMPARE(ui->messages[0].icon, Ui::Warning);
+    QCOMPARE(s.replacementText, std::string("p q r"));
+    QCOMPARE(s.fieldEntry, 1);
+    QCOMPARE(table(), QStringList{"1|p q r"});
+}
+
+void TestReplace::patternHelp()
+{
+    fill({"a"}, {{"1"}});
+    CReplaceDlg dlg(*view, ReplaceSettings::shared());
+    QTest::keyClick(&dlg, Qt::Key_F1);
+    QCOMPARE(ui->messages.size(), 1);
+    QCOMPARE(ui->messages[0].caption, QStringLiteral("Помощь поиска по образцу"));
+    QCOMPARE(ui->messages[0].text, QStringLiteral("^\tНачало поля\n$\tКонец поля\n*\tЦелое поле"));
+    QCOMPARE(ui->messages[0].icon, Ui::Information);
+}
+
+void TestReplace::confirmDialogMarksOccurrence()
+{
+    fill({"имя", "b"}, {{"жук ab жук", "x"}});
+    view->header()->moveSection(1, 0);
+    ReplaceSettings& s = ReplaceSettings::shared();
+    s.searchText = "ab";
+    s.replacementText = "Q";
+    QString marked, searchShown, title0;
+    bool boxed = false;
+    ui->queueDialog([&](QDialog& d) {
+        auto* dlg = static_cast<CReplaceConfirmDlg*>(&d);
+        marked = dlg->fieldBox()->selectedText();
+        searchShown = d.findChild<QLabel*>(QStringLiteral("text1070"))->text();
+        title0 = d.findChild<QLabel*>(QStringLiteral("label2001"))->text();
+        boxed = d.findChild<QLabel*>(QStringLiteral("label2002"))->frameShape() == QFrame::Box;
+        return 2;
+    });
+    ReplaceCommands commands(*view);
+    QVERIFY(!commands.replaceRun(0));
+    QCOMPARE(marked, QStringLiteral("ab"));
+    QCOMPARE(searchShown, QStringLiteral("ab"));
+    QCOMPARE(title0, QStringLiteral("b")); // display order
+    QVERIFY(boxed);
+
+    s.searchText = "$";
+    s.usePattern = true;
+    ui->queueDialog([&](QDialog& d) {
+        marked = static_cast<CReplaceConfirmDlg*>(&d)->fieldBox()->selectedText();
+        searchShown = d.findChild<QLabel*>(QStringLiteral("text1070"))->text();
+        return 2;
+    });
+    QVERIFY(!commands.replaceRun(0));
+    QCOMPARE(marked, QStringLiteral("к"));
+    QCOMPARE(searchShown, QStringLiteral("$  (Образец)"));
+}
+
+QTEST_MAIN(TestReplace)
+#include "tst_replace.moc"
