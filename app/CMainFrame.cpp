@@ -1,10 +1,12 @@
 #include "app/CMainFrame.h"
 
 #include "app/CRowvexApp.h"
+#include "app/CWindowListDlg.h"
 #include "app/Menus.h"
 #include "app/ToolbarPictures.h"
 #include "base/RecordCounter.h"
 #include "base/SettingsStore.h"
+#include "base/Ui.h"
 #include "doc/CDocManager.h"
 #include "doc/CRowvexDoc.h"
 #include "res/Commands.h"
@@ -198,7 +200,11 @@ void CMainFrame::createMenus()
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
         if (!fileMenu_)
             fileMenu_ = menu;
+        if (menu->actions().contains(actions_.value(Commands::NextDocument)))
+            windowMenu_ = menu;
     }
+    if (windowMenu_)
+        connect(windowMenu_, &QMenu::aboutToShow, this, &CMainFrame::fillWindowList);
     connect(fileMenu_, &QMenu::aboutToShow, this, [this] {
         fillRecentFiles(fileMenu_, actions_.value(Menus::RecentFilesPlaceholder), fileMenuRecent_);
     });
@@ -292,6 +298,53 @@ void CMainFrame::fillRecentFiles(QMenu* menu, QAction* before, QList<QAction*>& 
     }
 }
 
+void CMainFrame::fillWindowList()
+{
+    qDeleteAll(windowEntries_);
+    windowEntries_.clear();
+    const QList<CRowvexDoc*> docs = docManager_->documents();
+    if (docs.isEmpty())
+        return;
+    // The open windows follow the menu's own items, numbered from 1, the
+    // active one checked; past nine, one entry lists them all.
+    constexpr int Numbered = 9;
+    const CRowvexDoc* active = activeDocument();
+    windowEntries_.append(windowMenu_->addSeparator());
+    for (int i = 0; i < docs.size() && i < Numbered; ++i) {
+        CRowvexDoc* doc = docs.at(i);
+        QAction* entry = windowMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(escapedForMenu(doc->title())));
+        entry->setCheckable(true);
+        entry->setChecked(doc == active);
+        connect(entry, &QAction::triggered, this, [this, doc = QPointer<CRowvexDoc>(doc)] {
+            if (doc)
+                docManager_->activate(doc);
+        });
+        windowEntries_.append(entry);
+    }
+    if (docs.size() > Numbered) {
+        QAction* more = windowMenu_->addAction(Strings::text(Strings::MoreWindows));
+        more->setObjectName(QStringLiteral("moreWindows"));
+        connect(more, &QAction::triggered, this, &CMainFrame::chooseWindow);
+        windowEntries_.append(more);
+    }
+}
+
+void CMainFrame::chooseWindow()
+{
+    const QList<CRowvexDoc*> docs = docManager_->documents();
+    QStringList titles;
+    for (const CRowvexDoc* doc : docs)
+        titles.append(doc->title());
+    CWindowListDlg dialog(titles, docManager_->indexOf(activeDocument()), this);
+    if (Ui::instance().execDialog(dialog) != QDialog::Accepted)
+        return;
+    const int i = dialog.chosen();
+    // The list may have changed while the dialog was open.
+    const QList<CRowvexDoc*> now = docManager_->documents();
+    if (i >= 0 && i < docs.size() && now.contains(docs.at(i)))
+        docManager_->activate(docs.at(i));
+}
+
 // ---- active child ----
 
 QMdiSubWindow* CMainFrame::activeSubWindow() const
@@ -352,20 +405,38 @@ void CMainFrame::scheduleRefresh()
     });
 }
 
-void CMainFrame::updateCaption()
+QString CMainFrame::captionText() const
 {
-    QString title = frameTitle();
+    const QString title = frameTitle();
     QMdiSubWindow* sub = activeSubWindow();
     CRowvexDoc* doc = activeDocument();
-    // A maximised child shows its title in the frame's caption by itself.
-    if (doc && sub && !sub->isMaximized()) {
-        // A doubled "[*]" shows as the text itself, not as the modified mark.
-        QString name = doc->title();
-        title += QStringLiteral(" - ") + name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
-    }
-    else if (sub && sub->isMaximized())
-        return;
-    setWindowTitle(title);
+    if (!doc || !sub)
+        return title;
+    // A doubled "[*]" shows as the text itself, not as the modified mark.
+    QString name = doc->title();
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    // A maximised child has no caption of its own: its title, with its
+    // modified mark, goes into the frame's.
+    if (sub->isMaximized())
+        return title + QStringLiteral(" - [") + name + (doc->isModified() ? QStringLiteral("*]") : QStringLiteral("]"));
+    return title + QStringLiteral(" - ") + name;
+}
+
+void CMainFrame::updateCaption()
+{
+    const QString title = captionText();
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    // A maximised sub-window writes the frame's caption itself, from the
+    // caption it found when it was maximised, which goes stale as soon as
+    // another window becomes active: the frame's own caption wins.
+    if (event->type() == QEvent::WindowTitleChange && windowTitle() != captionText())
+        scheduleRefresh();
+    QMainWindow::changeEvent(event);
 }
 
 // ---- status bar ----

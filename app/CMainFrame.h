@@ -80,8 +80,8 @@ public:
     // DocumentHost
     void addDocumentButton(const QString& text) override;
     void removeTemplateButton() override;
-    void removeDocumentButton() override;
-    void setDocumentButtonText(const QString& text) override;
+    void removeDocumentButton(const CRowvexDoc* document) override;
+    void setDocumentButtonText(const CRowvexDoc* document, const QString& text) override;
     bool startupFlag() const override { return startupFlag_; }
     void clearStartupFlag() override { startupFlag_ = false; }
     CRowvexDoc* openDocumentFile(const QString& path) override;
@@ -115,6 +115,7 @@ public:
     void bringToFront();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -148,13 +149,15 @@ private:
     void createToolBars();
     void createStatusBar();
     void fillRecentFiles(QMenu* menu, QAction* before, QList<QAction*>& entries);
+    void fillWindowList();
+    void chooseWindow();
     void scheduleRefresh();
     void activeChildChanged();
+    QString captionText() const;
     void updateCaption();
 
     QMdiSubWindow* activeSubWindow() const;
     QMdiSubWindow* subWindowOf(const CRowvexDoc* document) const;
-    int activeDocumentIndex() const;
     QList<QAction*> documentButtons() const;
     void renumberDocumentButtons();
     void activateDocument(int index);
@@ -169,6 +172,8 @@ private:
     QMenu* openDropDown_ = nullptr;
     QMenu* fileMenu_ = nullptr;
     QList<QAction*> fileMenuRecent_;
+    QMenu* windowMenu_ = nullptr;
+    QList<QAction*> windowEntries_;
     QList<QAction*> dropDownRecent_;
     QAction* dropDownPlaceholder_ = nullptr;
     QLabel* messagePane_ = nullptr;

@@ -70,6 +70,9 @@ CRowvexApp::StartResult CRowvexApp::startUp(const QStringList& arguments)
     loadRecentFiles();
 
     mainFrame_ = std::make_unique<CMainFrame>(this);
+    // Opened files and the new names of Save As (a new table's first save
+    // among them) go on the recent-file list.
+    connect(mainFrame_->docManager(), &CDocManager::fileOpened, this, &CRowvexApp::addRecentFile);
 
     // Every instance answers a later start; the first one to run owns the name.
     server_ = std::make_unique<SingleInstanceServer>();

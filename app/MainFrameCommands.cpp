@@ -371,19 +371,21 @@ void CMainFrame::removeTemplateButton()
     templateButtonFlag_ = false;
 }
 
-void CMainFrame::removeDocumentButton()
+void CMainFrame::removeDocumentButton(const CRowvexDoc* document)
 {
     const QList<QAction*> buttons = documentButtons();
     const int c = int(buttons.size());
     if (c == 0)
         return;
-    if (mdiArea_->subWindowList().size() < c) {
-        // A document that never got its window (a file that could not be
-        // opened or loaded): its button is the newest.
-        delete buttons.last();
+    const int first = templateButtonFlag_ ? 1 : 0;
+    const int i = docManager_->indexOf(document);
+    if (i >= 0 && first + i < c) {
+        // The closing document's own button, wherever the active window is.
+        delete buttons.at(first + i);
     } else {
-        const int i = activeDocumentIndex();
-        delete buttons.value(i >= 0 ? i : c - 1);
+        // A document that never got its window (a file that could not be
+        // opened): its button is the newest.
+        delete buttons.last();
     }
     renumberDocumentButtons();
     if (documentButtonIds().isEmpty())
@@ -406,12 +408,14 @@ void CMainFrame::renumberDocumentButtons()
     }
 }
 
-void CMainFrame::setDocumentButtonText(const QString& text)
+void CMainFrame::setDocumentButtonText(const CRowvexDoc* document, const QString& text)
 {
-    const int i = activeDocumentIndex();
+    // Save all may save a document that is not the active one.
+    const int first = templateButtonFlag_ ? 1 : 0;
+    const int i = docManager_->indexOf(document);
     const QList<QAction*> buttons = documentButtons();
-    if (i >= 0 && i < buttons.size())
-        setButtonText(buttons.at(i), text);
+    if (i >= 0 && first + i < buttons.size())
+        setButtonText(buttons.at(first + i), text);
     applyDocumentBarSetting();
     documentBar_->update();
 }
@@ -431,18 +435,6 @@ void CMainFrame::restoreBarsAfterPrinting()
 void CMainFrame::applyDocumentBarSetting()
 {
     documentBar_->setVisible(settings_.docButBar == 1);
-}
-
-int CMainFrame::activeDocumentIndex() const
-{
-    const QMdiSubWindow* active = activeSubWindow();
-    if (!active)
-        return -1;
-    const QList<CRowvexDoc*> docs = docManager_->documents();
-    for (int i = 0; i < docs.size(); ++i)
-        if (subWindowOf(docs.at(i)) == active)
-            return i;
-    return -1;
 }
 
 void CMainFrame::activateDocument(int index)

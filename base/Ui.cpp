@@ -93,6 +93,10 @@ QString QtUi::saveFileName(QWidget* parent, const QString& caption, const QStrin
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(options.defaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.confirmOverwrite);
+    // Qt's own dialog adds the suffix before it asks whether to replace a
+    // file; a native one may ask about the typed name and then add the
+    // suffix, silently replacing "name.csv".
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();

@@ -12,7 +12,7 @@ CChildFrame::CChildFrame(CRowvexDoc* document, CRowvexView* view, QWidget* paren
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(view);
     if (document) {
-        connect(document, &CRowvexDoc::modifiedChanged, this, &QWidget::setWindowModified);
+        connect(document, &CRowvexDoc::modifiedChanged, this, [this](bool) { updateTitle(); });
         connect(document, &CRowvexDoc::titleChanged, this, [this](const QString&) { updateTitle(); });
     }
     updateTitle();
@@ -34,8 +34,12 @@ void CChildFrame::updateTitle()
 {
     if (!document_)
         return;
-    setWindowTitle(document_->title() + QStringLiteral("[*]"));
-    setWindowModified(document_->isModified());
+    // The sub-window would read a "[*]" of the file name as the modified-mark
+    // placeholder, and while modified turns every "[*]" into "*": the name is
+    // escaped (a doubled "[*]" shows as itself) and the mark written here.
+    QString name = document_->title();
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(document_->isModified() ? name + u'*' : name);
 }
 
 void CChildFrame::closeWithoutPrompt()

@@ -144,7 +144,7 @@ bool CRowvexDoc::onOpenDocument(const QString& path)
     QFile probe(clean);
     if (!openForReading(probe)) {
         if (h)
-            h->removeDocumentButton();
+            h->removeDocumentButton(nullptr);
         return false;
     }
     probe.close();
@@ -209,16 +209,19 @@ bool CRowvexDoc::saveAs()
 {
     DocumentHost* h = host();
     const QString proposal = path_.isEmpty() ? title_ : path_;
+    Ui::SaveOptions options;
+    // A name typed without an extension still ends up as a table file.
+    options.defaultSuffix = QStringLiteral("csv");
     const QString name = Ui::instance().saveFileName(h ? h->mainWindow() : nullptr,
                                                      Strings::text(Strings::SaveAsCaption), proposal,
-                                                     Strings::text(Strings::CsvFilesFilter));
+                                                     Strings::text(Strings::CsvFilesFilter), options);
     if (name.isEmpty())
         return false;
     if (!store(name))
         return false;
     setPathName(name);
     if (h)
-        h->setDocumentButtonText(withoutExtension(title_));
+        h->setDocumentButtonText(this, withoutExtension(title_));
     emit savedAs(path_);
     return true;
 }
@@ -273,7 +276,7 @@ bool CRowvexDoc::saveModified()
 void CRowvexDoc::onCloseDocument()
 {
     if (DocumentHost* h = host())
-        h->removeDocumentButton();
+        h->removeDocumentButton(this);
     emit closing(this);
 }
 

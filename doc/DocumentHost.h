@@ -14,8 +14,11 @@ public:
     // Document bar.
     virtual void addDocumentButton(const QString& text) = 0;
     virtual void removeTemplateButton() = 0;
-    virtual void removeDocumentButton() = 0;
-    virtual void setDocumentButtonText(const QString& text) = 0;
+    // The button of the document that closes (or whose name changed), which
+    // need not be the active one; nullptr for a document that never got its
+    // window: then the newest button goes.
+    virtual void removeDocumentButton(const CRowvexDoc* document) = 0;
+    virtual void setDocumentButtonText(const CRowvexDoc* document, const QString& text) = 0;
     // The start-up flag: set until the first document was created or opened.
     virtual bool startupFlag() const = 0;
     virtual void clearStartupFlag() = 0;

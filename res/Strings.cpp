@@ -104,6 +104,8 @@ const std::unordered_map<int, const char*>& table()
          "Когда в предпочтениях включён «Один экземпляр», файл открывается\n"
          "в уже запущенной программе.\n"
          "Подробнее: man tabrix\n"},
+        {MoreWindows, "Другие окна..."},
+        {SelectWindow, "Выбор окна"},
     };
     return t;
 }

@@ -88,6 +88,9 @@ enum Id : int {
     AllFilesFilter = 61446,
     // Own texts of the desktop integration (53600-53649).
     CommandLineHelp = 53600,
+    // Own texts of the window list and of saving (53000-53099).
+    MoreWindows = 53000,
+    SelectWindow = 53001,
 };
 
 // The text of a string id; an unknown id gives an empty text.

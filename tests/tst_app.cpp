@@ -68,6 +68,7 @@ private slots:
     void badCommandLine_data();
     void badCommandLine();
     void recentFileList();
+    void savedNamesAreRecent();
     void recentEntriesOnLoad_data();
     void recentEntriesOnLoad();
     void recentFileCommand();
@@ -229,6 +230,29 @@ void TestApp::recentFileList()
     CRowvexApp next;
     QCOMPARE(next.startUp({}), StartResult::Run);
     QCOMPARE(next.recentFiles(), (QStringList{clean(b), clean(c)}));
+}
+
+void TestApp::savedNamesAreRecent()
+{
+    const QString a = write(QStringLiteral("a.csv"));
+    CRowvexApp app;
+    QCOMPARE(app.startUp({a}), StartResult::Run);
+    CMainFrame* frame = app.mainFrame();
+
+    // Save as puts the new name in front.
+    const QString copy = files.filePath(QStringLiteral("copy.csv"));
+    ui->queueFileName(copy);
+    QVERIFY(frame->routeCommand(Commands::FileSaveAs));
+    QCOMPARE(app.recentFiles(), (QStringList{clean(copy), clean(a)}));
+
+    // So does a new table's first save, which asks for the name.
+    QVERIFY(frame->routeCommand(Commands::FileNew));
+    ui->queueFileName(files.filePath(QStringLiteral("fresh")));
+    QVERIFY(frame->routeCommand(Commands::FileSave));
+    const QString fresh = files.filePath(QStringLiteral("fresh.csv"));
+    QVERIFY(QFile::exists(fresh));
+    QCOMPARE(app.recentFiles(), (QStringList{clean(fresh), clean(copy), clean(a)}));
+    QCOMPARE(store().value(QStringLiteral("Recent File List/File1")).toString(), clean(fresh));
 }
 
 void TestApp::recentEntriesOnLoad_data()

@@ -8,6 +8,7 @@
 
 #include "base/FrameSettings.h"
 #include "base/SettingsStore.h"
+#include "base/Ui.h"
 #include "doc/CChildFrame.h"
 #include "doc/CDocManager.h"
 #include "doc/CRowvexDoc.h"
@@ -16,16 +17,49 @@
 #include "table/RecordModel.h"
 #include "table/TextCodec.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QMdiArea>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionTitleBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 namespace {
+// Records the text each sub-window's title bar is painted with: what the user
+// reads, after the sub-window's own treatment of "[*]".
+class TitleBarSpy : public QProxyStyle {
+public:
+    TitleBarSpy() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        if (control == CC_TitleBar)
+            if (const auto* bar = qstyleoption_cast<const QStyleOptionTitleBar*>(option))
+                painted[widget] = bar->text;
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+    static inline QHash<const QWidget*, QString> painted;
+};
+
+QString shownCaption(QMdiSubWindow* frame)
+{
+    // Wide enough that nothing is elided.
+    frame->resize(std::max(frame->width(), 600), std::max(frame->height(), 200));
+    TitleBarSpy::painted.remove(frame);
+    frame->grab();
+    return TitleBarSpy::painted.value(frame, QStringLiteral("<not painted>"));
+}
+
 struct FocusOutCounter : QObject {
     int count = 0;
     bool eventFilter(QObject*, QEvent* event) override
@@ -73,7 +107,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { testfiles::isolateSettings(); }
+    void initTestCase()
+    {
+        testfiles::isolateSettings();
+        QApplication::setStyle(new TitleBarSpy);
+    }
 
     void init()
     {
@@ -124,7 +162,7 @@ private slots:
         QCOMPARE(first->view()->rowCount(), 0);
         QVERIFY(first->view()->tableLoaded);
         QVERIFY(!first->isModified());
-        QCOMPARE(first->frame()->windowTitle(), QStringLiteral("Tabrix1[*]"));
+        QCOMPARE(shownCaption(first->frame()), QStringLiteral("Tabrix1"));
         QVERIFY(first->frame()->isVisible());
 
         CRowvexDoc* second = manager->newDocument();
@@ -160,11 +198,10 @@ private slots:
         QVERIFY(doc);
         QCOMPARE(doc->path(), QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
         QCOMPARE(doc->title(), QStringLiteral("data.csv"));
-        QCOMPARE(doc->frame()->windowTitle(), QStringLiteral("data.csv[*]"));
+        QCOMPARE(shownCaption(doc->frame()), QStringLiteral("data.csv"));
         QCOMPARE(doc->view()->rowCount(), 2);
         QCOMPARE(field(doc, 1, 1), QStringLiteral("Milan"));
         QVERIFY(!doc->isModified());
-        QVERIFY(!doc->frame()->isWindowModified());
         QVERIFY(doc->frame()->isVisible());
 
         CRowvexDoc* second = manager->openDocumentFile(other);
@@ -255,10 +292,10 @@ private slots:
         doc->view()->insertRecord(1, std::vector<std::string>{"3", "4"});
         doc->view()->setModified(true);
         QVERIFY(doc->isModified());
-        QVERIFY(doc->frame()->isWindowModified());
+        QCOMPARE(shownCaption(doc->frame()), QStringLiteral("m.csv*"));
         doc->runCommand(Commands::FileSave);
         QVERIFY(!doc->isModified());
-        QVERIFY(!doc->frame()->isWindowModified());
+        QCOMPARE(shownCaption(doc->frame()), QStringLiteral("m.csv"));
         QCOMPARE(read(path), QByteArray("A;B\r\n1;2\r\n3;4\r\n"));
         QVERIFY(ui->messages.isEmpty());
     }
@@ -405,9 +442,12 @@ private slots:
         doc->runCommand(Commands::FileSaveAs);
         QCOMPARE(read(target), QByteArray("Новый\r\n"));
         QCOMPARE(doc->path(), target);
+        QCOMPARE(ui->saveOptions.size(), 1);
+        QCOMPARE(ui->saveOptions.first().defaultSuffix, QStringLiteral("csv"));
+        QVERIFY(ui->saveOptions.first().confirmOverwrite);
         QCOMPARE(recent, QStringList{target});
         QCOMPARE(doc->title(), QStringLiteral("out.table.csv"));
-        QCOMPARE(doc->frame()->windowTitle(), QStringLiteral("out.table.csv[*]"));
+        QCOMPARE(shownCaption(doc->frame()), QStringLiteral("out.table.csv"));
         QCOMPARE(host->calls.last(), QStringLiteral("setText:out.table"));
         QCOMPARE(host->documentButtons(), QStringList{"out.table"});
         QVERIFY(!doc->isModified());
@@ -417,6 +457,78 @@ private slots:
         ui->queueFileName(QString());
         QVERIFY(!doc->saveAs());
         QVERIFY(doc->isModified());
+    }
+
+    void saveAsAddsTheSuffix()
+    {
+        // A name typed without an extension gets the table's, so the Open
+        // dialog's CSV filter shows the file afterwards.
+        CRowvexDoc* doc = manager->newDocument();
+        ui->queueFileName(dir->filePath(QStringLiteral("saved_sample")));
+        QVERIFY(doc->save());
+        const QString saved = dir->filePath(QStringLiteral("saved_sample.csv"));
+        QCOMPARE(doc->path(), saved);
+        QCOMPARE(read(saved), QByteArray("Новый\r\n"));
+        QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("saved_sample"))));
+        QCOMPARE(host->documentButtons(), QStringList{"saved_sample"});
+    }
+
+    void realSaveDialog()
+    {
+        // The real seam on Qt's dialog: the suffix is added before the
+        // question about replacing a file, so an existing "name.csv" is asked
+        // about, and No keeps it and leaves the dialog open.
+        const QString existing = write(QStringLiteral("name.csv"), "keep\r\n");
+        QStringList typed{QStringLiteral("name"), QStringLiteral("other")};
+        QStringList questions;
+        QTimer driver;
+        driver.setInterval(10);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                questions << box->text();
+                box->button(QMessageBox::No) ? box->button(QMessageBox::No)->click() : box->reject();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !typed.isEmpty()) {
+                auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(edit);
+                // Typed as a user types: into the focused name field.
+                QApplication::setActiveWindow(dialog);
+                edit->setFocus();
+                edit->setText(typed.takeFirst());
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+        });
+        driver.start();
+        QtUi real;
+        Ui::SaveOptions options;
+        options.defaultSuffix = QStringLiteral("csv");
+        const QString chosen = real.saveFileName(nullptr, QStringLiteral("Сохранить как"), dir->path(),
+                                                 QStringLiteral("CSV  Files (*.CSV)"), options);
+        driver.stop();
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions.first().contains(QStringLiteral("name.csv")), qPrintable(questions.first()));
+        QCOMPARE(QFileInfo(chosen).fileName(), QStringLiteral("other.csv"));
+        QCOMPARE(read(existing), QByteArray("keep\r\n"));
+    }
+
+    void captionShowsTheName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("placeholder in the name") << "name[*].csv";
+        QTest::newRow("doubled placeholder") << "a[*][*]b.csv";
+        QTest::newRow("star and brackets") << "[x]*.csv";
+    }
+
+    void captionShowsTheName()
+    {
+        QFETCH(QString, name);
+        CRowvexDoc* doc = manager->openDocumentFile(write(name, "A\r\n1\r\n"));
+        QVERIFY(doc);
+        QCOMPARE(shownCaption(doc->frame()), name);
+        doc->view()->setModified(true);
+        QCOMPARE(shownCaption(doc->frame()), name + u'*');
+        doc->view()->setModified(false);
+        QCOMPARE(shownCaption(doc->frame()), name);
     }
 };
 

@@ -24,6 +24,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QDialog>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -414,6 +416,14 @@ private slots:
         // A button past the end of the list does nothing.
         QVERIFY(frame->routeCommand(3005));
         QCOMPARE(frame->activeDocument(), a);
+
+        // A window that is not the active one closes with its own button.
+        CRowvexDoc* d = open(QStringLiteral("fourth.csv"));
+        QCOMPARE(frame->activeDocument(), d);
+        QVERIFY(a->frame()->close());
+        QCOMPARE(frame->documentButtonTexts(), QStringList({"third", "fourth"}));
+        QCOMPARE(frame->documentButtonIds(), QList<int>({3000, 3001}));
+        QCOMPARE(frame->activeDocument(), d);
     }
 
     void documentBarFollowsSetting()
@@ -721,6 +731,20 @@ private slots:
         QVERIFY(frame->routeCommand(32859));
         QCOMPARE(ui->messageTexts(), QStringList{"Сохранить изменения a.csv?"});
         QCOMPARE(frame->documentCount(), 3);
+
+        // A new table saved by the walk while another window is active gets
+        // its name on its own button.
+        a->setModified(false);
+        c->setModified(false);
+        CRowvexDoc* fresh = frame->docManager()->newDocument();
+        fresh->setModified(true);
+        frame->docManager()->activate(b);
+        ui->clear();
+        ui->queueAnswer(Ui::AnswerYes);
+        ui->queueFileName(dir->filePath(QStringLiteral("named.csv")));
+        QVERIFY(frame->routeCommand(32859));
+        QCOMPARE(fresh->title(), QStringLiteral("named.csv"));
+        QCOMPARE(frame->documentButtonTexts(), QStringList({"a", "b", "c", "named"}));
     }
 
     void closeAll()
@@ -768,6 +792,78 @@ private slots:
         rb = b->frame()->geometry();
         QCOMPARE(ra.height(), area.height());
         QVERIFY(ra.right() < rb.left() || rb.right() < ra.left());
+    }
+
+    void windowMenuListsWindows()
+    {
+        QMenu* menu = popup(*frame, QStringLiteral("Окно"));
+        QVERIFY(menu);
+        const QStringList own = itemsOf(menu->actions());
+        emit menu->aboutToShow();
+        QCOMPARE(itemsOf(menu->actions()), own);
+
+        CRowvexDoc* a = open(QStringLiteral("a&b.csv"));
+        CRowvexDoc* b = open(QStringLiteral("b.csv"));
+        QVERIFY(a && b);
+        emit menu->aboutToShow();
+        QCOMPARE(itemsOf(menu->actions()), own + QStringList({"-", "&1 a&&b.csv", "&2 b.csv"}));
+        QList<QAction*> entries = menu->actions().mid(own.size() + 1);
+        QVERIFY(!entries.at(0)->isChecked());
+        QVERIFY(entries.at(1)->isChecked());
+        entries.at(0)->trigger();
+        QCOMPARE(frame->activeDocument(), a);
+        // Shown again, the list follows the windows: no entries pile up.
+        emit menu->aboutToShow();
+        entries = menu->actions().mid(own.size() + 1);
+        QCOMPARE(entries.size(), 2);
+        QVERIFY(entries.at(0)->isChecked());
+
+        // Nine numbered windows at most; the rest through the list of all.
+        QList<CRowvexDoc*> docs{a, b};
+        for (int i = 3; i <= 11; ++i)
+            docs.append(open(QStringLiteral("t%1.csv").arg(i)));
+        emit menu->aboutToShow();
+        entries = menu->actions().mid(own.size() + 1);
+        QCOMPARE(entries.size(), 10);
+        QCOMPARE(entries.at(8)->text(), QStringLiteral("&9 t9.csv"));
+        QCOMPARE(entries.at(9)->text(), QStringLiteral("Другие окна..."));
+        QStringList listed;
+        ui->queueDialog([&listed](QDialog& dialog) {
+            auto* list = dialog.findChild<QListWidget*>();
+            for (int i = 0; list && i < list->count(); ++i)
+                listed << list->item(i)->text();
+            if (list)
+                list->setCurrentRow(10);
+            return int(QDialog::Accepted);
+        });
+        entries.at(9)->trigger();
+        QCOMPARE(ui->dialogTitles, QStringList{"Выбор окна"});
+        QCOMPARE(listed.size(), 11);
+        QCOMPARE(listed.first(), QStringLiteral("a&b.csv"));
+        QCOMPARE(frame->activeDocument(), docs.at(10));
+    }
+
+    void captionFollowsMaximizedWindows()
+    {
+        frame->show();
+        CRowvexDoc* a = open(QStringLiteral("utf8.csv"));
+        CRowvexDoc* b = open(QStringLiteral("ru_sort.csv"));
+        settle();
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Vandrel Tabrix - ru_sort.csv"));
+        b->frame()->showMaximized();
+        settle();
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Vandrel Tabrix - [ru_sort.csv]"));
+        QVERIFY(frame->routeCommand(32838));
+        settle();
+        QCOMPARE(frame->activeDocument(), a);
+        QVERIFY(a->frame()->isMaximized());
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Vandrel Tabrix - [utf8.csv]"));
+        a->setModified(true);
+        settle();
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Vandrel Tabrix - [utf8.csv*]"));
+        a->frame()->showNormal();
+        settle();
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Vandrel Tabrix - utf8.csv"));
     }
 
     void droppedFilesOpen()

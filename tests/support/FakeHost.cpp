@@ -42,31 +42,28 @@ void FakeHost::removeTemplateButton()
     templateButton = false;
 }
 
-int FakeHost::activeIndex() const
+int FakeHost::indexOf(const CRowvexDoc* document) const
 {
     if (!manager_)
         return -1;
-    return manager_->indexOf(manager_->activeDocument());
+    const int i = manager_->indexOf(document);
+    return i < 0 ? -1 : i + (templateButton ? 1 : 0);
 }
 
-void FakeHost::removeDocumentButton()
+void FakeHost::removeDocumentButton(const CRowvexDoc* document)
 {
     calls.append(QStringLiteral("remove"));
-    const int windows = manager_ && manager_->mdiArea() ? int(manager_->mdiArea()->subWindowList().size()) : 0;
-    if (windows < bar.size()) {
-        if (!bar.isEmpty())
-            bar.removeLast();
-        return;
-    }
-    const int i = activeIndex();
+    const int i = indexOf(document);
     if (i >= 0 && i < bar.size())
         bar.removeAt(i);
+    else if (!bar.isEmpty())
+        bar.removeLast();
 }
 
-void FakeHost::setDocumentButtonText(const QString& text)
+void FakeHost::setDocumentButtonText(const CRowvexDoc* document, const QString& text)
 {
     calls.append(QStringLiteral("setText:") + text);
-    const int i = activeIndex();
+    const int i = indexOf(document);
     if (i >= 0 && i < bar.size())
         bar[i] = text;
 }

@@ -29,8 +29,8 @@ public:
 
     void addDocumentButton(const QString& text) override;
     void removeTemplateButton() override;
-    void removeDocumentButton() override;
-    void setDocumentButtonText(const QString& text) override;
+    void removeDocumentButton(const CRowvexDoc* document) override;
+    void setDocumentButtonText(const CRowvexDoc* document, const QString& text) override;
     bool startupFlag() const override { return startup; }
     void clearStartupFlag() override { startup = false; }
     CRowvexDoc* openDocumentFile(const QString& path) override;
@@ -38,7 +38,8 @@ public:
     int documentCount() const override;
 
 private:
-    int activeIndex() const;
+    // Index in the bar of the document's button, or -1.
+    int indexOf(const CRowvexDoc* document) const;
 
     CDocManager* manager_ = nullptr;
     QWidget* window_ = nullptr;

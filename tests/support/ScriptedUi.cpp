@@ -1,6 +1,7 @@
 #include "support/ScriptedUi.h"
 
 #include <QDialog>
+#include <QFileInfo>
 
 ScriptedUi::ScriptedUi()
 {
@@ -50,7 +51,11 @@ QString ScriptedUi::saveFileName(QWidget*, const QString& caption, const QString
     fileDialogCaptions.append(caption);
     saveFilters.append(filter);
     saveOptions.append(options);
-    return fileNames_.isEmpty() ? QString() : fileNames_.takeFirst();
+    QString name = fileNames_.isEmpty() ? QString() : fileNames_.takeFirst();
+    // As the real dialog does: a name without an extension gets the suffix.
+    if (!name.isEmpty() && !options.defaultSuffix.isEmpty() && !QFileInfo(name).fileName().contains(u'.'))
+        name += u'.' + options.defaultSuffix;
+    return name;
 }
 
 int ScriptedUi::execDialog(QDialog& dialog)

@@ -25,7 +25,8 @@ public:
     // Answers for the next message boxes, in order; when none is queued the
     // answer is the box's default button.
     void queueAnswer(Answer a) { answers_.append(a); }
-    // Names for the next file dialogs (empty string: cancel).
+    // Names for the next file dialogs (empty string: cancel). A save dialog
+    // adds its default suffix to a name without an extension, as the real one does.
     void queueFileName(const QString& name) { fileNames_.append(name); }
     // Handlers for the next dialog runs: they may fill the dialog's controls
     // and return the result (QDialog::Accepted or Rejected).
