@@ -17,8 +17,6 @@ namespace {
 // The program's identifier; with the user key it makes the socket's name.
 constexpr char ProgramIdentifier[] = "tabrix-BC8A0009-";
 constexpr int HeaderBytes = 4;
-// Connections served at once; a flood beyond it is turned away at the door.
-constexpr int MaxOpenConnections = 8;
 
 // What one connection has delivered so far.
 class Inbox : public QObject {
@@ -136,7 +134,7 @@ QString SingleInstanceServer::fullServerName() const
 void SingleInstanceServer::acceptConnections()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (open_ >= MaxOpenConnections || !Platform::peerIsCurrentUser(socket->socketDescriptor())) {
+        if (open_ >= SingleInstance::MaxOpenConnections || !Platform::peerIsCurrentUser(socket->socketDescriptor())) {
             drop(socket);
             continue;
         }
@@ -180,7 +178,10 @@ void SingleInstanceServer::serve(QLocalSocket* socket)
                 drop(socket);
                 return;
             }
+            // The answer goes out now, before the open is even queued: a long
+            // load must not keep the sender waiting until it gives up.
             socket->write(&SingleInstance::Acknowledgement, 1);
+            socket->flush();
             socket->disconnectFromServer();
             emit commandLineReceived(text);
         }
@@ -212,9 +213,12 @@ bool handOver(const QString& commandLine, int timeoutMs)
             break;
     if (socket.bytesToWrite() > 0)
         return false;
-    // The answer tells that the running instance has the text; without it the
-    // text still waits in the socket for that instance to read.
-    if (socket.state() == QLocalSocket::ConnectedState && socket.bytesAvailable() == 0)
-        socket.waitForReadyRead(int(deadline.remainingTime()));
-    return true;
+    // Only the answer tells that the running instance has the text: it drops
+    // connections unread when too many are open at once, and one that hangs
+    // never reads. Without the answer this start opens the file itself.
+    while (socket.bytesAvailable() < 1 && socket.state() == QLocalSocket::ConnectedState)
+        if (!socket.waitForReadyRead(int(deadline.remainingTime())))
+            break;
+    char answer = 0;
+    return socket.read(&answer, 1) == 1 && answer == SingleInstance::Acknowledgement;
 }

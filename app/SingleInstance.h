@@ -18,6 +18,8 @@ namespace SingleInstance {
 // Longest text carried; anything longer is refused by both sides.
 inline constexpr int MaxMessageBytes = 64 * 1024;
 inline constexpr char Acknowledgement = 'K';
+// Connections served at once; a flood beyond it is turned away at the door.
+inline constexpr int MaxOpenConnections = 8;
 
 // The user's private folder for the socket: the runtime folder when it is
 // private, else a folder of our own under the temporary folder; empty when
@@ -61,7 +63,7 @@ private:
     int open_ = 0;
 };
 
-// Sends the command line (an absolute path) to a running instance. True when
-// one was listening and took the whole message; false when none runs here
-// (then this instance starts normally).
+// Sends the command line (an absolute path) to a running instance. True only
+// when one answered that it took the message within the time; false when none
+// runs here or it did not answer (then this instance starts normally).
 bool handOver(const QString& commandLine, int timeoutMs = 3000);

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <memory>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -146,6 +149,8 @@ private slots:
     void staleSocketReplaced();
 
     void secondProcessHandsOver();
+    void unansweredHandOverFails();
+    void droppedHandOverOpensItself();
     void handOverWaitsForModalDialog();
     void singletonOffStartsItsOwn();
     void secondStartWithoutFileRuns();
@@ -442,6 +447,42 @@ void TestSingleInstance::secondProcessHandsOver()
     QTRY_COMPARE(ui.messages.size(), 1);
     QVERIFY(ui.messages.first().text.startsWith(clean(files.filePath(QStringLiteral("-no-such.csv")))));
     QCOMPARE(frame->docManager()->documentCount(), 1);
+}
+
+void TestSingleInstance::unansweredHandOverFails()
+{
+    // Something listens under the name but never reads: the text is not
+    // taken, whatever the socket buffered.
+    QLocalServer silent;
+    const QString name = SingleInstance::serverName();
+    QLocalServer::removeServer(name);
+    QVERIFY(silent.listen(name));
+    QVERIFY(!handOver(clean(write(QStringLiteral("unread.csv"))), 500));
+}
+
+void TestSingleInstance::droppedHandOverOpensItself()
+{
+    // The running instance has as many connections open as it serves at
+    // once and drops the next unread: the second start must not report
+    // success and end, it opens the file in a window of its own.
+    store().setValue(QStringLiteral("Settings/Singleton"), 1);
+    SingleInstanceServer server;
+    server.setConnectionTimeout(60000);
+    QVERIFY(server.listen());
+    QSignalSpy received(&server, &SingleInstanceServer::commandLineReceived);
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < SingleInstance::MaxOpenConnections; ++i) {
+        idle.push_back(std::make_unique<RawClient>(server.fullServerName()));
+        QVERIFY(idle.back()->socket.waitForConnected(2000));
+    }
+    QTest::qWait(100);
+
+    QProcess* p = secondInstance({write(QStringLiteral("dropped.csv"))});
+    // Past the hand-over's time the process still runs: it is an instance now.
+    QVERIFY(!p->waitForFinished(6000) || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0);
+    QVERIFY2(p->state() == QProcess::Running, "the second start ended instead of opening the file");
+    QCOMPARE(received.size(), 0);
+    stop(p);
 }
 
 void TestSingleInstance::handOverWaitsForModalDialog()
