@@ -8,7 +8,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TABRIX_BUILD_DIR:-$here/build}"
 
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev
-          qt6-translations-l10n fonts-liberation fonts-dejavu-core xvfb xauth)
+          qt6-translations-l10n libuchardet-dev pkg-config fonts-liberation fonts-dejavu-core xvfb xauth)
 # Only the tests need these (output checkers, the install check's validators):
 # a first start does not wait for them.
 if [ "$mode" = test ]; then

@@ -123,7 +123,8 @@ inline long long fieldIndex(std::size_t p, const std::vector<int>* order) noexce
 
 void appendQuotedField(std::string& out, std::string_view f, char d, char q)
 {
-    if (!contains(f, d) && !contains(f, q)) {
+    // A line break inside a field reads back only between quotes.
+    if (!contains(f, d) && !contains(f, q) && !contains(f, '\n') && !contains(f, '\r')) {
         out.append(f);
         return;
     }

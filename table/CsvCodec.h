@@ -13,6 +13,14 @@ class Record;
 
 namespace csv {
 
+// The separator characters one table is read and written with.
+struct Dialect {
+    char data = ';';   // between fields and header cells
+    char header = ':'; // between a header cell's title and its metadata
+    char quote = 0;    // encloses fields; 0: no quoting
+    friend bool operator==(const Dialect&, const Dialect&) = default;
+};
+
 // Next field of `line` starting at `pos` (pos < line.size()); moves pos past
 // the field and its delimiter. A field that starts with Q is quoted: it ends at
 // a Q that is the last byte or followed by D, QQ inside stands for one Q. When
@@ -47,7 +55,7 @@ void splitRecordInto(std::string_view line, std::size_t n, char d, char q,
 // index outside the fields gives an empty field; positions past the end of
 // `order` take field p). Fields missing from the record are empty.
 // The quoted join encloses a field in Q (with every Q doubled) when it holds
-// D or Q, and writes every other field as it is.
+// D, Q, CR or LF, and writes every other field as it is.
 std::string joinRecordPlain(const Record& record, std::size_t n, char d,
                             const std::vector<int>* order = nullptr);
 std::string joinRecordQuoted(const Record& record, std::size_t n, char d, char q,

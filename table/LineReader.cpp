@@ -19,6 +19,14 @@ LineReader::LineReader(ByteSource& source)
 {
 }
 
+void LineReader::setQuoting(char d, char q, std::size_t maxBytes, std::size_t maxLines)
+{
+    d_ = d;
+    q_ = q == d ? 0 : q;
+    maxBytes_ = maxBytes;
+    maxLines_ = maxLines ? maxLines : 1;
+}
+
 bool LineReader::refill()
 {
     offset_ += end_;
@@ -54,7 +62,7 @@ std::size_t LineReader::findLineEnd()
     return std::min(nextLf_, nextCr_);
 }
 
-bool LineReader::nextLine(std::string_view& line)
+bool LineReader::physicalLine(std::string_view& line, End& end)
 {
     if (error_)
         return false;
@@ -65,39 +73,33 @@ bool LineReader::nextLine(std::string_view& line)
         const std::size_t k = begin_ < end_ ? findLineEnd() : end_;
         if (k < end_) {
             const std::size_t start = begin_;
-            if (b[k] == '\n' || (k + 1 < end_ && b[k + 1] == '\n')) {
-                begin_ = k + (b[k] == '\n' ? 1 : 2);
-                if (!spilled) {
-                    line = std::string_view(b + start, k - start);
-                    return true;
-                }
+            if (b[k] == '\n') {
+                end = End::Lf;
+                begin_ = k + 1;
+            } else if (k + 1 < end_) {
+                end = b[k + 1] == '\n' ? End::CrLf : End::Cr;
+                begin_ = k + (end == End::CrLf ? 2 : 1);
+            } else {
+                // CR at the end of the buffered bytes: an LF after it is still unread.
                 spill_.append(b + start, k - start);
+                begin_ = end_;
+                end = End::Cr;
+                if (refill()) {
+                    if (b[0] == '\n') {
+                        begin_ = 1;
+                        end = End::CrLf;
+                    }
+                } else if (error_) {
+                    return false;
+                }
                 line = spill_;
                 return true;
             }
-            if (k + 1 < end_) {
-                // CR and an ordinary byte: the byte takes the CR's place.
-                begin_ = k + 2;
-                if (!spilled) {
-                    b[k] = b[k + 1];
-                    line = std::string_view(b + start, k + 1 - start);
-                    return true;
-                }
-                spill_.append(b + start, k - start);
-                spill_.push_back(b[k + 1]);
-                line = spill_;
+            if (!spilled) {
+                line = std::string_view(b + start, k - start);
                 return true;
             }
-            // CR at the end of the buffered bytes: its follower is still unread.
             spill_.append(b + start, k - start);
-            begin_ = end_;
-            if (refill()) {
-                if (b[0] != '\n')
-                    spill_.push_back(b[0]);
-                begin_ = 1;
-            } else if (error_) {
-                return false;
-            }
             line = spill_;
             return true;
         }
@@ -109,10 +111,128 @@ bool LineReader::nextLine(std::string_view& line)
         if (!refill()) {
             if (error_ || !spilled)
                 return false;
+            end = End::None;
             line = spill_;
             return true;
         }
     }
+}
+
+void LineReader::countEnd(End end)
+{
+    switch (end) {
+    case End::Lf: ++ends_.lf; break;
+    case End::CrLf: ++ends_.crlf; break;
+    case End::Cr: ++ends_.cr; break;
+    case End::None: break;
+    }
+    lastHadEnd_ = end != End::None;
+}
+
+bool LineReader::endsInsideQuote(std::string_view s, char d, char q, bool inQuote) noexcept
+{
+    const char* const p = s.data();
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    bool fieldStart = !inQuote; // i is the first byte of a field
+    while (i <= n) {
+        const void* hit = i < n ? std::memchr(p + i, q, n - i) : nullptr;
+        if (!hit)
+            return inQuote;
+        const std::size_t j = static_cast<std::size_t>(static_cast<const char*>(hit) - p);
+        if (!inQuote) {
+            // Outside quotes every D is a delimiter, so a Q opens a field
+            // exactly when a D (or the line start) is right before it.
+            const bool opens = j == i ? fieldStart : p[j - 1] == d;
+            inQuote = opens;
+            fieldStart = false;
+            i = j + 1;
+            continue;
+        }
+        if (j + 1 == n)
+            return false; // the last byte closes
+        if (p[j + 1] == d) {
+            inQuote = false;
+            fieldStart = true;
+            i = j + 2;
+        } else {
+            i = j + (p[j + 1] == q ? 2 : 1);
+        }
+    }
+    return inQuote;
+}
+
+namespace {
+
+void appendEnd(std::string& out, bool crlf, bool cr)
+{
+    if (crlf)
+        out += "\r\n";
+    else if (cr)
+        out.push_back('\r');
+    else
+        out.push_back('\n');
+}
+
+} // namespace
+
+bool LineReader::nextLine(std::string_view& line)
+{
+    unterminated_ = false;
+    if (aheadNext_ < aheadLines_.size()) {
+        const auto [b, e] = aheadLines_[aheadNext_++];
+        line = std::string_view(ahead_).substr(b, e - b);
+        ++lineNumber_;
+        return true;
+    }
+    End end = End::None;
+    if (!physicalLine(line, end))
+        return false;
+    lineNumber_ = ++physicalCount_;
+    countEnd(end);
+    if (!q_ || end == End::None || !std::memchr(line.data(), q_, line.size())
+        || !endsInsideQuote(line, d_, q_, false))
+        return true;
+
+    // A quoted field runs on over the line end.
+    joined_.assign(line);
+    aheadLines_.clear();
+    aheadNext_ = 0;
+    aheadLines_.push_back({0, joined_.size()});
+    appendEnd(joined_, end == End::CrLf, end == End::Cr);
+    std::size_t lines = 1;
+    for (;;) {
+        std::string_view next;
+        End nextEnd = End::None;
+        if (!physicalLine(next, nextEnd)) {
+            if (error_)
+                return false;
+            break; // the data ended inside the quote
+        }
+        ++physicalCount_;
+        countEnd(nextEnd);
+        ++lines;
+        const std::size_t start = joined_.size();
+        joined_.append(next);
+        aheadLines_.push_back({start, joined_.size()});
+        if (!endsInsideQuote(next, d_, q_, true)) {
+            aheadLines_.clear();
+            line = joined_;
+            return true;
+        }
+        if (nextEnd == End::None)
+            break;
+        appendEnd(joined_, nextEnd == End::CrLf, nextEnd == End::Cr);
+        if (joined_.size() > maxBytes_ || lines >= maxLines_)
+            break;
+    }
+    // Unterminated: the opening line alone, then the lines read ahead as they are.
+    ahead_.swap(joined_);
+    const auto [b, e] = aheadLines_[0];
+    line = std::string_view(ahead_).substr(b, e - b);
+    aheadNext_ = 1;
+    unterminated_ = true;
+    return true;
 }
 
 } // namespace csv

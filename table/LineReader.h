@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace csv {
 
@@ -34,38 +35,76 @@ private:
     std::size_t pos_ = 0;
 };
 
+// The line ends a reader met, by kind.
+struct LineEndCounts {
+    std::uint64_t crlf = 0;
+    std::uint64_t lf = 0;
+    std::uint64_t cr = 0;
+};
+
 // Splits the source into lines through a 16384-byte buffer.
 //
-// A line ends at LF, or at CR. After a CR the next byte is consumed as part
-// of the line end; when it is LF, CR LF is one line end; when it is any other
-// byte, that byte stays in the line as its last character (the CR itself is
-// dropped). So "a\r\nb" gives "a", "b"; "a\rb\n" gives "ab" and then "" (the
-// LF ends an empty second line); "a\rbc" gives "ab", "c"; "a\r\r" gives "a\r";
-// a CR as the very last byte just ends the line. The last line may lack a
-// line end; a stream that ends with a line end has no empty line after it.
-// Lines may be of any length and contain any byte.
+// A line ends at CR LF, at LF or at a lone CR: "a\r\nb" gives "a", "b";
+// "a\rb\n" gives "a", "b"; "a\r\r\nb" gives "a", "", "b". The last line may
+// lack a line end; a stream that ends with a line end has no empty line after
+// it. Lines may be of any length and contain any byte.
+//
+// With quoting on (setQuoting), a field that starts with the quote character
+// (at the start of the line or right after a delimiter) and is still open at
+// the line end takes the line end and the next line into itself, until a quote
+// closes it (a quote that is the line's last byte or is followed by the
+// delimiter; a doubled quote stays open), so one line may span many lines of
+// the file: "1;\"a\r\nb\";c\n" gives "1;\"a\r\nb\";c". A quote that stays open
+// for more than maxBytes bytes or maxLines lines, or until the end of the data,
+// does not join anything: the line where it opened is delivered alone (and
+// isUnterminated() says so), then the lines read ahead are delivered one by
+// one as they stand, and joining resumes after them.
 class LineReader {
 public:
     static constexpr std::size_t bufferSize = 16384;
+    static constexpr std::size_t defaultMaxJoinedBytes = std::size_t(1) << 20;
+    static constexpr std::size_t defaultMaxJoinedLines = 10000;
 
     explicit LineReader(ByteSource& source);
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
+
+    // Turns joining of quoted line breaks on (q != 0) or off (q == 0).
+    void setQuoting(char d, char q, std::size_t maxBytes = defaultMaxJoinedBytes,
+                    std::size_t maxLines = defaultMaxJoinedLines);
 
     // The next line without its line end; false at the end of the data or
     // after a read error (a line cut short by the error is not delivered).
     // The view stays valid until the next call.
     bool nextLine(std::string_view& line);
 
-    // Bytes of the stream taken up by the lines delivered so far, line ends included.
+    // Bytes of the stream taken up by the lines read so far, line ends
+    // included (lines read ahead for an unterminated quote count as read).
     std::uint64_t bytesConsumed() const noexcept { return offset_ + begin_; }
     bool hasError() const noexcept { return error_; }
 
+    // 1-based number, in the file, of the first line of the last delivered line.
+    std::uint64_t lineNumber() const noexcept { return lineNumber_; }
+    // The last delivered line holds a quote that never closed within the bounds.
+    bool isUnterminated() const noexcept { return unterminated_; }
+    // Line ends met so far (those inside joined quoted fields included).
+    const LineEndCounts& lineEnds() const noexcept { return ends_; }
+    // The last line read ended with a line end (false after a last line without one).
+    bool lastLineHadEnd() const noexcept { return lastHadEnd_; }
+
+    // Whether a line whose start is (inQuote) inside an open quoted field
+    // ends inside one, by the rules above.
+    static bool endsInsideQuote(std::string_view line, char d, char q, bool inQuote) noexcept;
+
 private:
+    enum class End : unsigned char { None, Lf, CrLf, Cr };
+    // One line of the file; `end` tells how it ended.
+    bool physicalLine(std::string_view& line, End& end);
     // Reads into the emptied buffer; false at the end or on an error.
     bool refill();
     // First LF or CR in [begin_, end_), or end_.
     std::size_t findLineEnd();
+    void countEnd(End end);
 
     ByteSource& source_;
     std::unique_ptr<char[]> buf_;
@@ -79,7 +118,25 @@ private:
     bool known_ = false;
     bool eof_ = false;
     bool error_ = false;
+    // A CR was the last byte of the previous buffer: an LF at the start of
+    // the next belongs to it.
+    bool skipLf_ = false;
     std::string spill_; // the part of a line read before the latest refill
+
+    char d_ = ';';
+    char q_ = 0;
+    std::size_t maxBytes_ = defaultMaxJoinedBytes;
+    std::size_t maxLines_ = defaultMaxJoinedLines;
+    std::string joined_;
+    // Lines read ahead for an unterminated quote: their bytes and [begin, end) pairs.
+    std::string ahead_;
+    std::vector<std::pair<std::size_t, std::size_t>> aheadLines_;
+    std::size_t aheadNext_ = 0;
+    std::uint64_t physicalCount_ = 0;
+    std::uint64_t lineNumber_ = 0;
+    bool unterminated_ = false;
+    bool lastHadEnd_ = false;
+    LineEndCounts ends_;
 };
 
 } // namespace csv

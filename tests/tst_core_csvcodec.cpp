@@ -119,6 +119,11 @@ private slots:
     void lines();
     void linesRandom();
     void lineFarLongerThanBuffer();
+    void joinedLines_data();
+    void joinedLines();
+    void joinedRandom();
+    void joinBounds();
+    void lineEndCounts();
     void readError();
 };
 
@@ -534,17 +539,17 @@ void TestCsvCodec::lines_data()
     QTest::newRow("only LF") << QByteArray("\n") << L{""};
     QTest::newRow("only CR LF") << QByteArray("\r\n") << L{""};
     QTest::newRow("empty lines") << QByteArray("a\n\n\r\nb\n") << L{"a", "", "", "b"};
-    QTest::newRow("lone CR keeps next byte") << QByteArray("a\rb\n") << L{"ab", ""};
-    QTest::newRow("lone CRs") << QByteArray("a\rbc\rde") << L{"ab", "cd", "e"};
-    QTest::newRow("CR CR") << QByteArray("a\r\r") << L{"a\r"};
-    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << L{"a\r", "", "b"};
+    QTest::newRow("lone CR ends a line") << QByteArray("a\rb\n") << L{"a", "b"};
+    QTest::newRow("lone CRs") << QByteArray("a\rbc\rde") << L{"a", "bc", "de"};
+    QTest::newRow("CR CR") << QByteArray("a\r\r") << L{"a", ""};
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << L{"a", "", "b"};
     QTest::newRow("CR at end") << QByteArray("a\r") << L{"a"};
-    QTest::newRow("LF CR") << QByteArray("a\n\rb") << L{"a", "b"};
+    QTest::newRow("LF CR") << QByteArray("a\n\rb") << L{"a", "", "b"};
     QTest::newRow("NUL and high bytes") << QByteArray("\0\xFF\n\xC3\xA9", 5)
                                         << L{QByteArray("\0\xFF", 2), "\xC3\xA9"};
     QTest::newRow("longer than buffer") << longLine + "\r\nz" << L{longLine, "z"};
     QTest::newRow("long last line") << "a\n" + longLine << L{"a", longLine};
-    QTest::newRow("CR at buffer end") << edge + "\rqz\n" << L{edge + "q", "z"};
+    QTest::newRow("CR at buffer end") << edge + "\rqz\n" << L{edge, "qz"};
     QTest::newRow("CR LF across buffer end") << edge + "\r\nz" << L{edge, "z"};
     QTest::newRow("LF at buffer end") << edge + "\nz" << L{edge, "z"};
 }
@@ -594,6 +599,139 @@ void TestCsvCodec::linesRandom()
         }
         QCOMPARE(i, expected.size());
     }
+}
+
+void TestCsvCodec::joinedLines_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArrayList>("expected");
+    QTest::addColumn<QList<int>>("lineNumbers");
+    using L = QByteArrayList;
+    using N = QList<int>;
+    QTest::newRow("LF inside quotes") << QByteArray("1;\"first line\nsecond line\";Moscow\n2;x;y\n")
+                                      << L{"1;\"first line\nsecond line\";Moscow", "2;x;y"} << N{1, 3};
+    QTest::newRow("CR LF inside quotes") << QByteArray("a;\"x\r\ny\"\r\nb\r\n") << L{"a;\"x\r\ny\"", "b"}
+                                         << N{1, 3};
+    QTest::newRow("lone CR inside quotes") << QByteArray("\"x\ry\"\rb") << L{"\"x\ry\"", "b"} << N{1, 3};
+    QTest::newRow("several breaks") << QByteArray("\"a\n\nb\n\";c\nz") << L{"\"a\n\nb\n\";c", "z"} << N{1, 5};
+    QTest::newRow("opening quote at the line end") << QByteArray("1;\"\nabc\"\n") << L{"1;\"\nabc\""} << N{1};
+    QTest::newRow("doubled quote at the end stays open")
+        << QByteArray("\"a\"\"\nb\"\n") << L{"\"a\"\"\nb\""} << N{1};
+    QTest::newRow("closed quote, no join") << QByteArray("\"a;b\";c\nd\n") << L{"\"a;b\";c", "d"} << N{1, 2};
+    QTest::newRow("quote inside a plain field") << QByteArray("5\";x\ny\n") << L{"5\";x", "y"} << N{1, 2};
+    QTest::newRow("space before the quote") << QByteArray(" \"a\nb\"\n") << L{" \"a", "b\""} << N{1, 2};
+    QTest::newRow("quote after a closed field") << QByteArray("\"a\";\"b\nc\"\n") << L{"\"a\";\"b\nc\""} << N{1};
+    QTest::newRow("never closed: lines stay apart")
+        << QByteArray("h\n1;\"open\n2;b\n3;c\n") << L{"h", "1;\"open", "2;b", "3;c"} << N{1, 2, 3, 4};
+    QTest::newRow("never closed, no final line end")
+        << QByteArray("\"a\nb") << L{"\"a", "b"} << N{1, 2};
+}
+
+void TestCsvCodec::joinedLines()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArrayList, expected);
+    QFETCH(QList<int>, lineNumbers);
+    const std::string text = str(input);
+    for (std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(5), static_cast<std::size_t>(-1)}) {
+        csv::MemorySource source(text, chunk);
+        csv::LineReader reader(source);
+        reader.setQuoting(';', '"');
+        QByteArrayList got;
+        QList<int> numbers;
+        std::string_view line;
+        while (reader.nextLine(line)) {
+            got.append(bytes(line));
+            numbers.append(int(reader.lineNumber()));
+        }
+        QCOMPARE(got, expected);
+        QCOMPARE(numbers, lineNumbers);
+        QCOMPARE(reader.bytesConsumed(), std::uint64_t(text.size()));
+    }
+}
+
+void TestCsvCodec::joinedRandom()
+{
+    std::mt19937 rng(1414);
+    const char alphabet[] = {'a', ';', '"', '"', '\n', '\r', 'b', ';'};
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const std::size_t len = rng() % 200;
+        for (std::size_t i = 0; i < len; ++i)
+            text.push_back(alphabet[rng() % sizeof alphabet]);
+        const auto expected = reference::referenceJoinedLines(text, ';', '"', 4);
+        for (std::size_t chunk : {std::size_t(1), std::size_t(3), static_cast<std::size_t>(-1)}) {
+            csv::MemorySource source(text, chunk);
+            csv::LineReader reader(source);
+            reader.setQuoting(';', '"', 1 << 20, 4);
+            std::vector<std::string> got;
+            std::string_view line;
+            while (reader.nextLine(line))
+                got.emplace_back(line);
+            QVERIFY2(got == expected, qPrintable(QByteArray::fromStdString(text).toPercentEncoding()));
+        }
+    }
+}
+
+void TestCsvCodec::joinBounds()
+{
+    // A quote open for more lines than allowed: the opening line alone, marked,
+    // and every following line as it stands; joining then works again.
+    std::string text = "h\n1;\"never closed\n";
+    for (int i = 0; i < 12; ++i)
+        text += "x" + std::to_string(i) + "\n";
+    text += "ok;\"a\nb\"\n";
+    {
+        csv::MemorySource source(text);
+        csv::LineReader reader(source);
+        reader.setQuoting(';', '"', 1 << 20, 10);
+        std::string_view line;
+        QVERIFY(reader.nextLine(line));
+        QVERIFY(!reader.isUnterminated());
+        QVERIFY(reader.nextLine(line));
+        QVERIFY(line == "1;\"never closed");
+        QVERIFY(reader.isUnterminated());
+        QCOMPARE(reader.lineNumber(), std::uint64_t(2));
+        for (int i = 0; i < 12; ++i) {
+            QVERIFY(reader.nextLine(line));
+            QVERIFY(line == "x" + std::to_string(i));
+            QVERIFY(!reader.isUnterminated());
+            QCOMPARE(reader.lineNumber(), std::uint64_t(3 + i));
+        }
+        QVERIFY(reader.nextLine(line));
+        QVERIFY(line == "ok;\"a\nb\"");
+        QCOMPARE(reader.lineNumber(), std::uint64_t(15));
+        QVERIFY(!reader.nextLine(line));
+    }
+    {
+        // The byte bound: two long lines exceed 100 bytes.
+        const std::string longText = "\"" + std::string(80, 'a') + "\n" + std::string(80, 'b') + "\n\"\n";
+        csv::MemorySource source(longText);
+        csv::LineReader reader(source);
+        reader.setQuoting(';', '"', 100, 10000);
+        std::string_view line;
+        QVERIFY(reader.nextLine(line));
+        QVERIFY(reader.isUnterminated());
+        QCOMPARE(line.size(), std::size_t(81));
+        QVERIFY(reader.nextLine(line));
+        QCOMPARE(line.size(), std::size_t(80));
+        QVERIFY(reader.nextLine(line));
+        QVERIFY(line == "\"");
+        QVERIFY(!reader.nextLine(line));
+    }
+}
+
+void TestCsvCodec::lineEndCounts()
+{
+    csv::MemorySource source("a\r\nb\nc\rd\r\ne");
+    csv::LineReader reader(source);
+    std::string_view line;
+    while (reader.nextLine(line)) {
+    }
+    QCOMPARE(reader.lineEnds().crlf, std::uint64_t(2));
+    QCOMPARE(reader.lineEnds().lf, std::uint64_t(1));
+    QCOMPARE(reader.lineEnds().cr, std::uint64_t(1));
+    QVERIFY(!reader.lastLineHadEnd());
 }
 
 void TestCsvCodec::lineFarLongerThanBuffer()
