@@ -236,6 +236,8 @@ void TestCsvCodec::join_data()
     QTest::newRow("spaces kept") << L{" a "} << '\'' << QByteArray(" a ");
     QTest::newRow("empty stays empty") << L{"", "x", ""} << '\'' << QByteArray(";x;");
     QTest::newRow("lone Q") << L{"'"} << '\'' << QByteArray("''''");
+    QTest::newRow("line breaks are quoted") << L{"a\nb", "c\r\nd", "e\rf"} << '"'
+        << QByteArray("\"a\nb\";\"c\r\nd\";\"e\rf\"");
     QTest::newRow("dq") << L{"say \"hi\"", "a;b", "it's"} << '"'
                         << QByteArray("\"say \"\"hi\"\"\";\"a;b\";it's");
     QTest::newRow("plain") << L{"a;b", "c'"} << '\0' << QByteArray("a;b;c'");

@@ -223,7 +223,7 @@ private slots:
         QTest::newRow("quoted") << QByteArray("A;B\r\n'x;y''';z\r\n") << '\''
                                 << QStringList{"x;y'|z"};
         QTest::newRow("LF ends") << QByteArray("A;B\n1;2\n3;4") << char(0) << QStringList{"1|2", "3|4"};
-        QTest::newRow("lone CR") << QByteArray("A;B\r\n1\r2;3\r\n") << char(0) << QStringList{"12|", "|3"};
+        QTest::newRow("lone CR ends a line") << QByteArray("A;B\r\n1\r2;3\r\n") << char(0) << QStringList{"1|", "2|3"};
         QTest::newRow("empty record line") << QByteArray("A;B\r\n\r\n5;6\r\n") << char(0)
                                            << QStringList{"|", "5|6"};
         QTest::newRow("NUL bytes") << QByteArray("A;B\r\nx\0y;\0\r\n", 12) << char(0)
