@@ -15,6 +15,11 @@ struct FrameSettings {
     std::int32_t docButBar = 1;
     std::int32_t saveWidth = 0;
     std::uint8_t subEdit = 0;
+    // Opening finds out a file's encoding and separators ("DetectFormat").
+    std::int32_t detectFormat = 1;
+    // The code page of files that are not UTF-8 when nothing better is
+    // known, and of new documents ("CodePage", a Windows code page number).
+    std::int32_t codePage = 1251;
 
     // The main window's settings; a process-wide default when no main window
     // installed its own (tests, the benchmark).

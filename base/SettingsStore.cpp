@@ -55,6 +55,8 @@ Placement loadSettings(FrameSettings& settings, const QRect& primaryScreen)
     settings.delimiters.data = charFromStored(readInt(QStringLiteral("Delim"), 59));
     settings.delimiters.header = charFromStored(readInt(QStringLiteral("HDelim"), 58));
     settings.delimiters.quote = charFromStored(readInt(QStringLiteral("Quote"), 0));
+    settings.detectFormat = readInt(QStringLiteral("DetectFormat"), 1);
+    settings.codePage = readInt(QStringLiteral("CodePage"), 1251);
     return placement;
 }
 
@@ -75,6 +77,8 @@ void saveSettings(const FrameSettings& settings, bool windowMaximized, const QRe
     writeInt(QStringLiteral("Delim"), storedCharCode(settings.delimiters.data));
     writeInt(QStringLiteral("HDelim"), storedCharCode(settings.delimiters.header));
     writeInt(QStringLiteral("Quote"), storedCharCode(settings.delimiters.quote));
+    writeInt(QStringLiteral("DetectFormat"), settings.detectFormat);
+    writeInt(QStringLiteral("CodePage"), settings.codePage);
     if (activeChildMaximized)
         writeInt(QStringLiteral("Maximized"), *activeChildMaximized ? 1 : 0);
 }

@@ -59,6 +59,9 @@ CRowvexView::CRowvexView(QWidget* parent)
 {
     printColumns.fill(true);
     exportColumns.fill(true);
+    const DelimiterSettings& defaults = FrameSettings::current().delimiters;
+    format_.dialect = csv::Dialect{defaults.data, defaults.header, defaults.quote};
+    format_.readDialect = format_.dialect;
 
     model_ = new RecordModel(this);
     header_ = new CRowvexHeader(this);
@@ -212,7 +215,7 @@ int CRowvexView::titleWidth(const QString& text) const
 
 int CRowvexView::titleWidth(std::string_view bytes) const
 {
-    return titleWidth(text::toDisplay(bytes));
+    return titleWidth(displayText(bytes));
 }
 
 int CRowvexView::insertRecord(int row, const std::vector<std::string>& fields)
@@ -283,7 +286,7 @@ int CRowvexView::sortKeyPosition(int k) const
 
 char CRowvexView::delimiter(int kind) const
 {
-    const DelimiterSettings& d = FrameSettings::current().delimiters;
+    const csv::Dialect& d = format_.dialect;
     switch (kind) {
     case 2: return d.header;
     case 3: return d.quote;
@@ -388,7 +391,7 @@ bool CRowvexView::viewportEvent(QEvent* event)
         const QModelIndex idx = indexAt(help->pos());
         if (idx.isValid()) {
             const std::string_view f = recordAt(idx.row()).field(std::size_t(idx.column()));
-            const QString whole = text::toDisplay(f);
+            const QString whole = displayText(f);
             const QRect cell = visualRect(idx);
             const bool cut = f.size() > RecordModel::DisplayLimit
                 || QFontMetrics(font()).horizontalAdvance(whole) + 6 > cell.width();

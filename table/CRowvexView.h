@@ -3,6 +3,7 @@
 // header items are the columns. It owns the table through its RecordModel.
 
 #include "base/CommandTarget.h"
+#include "table/DocumentFormat.h"
 #include "table/Record.h"
 
 #include <QItemSelectionModel>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class CRowvexHeader;
+class FormatSniffer;
 class QIODevice;
 class QMenu;
 class RecordModel;
@@ -136,10 +138,35 @@ public:
     int readHeader(csv::LineReader& reader, bool full);
     int readRecords(csv::LineReader& reader);
 
+    // ---- the file's form (table/FileForm.cpp) ----
+    // Encoding, line ends and separators of the document; new views take the
+    // program's separators.
+    const DocumentFormat& format() const { return format_; }
+    // The separators the table is saved with (the table is not split again).
+    void setDialect(const csv::Dialect& dialect);
+    // How the bytes are shown; the bytes themselves stay.
+    void setEncoding(const text::Encoding& encoding);
+    void setLineEnd(LineEnd end, bool byteOrderMark);
+    // Taken as given by the next load instead of being found out.
+    void setLoadOptions(const LoadOptions& options) { loadOptions_ = options; }
+    // Field or title bytes as text, in the document's encoding.
+    QString displayText(std::string_view bytes) const;
+    // Typed text as bytes in the document's encoding. A character the
+    // encoding cannot hold is refused with a message: false, out unchanged.
+    bool bytesFromTyped(const QString& text, std::string& out) const;
+    // Converts every field and title (of records the filter hides too) to
+    // another encoding. firstUnconvertible returns 0, or the 1-based number
+    // in table order of the first record that cannot be converted (-1: a
+    // title), with the character.
+    long long firstUnconvertible(const text::Encoding& to, QString* character = nullptr) const;
+    void convertTable(const text::Encoding& to);
+
     // ---- saving (table/Saving.cpp) ----
-    int writeFile(QIODevice& file);
-    int writeHeader(QIODevice& file);
-    int writeRecords(QIODevice& file);
+    // With `form`, the file is written in that encoding, line end and mark
+    // (the fields converted on the way; firstUnconvertible said they can be).
+    int writeFile(QIODevice& file, const DocumentFormat* form = nullptr);
+    int writeHeader(QIODevice& file, const DocumentFormat* form = nullptr);
+    int writeRecords(QIODevice& file, const DocumentFormat* form = nullptr);
 
     // ---- command routing ----
     bool hasCommand(int id) const override;
@@ -151,6 +178,8 @@ signals:
     // The table was changed (true) or now matches its file (false); the
     // document connects this when the view is attached to it.
     void documentModified(bool modified);
+    // The encoding, line ends or separators changed (or a load found them out).
+    void formatChanged();
 
 protected:
     bool viewportEvent(QEvent* event) override;
@@ -176,6 +205,9 @@ private:
     std::array<QPixmap, 5> headerImages_;
     std::vector<int> headerImageOf_; // by column index
     int bulkDepth_ = 0;
+    DocumentFormat format_;
+    LoadOptions loadOptions_;
+    FormatSniffer* sniffer_ = nullptr; // while loadFile reads records
 
     friend class CRowvexHeader;
 };

@@ -8,12 +8,17 @@
 #include "base/Ui.h"
 #include "res/Strings.h"
 #include "table/CsvCodec.h"
+#include "table/DialectDetect.h"
+#include "table/EncodingDetect.h"
+#include "base/FrameSettings.h"
 #include "table/QtByteSource.h"
+#include "table/RecordModel.h"
 #include "table/TextCodec.h"
 
 #include <QApplication>
 #include <QFile>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,11 +28,22 @@ constexpr std::size_t MaxFieldBytes = 255;
 // A message box cannot show a field of many megabytes; the rest is elided.
 constexpr std::size_t MaxShownBytes = 1000;
 
-QString shownText(std::string_view bytes)
+// What is looked at before the first line is read: whether the file is text,
+// its byte-order mark, its separators.
+constexpr qint64 HeadBytes = 64 * 1024;
+// Enough text for the code page guess; more only costs time.
+constexpr std::size_t GuessBytes = 256 * 1024;
+
+QString shownText(std::string_view bytes, const text::Encoding& encoding)
 {
     if (bytes.size() <= MaxShownBytes)
-        return text::toDisplay(bytes);
-    return text::toDisplay(text::cutForDisplay(bytes, MaxShownBytes)) + QChar(0x2026);
+        return encoding.decode(bytes);
+    return encoding.decode(encoding.cut(bytes, MaxShownBytes)) + QChar(0x2026);
+}
+
+std::string_view bytesOf(const QByteArray& b)
+{
+    return std::string_view(b.constData(), std::size_t(b.size()));
 }
 
 // Counts the fields of a line as splitFields would, without keeping them: a
@@ -55,12 +71,84 @@ std::size_t countFields(std::string_view line, char d, char q)
 
 } // namespace
 
+// Looks at the lines of one load for the file's encoding: UTF-8 as long as
+// every line is, else the code page the letters suggest.
+class FormatSniffer {
+public:
+    void line(std::string_view l)
+    {
+        if (!utf8 && guesser.bytesFed() >= GuessBytes)
+            return;
+        if (csv::isAscii(l) || (utf8 && csv::isValidUtf8(l)))
+            return;
+        utf8 = false;
+        guesser.feed(l);
+    }
+
+    bool utf8 = true;
+    csv::CharsetGuesser guesser;
+};
+
 int CRowvexView::loadFile(const QString& path)
 {
     QFile file(path);
     if (!openForReading(file))
         return -99;
+    const LoadOptions options = std::exchange(loadOptions_, LoadOptions());
+    const FrameSettings& settings = FrameSettings::current();
+    const bool detect = settings.detectFormat != 0;
+
+    const QByteArray head = file.peek(HeadBytes);
+    if (csv::looksBinary(bytesOf(head))
+        && showMessage(Strings::format(Strings::text(Strings::NotATextFile), {path}), Ui::YesNo, Ui::Warning,
+                       QString(), Ui::AnswerNo)
+            != Ui::AnswerYes)
+        return -5;
+
+    DocumentFormat form;
+    std::string_view body = bytesOf(head);
+    if (csv::startsWithUtf8Bom(body)) {
+        // The mark is no part of the first title; saving writes it back.
+        form.byteOrderMark = true;
+        body.remove_prefix(csv::Utf8Bom.size());
+        file.skip(qint64(csv::Utf8Bom.size()));
+    }
+    const DelimiterSettings& def = settings.delimiters;
+    const csv::Dialect defaults{def.data, def.header, def.quote};
+    if (options.dialect) {
+        form.dialect = *options.dialect;
+    } else if (detect) {
+        const csv::DialectGuess guess = csv::detectDialect(body, head.size() >= file.size(), defaults);
+        form.dialect = guess.dialect;
+        form.delimiterDetected = guess.delimiterFound;
+        form.quoteDetected = guess.quoteFound;
+    } else {
+        form.dialect = defaults;
+    }
+    form.readDialect = form.dialect;
+
+    // Until every line was seen, the first ones tell how to show messages.
+    const bool sniff = detect && !options.encoding && !form.byteOrderMark;
+    if (options.encoding) {
+        form.encoding = text::Encoding::fromName(*options.encoding);
+    } else if (form.byteOrderMark) {
+        form.encoding = text::Encoding();
+    } else if (sniff) {
+        const std::size_t lastEnd = body.find_last_of("\r\n");
+        const std::string_view whole = head.size() < HeadBytes || lastEnd == std::string_view::npos
+            ? body : body.substr(0, lastEnd);
+        form.encoding = csv::isValidUtf8(whole) ? text::Encoding() : text::Encoding::fromCodePage(settings.codePage);
+    } else {
+        form.encoding = text::Encoding::fromCodePage(settings.codePage);
+    }
+    format_ = form;
+    model_->setEncoding(form.encoding);
+
     FileLineReader input(file, path, file.size());
+    if (form.dialect.quote)
+        input.reader().setQuoting(form.dialect.data, form.dialect.quote);
+    FormatSniffer sniffer;
+    sniffer_ = sniff ? &sniffer : nullptr;
 
     tableLoaded = false;
     beginBulkInsert();
@@ -71,6 +159,28 @@ int CRowvexView::loadFile(const QString& path)
         tableLoaded = true;
     }
     endBulkInsert();
+    sniffer_ = nullptr;
+
+    if (sniff) {
+        if (sniffer.utf8) {
+            format_.encoding = text::Encoding();
+        } else {
+            const std::string guessed = sniffer.guesser.result();
+            format_.encoding = guessed.empty() ? text::Encoding::fromCodePage(settings.codePage)
+                                               : text::Encoding::fromName(QByteArray::fromStdString(guessed));
+        }
+        format_.encodingDetected = true;
+    }
+    // The line end most lines of the file have is the one written back.
+    const csv::LineEndCounts& ends = input.reader().lineEnds();
+    if (ends.lf > ends.crlf && ends.lf >= ends.cr)
+        format_.lineEnd = LineEnd::Lf;
+    else if (ends.cr > ends.crlf && ends.cr > ends.lf)
+        format_.lineEnd = LineEnd::Cr;
+    else
+        format_.lineEnd = LineEnd::CrLf;
+    format_.lastLineEnded = input.reader().lastLineHadEnd() || input.reader().bytesConsumed() == 0;
+    setEncoding(format_.encoding);
 
     // A file that fails while it is read (a vanished network share, a bad
     // sector, a directory that slipped through) is not shown half-read: it
@@ -102,6 +212,10 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
         showMessage(Strings::format(Strings::text(Strings::EmptyFile), {path}));
         return -7;
     }
+    if (sniffer_)
+        sniffer_->line(line);
+    if (reader.isUnterminated())
+        showMessage(Strings::format(Strings::text(Strings::QuoteNotClosed), {QString::number(reader.lineNumber())}));
 
     const std::size_t n = countFields(line, d, q);
     if (n > std::size_t(MaxColumns)) {
@@ -133,7 +247,8 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
                 title.assign(1, ' ');
             } else if (title.size() >= MaxTitleBytesRead) {
                 showMessage(Strings::format(Strings::text(Strings::TitleTooLong),
-                                            {QString::number(qulonglong(c + 1)), shownText(title)}));
+                                            {QString::number(qulonglong(c + 1)),
+                                             shownText(title, format_.encoding)}));
                 title.resize(MaxTitleBytesRead);
             }
         }
@@ -157,6 +272,7 @@ int CRowvexView::readRecords(csv::LineReader& reader)
     const std::size_t n = std::size_t(columnCount());
     int k = rowCount() + 1;
     bool warned = false;
+    bool quoteWarned = false;
 
     const FileLineReader* file = FileLineReader::fileOf(reader);
     CProgressDlg progress;
@@ -168,12 +284,20 @@ int CRowvexView::readRecords(csv::LineReader& reader)
     std::string_view line;
     while (reader.nextLine(line)) {
         progress.advance(qint64(line.size()));
+        if (sniffer_)
+            sniffer_->line(line);
+        if (reader.isUnterminated() && !quoteWarned) {
+            // One message a load: a broken file could raise thousands.
+            quoteWarned = true;
+            showMessage(
+                Strings::format(Strings::text(Strings::QuoteNotClosed), {QString::number(reader.lineNumber())}));
+        }
         csv::splitRecordInto(line, n, d, q, fields, scratch);
         if (!warned) {
             for (std::string_view f : fields) {
                 if (f.size() > MaxFieldBytes) {
                     showMessage(Strings::format(Strings::text(Strings::FieldTooLong),
-                                                {QString::number(k), shownText(f)}));
+                                                {QString::number(k), shownText(f, format_.encoding)}));
                     warned = true; // later lines stay quiet; this line's other long fields still speak
                 }
             }

@@ -42,7 +42,7 @@ QVariant RecordModel::data(const QModelIndex& index, int role) const
         return QVariant();
     if (role == Qt::DisplayRole) {
         const std::string_view f = record(index.row()).field(std::size_t(index.column()));
-        return text::toDisplay(text::cutForDisplay(f, DisplayLimit));
+        return text::toCellText(encoding_.cut(f, DisplayLimit), encoding_);
     }
     return QVariant();
 }
@@ -51,10 +51,21 @@ QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int r
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
         && section < int(titles_.size()))
-        return text::toDisplay(titles_[std::size_t(section)]);
+        return encoding_.decode(titles_[std::size_t(section)]);
     if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void RecordModel::setEncoding(const text::Encoding& encoding)
+{
+    if (encoding == encoding_)
+        return;
+    encoding_ = encoding;
+    if (!titles_.empty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(titles_.size()) - 1);
+    if (announced_ > 0 && !titles_.empty())
+        emit dataChanged(index(0, 0), index(announced_ - 1, int(titles_.size()) - 1), {Qt::DisplayRole});
 }
 
 Qt::ItemFlags RecordModel::flags(const QModelIndex& index) const

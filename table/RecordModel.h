@@ -24,6 +24,7 @@
 // selection model (RecordSelectionModel) is built on it.
 
 #include "table/Record.h"
+#include "table/TextCodec.h"
 
 #include <QAbstractTableModel>
 #include <cstdint>
@@ -132,6 +133,10 @@ public:
     // Every marked row, ascending.
     std::vector<int> markedRows() const;
 
+    // How field and title bytes are shown (the document's encoding).
+    const text::Encoding& encoding() const { return encoding_; }
+    void setEncoding(const text::Encoding& encoding);
+
     // Bytes the table holds (record blocks, for the benchmark's accounting).
     std::size_t payloadBytes() const;
 
@@ -163,4 +168,5 @@ private:
     std::vector<std::string> titles_;
     int announced_ = 0; // rows the view has been told of
     int bulkDepth_ = 0;
+    text::Encoding encoding_;
 };

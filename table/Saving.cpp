@@ -1,5 +1,6 @@
 // Writing the view's table as a CSV file: the header line, then every record
-// in table order with the columns in display order, each line ended by CR LF.
+// in table order with the columns in display order, each line ended by the
+// document's line end (CR LF for new tables), in the document's encoding.
 
 #include "table/CRowvexView.h"
 
@@ -31,27 +32,56 @@ bool writeAll(QIODevice& file, const std::string& bytes)
 
 } // namespace
 
-int CRowvexView::writeFile(QIODevice& file)
+namespace {
+
+// The field bytes to write: as they are, or converted to the target encoding.
+class Converter {
+public:
+    Converter(const text::Encoding& from, const DocumentFormat* form)
+        : from_(from), to_(form ? form->encoding : from), active_(!(to_ == from_))
+    {
+    }
+    bool active() const { return active_; }
+    std::string operator()(std::string_view bytes) const
+    {
+        std::string out;
+        to_.encode(from_.decode(bytes), out);
+        return out;
+    }
+
+private:
+    text::Encoding from_;
+    text::Encoding to_;
+    bool active_;
+};
+
+} // namespace
+
+int CRowvexView::writeFile(QIODevice& file, const DocumentFormat* form)
 {
     WaitCursor wait;
-    int r = writeHeader(file);
+    int r = writeHeader(file, form);
     if (r >= 0)
-        r = writeRecords(file);
+        r = writeRecords(file, form);
     return r;
 }
 
-int CRowvexView::writeHeader(QIODevice& file)
+int CRowvexView::writeHeader(QIODevice& file, const DocumentFormat* form)
 {
+    const DocumentFormat& target = form ? *form : format_;
+    const Converter convert(format_.encoding, form);
     const char d = delimiter(1);
     const char h = delimiter(2);
     const bool saveWidth = FrameSettings::current().saveWidth != 0;
     const int n = columnCount();
 
     std::string line;
+    if (target.byteOrderMark && target.encoding.isUtf8())
+        line = "\xEF\xBB\xBF";
     for (int p = 0; p < n; ++p) {
         if (p > 0)
             line.push_back(d);
-        line += columnTitle(p);
+        line += convert.active() ? convert(columnTitle(p)) : columnTitle(p);
         if (!saveWidth)
             continue;
         int key = 0;
@@ -67,14 +97,19 @@ int CRowvexView::writeHeader(QIODevice& file)
         }
         line += csv::headerCellSuffix(true, h, columnWidthAt(columnAtPosition(p)), key, type);
     }
-    line += "\r\n";
+    // A file whose last line had no line end gets none after it again.
+    if (recordModel()->tableCount() > 0 || target.lastLineEnded)
+        line += lineEndBytes(target.lineEnd);
     return writeAll(file, line) ? 0 : -1;
 }
 
-int CRowvexView::writeRecords(QIODevice& file)
+int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
 {
     const char d = delimiter(1);
     const char q = delimiter(3);
+    const DocumentFormat& target = form ? *form : format_;
+    const Converter convert(format_.encoding, form);
+    const std::string_view lineEnd = lineEndBytes(target.lineEnd);
 
     CProgressDlg progress;
     // Every record of the table in table order: records the filter hides
@@ -95,8 +130,19 @@ int CRowvexView::writeRecords(QIODevice& file)
     for (int row = 0; row < r; ++row) {
         if (row + ahead < r)
             model.tableRecord(row + ahead).prefetch();
-        csv::appendRecord(buffer, model.tableRecord(row), std::size_t(n), d, q, &order);
-        buffer += "\r\n";
+        if (convert.active()) {
+            const Record& source = model.tableRecord(row);
+            std::vector<std::string> fields;
+            fields.reserve(source.size());
+            for (std::size_t i = 0; i < source.size(); ++i)
+                fields.push_back(convert(source.field(i)));
+            buffer += q ? csv::joinRecordQuoted(fields, std::size_t(n), d, q, &order)
+                        : csv::joinRecordPlain(fields, std::size_t(n), d, &order);
+        } else {
+            csv::appendRecord(buffer, model.tableRecord(row), std::size_t(n), d, q, &order);
+        }
+        if (row + 1 < r || target.lastLineEnded)
+            buffer += lineEnd;
         if (buffer.size() >= WriteChunk) {
             if (!writeAll(file, buffer)) {
                 result = -1;

@@ -237,7 +237,12 @@ private slots:
         QFETCH(QStringList, rows);
         FrameSettings::current().delimiters.quote = quote;
         CRowvexView view;
+        // A NUL byte makes the file look binary: the question comes first.
+        const bool binary = bytes.contains('\0');
+        ui->queueAnswer(Ui::AnswerYes);
         QCOMPARE(view.loadFile(write(bytes)), 1);
+        QCOMPARE(ui->messages.size(), binary ? 1 : 0);
+        ui->clear();
         QStringList got;
         for (int r = 0; r < view.rowCount(); ++r) {
             QStringList fs;
@@ -301,11 +306,24 @@ private slots:
         for (char& c : bytes)
             c = char(gen() & 0xFF);
         bytes.prepend("A;B;C\n");
+        const QString path = write(bytes);
+        {
+            // Not loaded unless the user says so; No is the default.
+            CRowvexView view;
+            QCOMPARE(view.loadFile(path), -5);
+            QCOMPARE(ui->messages.size(), 1);
+            QCOMPARE(ui->messages[0].buttons, Ui::YesNo);
+            QCOMPARE(ui->messages[0].defaultButton, Ui::AnswerNo);
+            QVERIFY(ui->messages[0].text.contains(path));
+            QCOMPARE(view.columnCount(), 0);
+        }
+        ui->clear();
         CRowvexView view;
-        QCOMPARE(view.loadFile(write(bytes)), 1);
+        ui->queueAnswer(Ui::AnswerYes);
+        QCOMPARE(view.loadFile(path), 1);
         QCOMPARE(view.columnCount(), 3);
         QVERIFY(view.rowCount() > 100);
-        QVERIFY(ui->messages.size() <= 3);
+        QVERIFY(ui->messages.size() <= 4);
     }
 
     void openFailures_data()

@@ -31,7 +31,7 @@ private slots:
     void displayCut();
     void undecodableBytesKept();
     void draggedColumn();
-    void delimiterReadAtEveryCall();
+    void delimitersPerDocument();
     void selectionOperations();
     void bulkInsertShowsRowsOnce();
     void tooltipIsPlainText();
@@ -149,19 +149,27 @@ void TestTable::draggedColumn()
     QCOMPARE(v.exportColumns[0], true);
 }
 
-void TestTable::delimiterReadAtEveryCall()
+void TestTable::delimitersPerDocument()
 {
-    CRowvexView v;
+    // A view takes the program's separators when it is made and keeps its
+    // own from then on; a new setting applies to views made later.
     FrameSettings& s = FrameSettings::current();
     const DelimiterSettings saved = s.delimiters;
+    CRowvexView v;
     QCOMPARE(v.delimiter(1), ';');
     QCOMPARE(v.delimiter(2), ':');
     QCOMPARE(v.delimiter(3), '\0');
     QCOMPARE(v.delimiter(7), ';'); // any other kind: the data delimiter
     s.delimiters = {'\t', '=', '"'};
-    QCOMPARE(v.delimiter(1), '\t');
-    QCOMPARE(v.delimiter(2), '=');
-    QCOMPARE(v.delimiter(3), '"');
+    QCOMPARE(v.delimiter(1), ';');
+    CRowvexView w;
+    QCOMPARE(w.delimiter(1), '\t');
+    QCOMPARE(w.delimiter(2), '=');
+    QCOMPARE(w.delimiter(3), '"');
+    v.setDialect(csv::Dialect{',', ':', '\''});
+    QCOMPARE(v.delimiter(1), ',');
+    QCOMPARE(v.delimiter(3), '\'');
+    QCOMPARE(w.delimiter(1), '\t');
     s.delimiters = saved;
 }
 
