@@ -136,6 +136,8 @@ private:
         int columnCount = 0;
         bool cellEditOpen = false;
         bool filterOn = false;
+        bool canUndo = false;
+        bool canRedo = false;
         int documentCount = 0;
     };
     CommandContext commandContext() const;

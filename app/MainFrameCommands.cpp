@@ -11,6 +11,7 @@
 #include "doc/CRowvexDoc.h"
 #include "res/Commands.h"
 #include "table/CRowvexView.h"
+#include "table/UndoStack.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,6 +89,8 @@ CMainFrame::CommandContext CMainFrame::commandContext() const
     c.columnCount = view->columnCount();
     c.cellEditOpen = cellEditOpen(*view);
     c.filterOn = filterOnOf(*view);
+    c.canUndo = view->undoStack().canUndo();
+    c.canRedo = view->undoStack().canRedo();
     return c;
 }
 
@@ -140,6 +143,12 @@ std::optional<bool> CMainFrame::ruleFor(int id, const CommandContext& c)
         break;
     case Filter:
         allowed = true;
+        break;
+    case Undo:
+        allowed = c.canUndo;
+        break;
+    case Redo:
+        allowed = c.canRedo;
         break;
     default:
         if (!isDocumentButton(id))

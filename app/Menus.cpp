@@ -1,5 +1,8 @@
 #include "app/Menus.h"
 
+#include "res/Commands.h"
+#include "res/Strings.h"
+
 namespace Menus {
 
 const QList<Popup>& menuBar()
@@ -31,6 +34,9 @@ const QList<Popup>& menuBar()
          }},
         {"Правка",
          {
+             {Commands::Undo, Strings::utf8(Strings::UndoMenu)},
+             {Commands::Redo, Strings::utf8(Strings::RedoMenu)},
+             {0, nullptr},
              {32785, "Править запись\tEnter"},
              {32801, "Дублировать запись\tAlt+D"},
              {32784, "Удалить запись(и)\tDel"},

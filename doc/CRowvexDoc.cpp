@@ -194,6 +194,9 @@ bool CRowvexDoc::store(const QString& path)
         return false;
     if (!doSave(path))
         return false;
+    // Through the view: its undo history marks this state as the file's.
+    if (view_)
+        view_->setModified(false);
     setModified(false);
     return true;
 }

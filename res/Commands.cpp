@@ -1,5 +1,7 @@
 #include "res/Commands.h"
 
+#include "res/Strings.h"
+
 namespace Commands {
 
 const QList<Info>& all()
@@ -74,6 +76,8 @@ const QList<Info>& all()
         {SortHelp, "Помощь по сортировке\nПомощь по сортировке", "", ""},
         {CloseAll, "Закрыть все документы\nЗакрыть всё", "", ""},
         {Properties, "Свойства файла\nСвойства файла", "", ""},
+        {Undo, Strings::utf8(Strings::UndoPrompt), "Ctrl+Z", ""},
+        {Redo, Strings::utf8(Strings::RedoPrompt), "Ctrl+Y;Ctrl+Shift+Z", ""},
     };
     return table;
 }

@@ -72,6 +72,9 @@ enum Id : int {
     CloseAll = 32884,
     Properties = 32882,
 
+    Undo = 33000,
+    Redo = 33001,
+
     DocumentButtonFirst = 3000,
     DocumentButtonLast = 3200,
 };

@@ -138,6 +138,10 @@ const std::unordered_map<int, const char*>& table()
         {FormOk, "ОК"},
         {FormCancel, "Отмена"},
         {DelimitersChangedNote, "Открытый документ не разбивается заново: новые разделители применяются при сохранении. Чтобы прочитать файл с ними, выберите «Открыть заново»."},
+        {UndoMenu, "Отменить\tCtrl+Z"},
+        {RedoMenu, "Повторить\tCtrl+Y"},
+        {UndoPrompt, "Отменить последнее изменение таблицы (Ctrl+Z)\nОтменить (Ctrl+Z)"},
+        {RedoPrompt, "Повторить отменённое изменение таблицы (Ctrl+Y, Ctrl+Shift+Z)\nПовторить (Ctrl+Y)"},
     };
     return t;
 }
@@ -148,6 +152,13 @@ QString text(int id)
     const auto& t = table();
     const auto it = t.find(id);
     return it == t.end() ? QString() : QString::fromUtf8(it->second);
+}
+
+const char* utf8(int id)
+{
+    const auto& t = table();
+    const auto it = t.find(id);
+    return it == t.end() ? "" : it->second;
 }
 
 QString sortTypeText(int sortType)

@@ -124,10 +124,18 @@ enum Id : int {
     // Own texts of the window list and of saving (53000-53099).
     MoreWindows = 53000,
     SelectWindow = 53001,
+
+    // Editing: undo and redo.
+    UndoMenu = 53100,
+    RedoMenu = 53101,
+    UndoPrompt = 53102,
+    RedoPrompt = 53103,
 };
 
 // The text of a string id; an unknown id gives an empty text.
 QString text(int id);
+// The same as UTF-8 for the static command and menu tables; "" when unknown.
+const char* utf8(int id);
 
 // The display text of a comparison kind 1..7 (list order of the sort dialogs).
 QString sortTypeText(int sortType);

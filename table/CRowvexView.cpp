@@ -2,11 +2,13 @@
 
 #include "base/FrameSettings.h"
 #include "base/Ui.h"
+#include "res/Commands.h"
 #include "res/Strings.h"
 #include "table/CRowvexHeader.h"
 #include "table/RecordModel.h"
 #include "table/RecordSelectionModel.h"
 #include "table/TextCodec.h"
+#include "table/UndoStack.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -64,6 +66,7 @@ CRowvexView::CRowvexView(QWidget* parent)
     format_.readDialect = format_.dialect;
 
     model_ = new RecordModel(this);
+    undoStack_ = new UndoStack(this);
     header_ = new CRowvexHeader(this);
     setHorizontalHeader(header_);
     setModel(model_);
@@ -102,6 +105,13 @@ CRowvexView::CRowvexView(QWidget* parent)
     connect(model_, &QAbstractItemModel::rowsInserted, this, &CRowvexView::stateChanged);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &CRowvexView::stateChanged);
     connect(model_, &QAbstractItemModel::modelReset, this, &CRowvexView::stateChanged);
+    connect(undoStack_, &UndoStack::changed, this, &CRowvexView::stateChanged);
+    // Undo and redo set the flag from the clean index, never through
+    // setModified (which would take them for a change outside the stack).
+    connect(undoStack_, &UndoStack::cleanChanged, this, [this](bool clean) {
+        emit documentModified(!clean);
+        emit stateChanged();
+    });
 }
 
 CRowvexView::~CRowvexView() = default;
@@ -261,6 +271,7 @@ int CRowvexView::insertBuilt(int row, Record&& record)
 
 void CRowvexView::clearTable()
 {
+    undoStack_->clear();
     model_->clearAll();
     headerImageOf_.clear();
 }
@@ -296,6 +307,12 @@ char CRowvexView::delimiter(int kind) const
 
 void CRowvexView::setModified(bool modified)
 {
+    if (undoStack_->isApplying())
+        return; // the stack sets the flag from its clean index
+    if (modified)
+        undoStack_->resetClean(); // a change the stack does not know about
+    else
+        undoStack_->setClean(); // loaded or saved: the table is its file
     emit documentModified(modified);
     emit stateChanged();
 }
@@ -511,6 +528,8 @@ bool CRowvexView::hasCommand(int id) const
     case 32820: // no sort
     case 32883: // sort help
     case 32779: // advanced sort
+    case Commands::Undo:
+    case Commands::Redo:
         return true;
     default:
         return id >= 32874 && id <= 32881;
@@ -524,6 +543,8 @@ void CRowvexView::runCommand(int id)
     case 32820: noSort(); break;
     case 32883: sortHelp(); break;
     case 32779: advancedSort(); break;
+    case Commands::Undo: undoStack_->undo(); break;
+    case Commands::Redo: undoStack_->redo(); break;
     default:
         if (id >= 32874 && id <= 32881)
             sortTypeCommand(id);

@@ -21,6 +21,7 @@ class QIODevice;
 class QMenu;
 class RecordModel;
 class RecordSelectionModel;
+class UndoStack;
 struct SortDescriptor;
 namespace csv {
 class LineReader;
@@ -81,6 +82,9 @@ public:
 
     RecordModel* recordModel() const { return model_; }
     CRowvexHeader* header() const { return header_; }
+    // Every change of the table's records goes through this stack; the
+    // document's modified flag follows its clean index (see UndoStack.h).
+    UndoStack& undoStack() const { return *undoStack_; }
 
     // Suspends redrawing and view notifications while many rows go in; the
     // batch is shown at once when the last guard ends.
@@ -201,6 +205,7 @@ private:
     Qt::KeyboardModifiers pressedModifiers_;
     // Select or Deselect: what a Ctrl+drag does, from the row it started on.
     mutable QItemSelectionModel::SelectionFlags ctrlDragCommand_ = QItemSelectionModel::NoUpdate;
+    UndoStack* undoStack_ = nullptr;
     CRowvexHeader* header_ = nullptr;
     std::array<QPixmap, 5> headerImages_;
     std::vector<int> headerImageOf_; // by column index

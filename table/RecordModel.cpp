@@ -85,11 +85,15 @@ void RecordModel::setTitle(int column, std::string title)
 
 std::uint32_t RecordModel::newSlot(Record&& record)
 {
+    if (slotOfId_.empty())
+        slotOfId_.push_back(NoSlot); // id 0 is no record
     if (!free_.empty()) {
         const std::uint32_t s = free_.back();
         slots_[s] = std::move(record);
         marks_[s] = 0;
         free_.pop_back();
+        slotIds_[s] = RecordId(slotOfId_.size());
+        slotOfId_.push_back(s);
         return s;
     }
     if (slots_.size() >= NoSlot)
@@ -98,16 +102,23 @@ std::uint32_t RecordModel::newSlot(Record&& record)
     // spare slot, never a half-made record.
     marks_.push_back(0);
     try {
+        slotIds_.push_back(RecordId(slotOfId_.size()));
         slots_.push_back(std::move(record));
     } catch (...) {
         marks_.pop_back();
+        if (slotIds_.size() > slots_.size())
+            slotIds_.pop_back();
         throw;
     }
-    return std::uint32_t(slots_.size() - 1);
+    const auto s = std::uint32_t(slots_.size() - 1);
+    slotOfId_.push_back(s);
+    return s;
 }
 
 void RecordModel::freeSlot(std::uint32_t slot)
 {
+    slotOfId_[slotIds_[slot]] = NoSlot;
+    slotIds_[slot] = NoRecord;
     slots_[slot] = Record();
     if (marks_[slot]) {
         marks_[slot] = 0;
@@ -158,6 +169,8 @@ void RecordModel::insertRecords(int row, std::vector<Record>&& records)
         reserveFor(order_, records.size());
     reserveFor(slots_, records.size());
     reserveFor(marks_, records.size());
+    reserveFor(slotIds_, records.size());
+    reserveFor(slotOfId_, records.size() + 1);
 
     // Where the new records go in table order: right after their listed
     // neighbour above, so that the hidden records between keep their places
@@ -189,6 +202,10 @@ void RecordModel::clearAll()
     slots_.shrink_to_fit();
     marks_.clear();
     marks_.shrink_to_fit();
+    slotIds_.clear();
+    slotIds_.shrink_to_fit();
+    slotOfId_.clear();
+    slotOfId_.shrink_to_fit();
     free_.clear();
     free_.shrink_to_fit();
     order_.clear();
@@ -605,4 +622,178 @@ std::size_t RecordModel::payloadBytes() const
     for (std::uint32_t s : order_)
         n += slots_[s].blockSize();
     return n;
+}
+
+// ---- record identity, for undo ----
+
+int RecordModel::rowOf(RecordId id) const
+{
+    if (id == NoRecord || id >= slotOfId_.size() || slotOfId_[id] == NoSlot)
+        return -1;
+    const std::vector<std::uint32_t>& listedRows = rows();
+    const auto it = std::find(listedRows.begin(), listedRows.end(), slotOfId_[id]);
+    return it == listedRows.end() ? -1 : int(it - listedRows.begin());
+}
+
+std::vector<int> RecordModel::rowsOf(const std::vector<RecordId>& ids) const
+{
+    std::vector<int> out(ids.size(), -1);
+    if (ids.size() < 4) {
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            out[i] = rowOf(ids[i]);
+        return out;
+    }
+    std::vector<int> rowOfSlot(slots_.size(), -1);
+    const std::vector<std::uint32_t>& listedRows = rows();
+    for (std::size_t r = 0; r < listedRows.size(); ++r)
+        rowOfSlot[listedRows[r]] = int(r);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const RecordId id = ids[i];
+        if (id != NoRecord && id < slotOfId_.size() && slotOfId_[id] != NoSlot)
+            out[i] = rowOfSlot[slotOfId_[id]];
+    }
+    return out;
+}
+
+Record* RecordModel::recordById(RecordId id)
+{
+    if (id == NoRecord || id >= slotOfId_.size() || slotOfId_[id] == NoSlot)
+        return nullptr;
+    return &slots_[slotOfId_[id]];
+}
+
+std::vector<RecordModel::TakenRecord> RecordModel::takeRecords(std::vector<int> rows)
+{
+    flushPending();
+    const std::vector<int> clean = cleanRows(std::move(rows));
+    std::vector<RecordId> ids;
+    ids.reserve(clean.size());
+    for (int r : clean)
+        ids.push_back(idAt(r));
+    std::vector<Record> records = removeCleanRows(clean, true);
+    std::vector<TakenRecord> taken(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        taken[i] = {ids[i], std::move(records[i])};
+    return taken;
+}
+
+void RecordModel::putRecords(const std::vector<int>& places, std::vector<TakenRecord>&& records)
+{
+    flushPending();
+    if (places.empty() || places.size() != records.size())
+        return;
+    std::vector<std::uint32_t>& listedRows = rows();
+    const std::size_t m = listedRows.size();
+    reserveFor(listedRows, records.size());
+    if (subset_)
+        reserveFor(order_, records.size());
+    reserveFor(slots_, records.size());
+    reserveFor(marks_, records.size());
+    reserveFor(slotIds_, records.size());
+    reserveFor(slotOfId_, records.size() + 1);
+
+    // Each record goes back into a slot under its own identity.
+    std::vector<std::uint32_t> added(records.size());
+    for (std::size_t j = 0; j < records.size(); ++j) {
+        const std::uint32_t s = newSlot(std::move(records[j].record));
+        const RecordId id = records[j].id;
+        if (id != NoRecord && id < slotOfId_.size() && slotOfId_[id] == NoSlot) {
+            slotOfId_[slotIds_[s]] = NoSlot;
+            slotIds_[s] = id;
+            slotOfId_[id] = s;
+        }
+        added[j] = s;
+    }
+    // In table order a record goes before the listed record that follows it
+    // in the new listing, or after the last listed record.
+    const auto tablePlace = [&](std::size_t j, const std::vector<std::size_t>& positionOfListed) {
+        const std::size_t oldRow = std::size_t(places[j]) - j;
+        if (oldRow < m)
+            return positionOfListed[oldRow];
+        return m > 0 ? positionOfListed[m - 1] + 1 : order_.size();
+    };
+
+    std::vector<std::pair<int, int>> spans;
+    for (std::size_t j = 0; j < places.size(); ++j) {
+        if (!spans.empty() && spans.back().second + 1 == places[j])
+            spans.back().second = places[j];
+        else
+            spans.emplace_back(places[j], places[j]);
+    }
+    emit rowsAboutToMove();
+
+    if (spans.size() <= MaxRemovalSpans) {
+        // First span first: the rows above each span are then already final.
+        std::size_t j = 0;
+        for (const auto& [top, bottom] : spans) {
+            const int at = std::min(top, int(listedRows.size()));
+            const int n = bottom - top + 1;
+            std::size_t tableAt = 0;
+            if (subset_)
+                tableAt = std::size_t(at) < listedRows.size()
+                    ? positionOf(listedRows[std::size_t(at)])
+                    : (listedRows.empty() ? order_.size() : positionOf(listedRows.back()) + 1);
+            beginInsertRows(QModelIndex(), at, at + n - 1);
+            listedRows.insert(listedRows.begin() + at, added.begin() + std::ptrdiff_t(j),
+                              added.begin() + std::ptrdiff_t(j) + n);
+            if (subset_)
+                order_.insert(order_.begin() + std::ptrdiff_t(tableAt), added.begin() + std::ptrdiff_t(j),
+                              added.begin() + std::ptrdiff_t(j) + n);
+            j += std::size_t(n);
+            announced_ = int(listedRows.size());
+            endInsertRows();
+        }
+        return;
+    }
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (subset_) {
+        std::vector<std::size_t> positionOfSlot(slots_.size(), 0);
+        for (std::size_t p = 0; p < order_.size(); ++p)
+            positionOfSlot[order_[p]] = p;
+        std::vector<std::size_t> positionOfListed(m);
+        for (std::size_t r = 0; r < m; ++r)
+            positionOfListed[r] = positionOfSlot[listedRows[r]];
+        std::vector<std::size_t> at(added.size());
+        for (std::size_t j = 0; j < added.size(); ++j)
+            at[j] = tablePlace(j, positionOfListed);
+        std::vector<std::uint32_t> merged;
+        merged.reserve(order_.size() + added.size());
+        std::size_t j = 0;
+        for (std::size_t p = 0; p <= order_.size(); ++p) {
+            while (j < added.size() && at[j] <= p)
+                merged.push_back(added[j++]);
+            if (p < order_.size())
+                merged.push_back(order_[p]);
+        }
+        order_.swap(merged);
+    }
+    std::vector<std::uint32_t> merged;
+    merged.reserve(m + added.size());
+    std::size_t old = 0;
+    std::size_t j = 0;
+    for (std::size_t r = 0; r < m + added.size(); ++r) {
+        if (j < added.size() && (std::size_t(places[j]) == r || old >= m))
+            merged.push_back(added[j++]);
+        else
+            merged.push_back(listedRows[old++]);
+    }
+    listedRows.swap(merged);
+    announced_ = int(listedRows.size());
+    const QModelIndexList from = persistentIndexList();
+    if (!from.isEmpty()) {
+        // Old row r moves down by the records put before it: those j whose
+        // place has at most r old rows before it (places[j] - j <= r).
+        std::vector<int> before(places.size());
+        for (std::size_t k = 0; k < places.size(); ++k)
+            before[k] = places[k] - int(k);
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& i : from) {
+            const int k = int(std::upper_bound(before.begin(), before.end(), i.row()) - before.begin());
+            to.append(index(i.row() + k, i.column()));
+        }
+        changePersistentIndexList(from, to);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

@@ -140,6 +140,30 @@ public:
     // Bytes the table holds (record blocks, for the benchmark's accounting).
     std::size_t payloadBytes() const;
 
+    // ---- record identity, for undo ----
+    // Given when a record enters the table and kept through sorting, moving,
+    // filtering and being taken out and put back; never reused until the
+    // table is cleared.
+    using RecordId = std::uint32_t;
+    static constexpr RecordId NoRecord = 0;
+    RecordId idAt(int row) const { return slotIds_[slotOf(row)]; }
+    // The row listing the record, -1 when it is unlisted or gone.
+    int rowOf(RecordId id) const;
+    // rowOf for each record, in one pass over the listing when they are many.
+    std::vector<int> rowsOf(const std::vector<RecordId>& ids) const;
+    // The record, listed or not; nullptr when it is not in the table.
+    Record* recordById(RecordId id);
+    struct TakenRecord {
+        RecordId id = NoRecord;
+        Record record;
+    };
+    // takeRows with the records' identities.
+    std::vector<TakenRecord> takeRecords(std::vector<int> rows);
+    // Puts taken records back so that record i is listed at rows[i]
+    // (ascending) afterwards, keeping their identities: one insertion per
+    // contiguous span when the spans are few, else one layout change.
+    void putRecords(const std::vector<int>& rows, std::vector<TakenRecord>&& records);
+
 signals:
     // A removal, insertion or listing change is about to move rows: the
     // selection model settles its pending range on the rows as they stand.
@@ -166,6 +190,8 @@ private:
     bool subset_ = false;
     std::size_t markedCount_ = 0;
     std::vector<std::string> titles_;
+    std::vector<RecordId> slotIds_;       // by slot
+    std::vector<std::uint32_t> slotOfId_; // by id
     int announced_ = 0; // rows the view has been told of
     int bulkDepth_ = 0;
     text::Encoding encoding_;

@@ -167,7 +167,8 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("edit") << "Правка"
-                              << QStringList{"Править запись\tEnter", "Дублировать запись\tAlt+D",
+                              << QStringList{"Отменить\tCtrl+Z", "Повторить\tCtrl+Y", "-",
+                                             "Править запись\tEnter", "Дублировать запись\tAlt+D",
                                              "Удалить запись(и)\tDel", "-", "Новая запись\tIns",
                                              "Добавить запись\tAlt+A", "-", "Копировать запись(и)\tCtrl+Ins",
                                              "Вставить запись(и)\tShift-Ins", "-",

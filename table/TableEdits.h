@@ -1,0 +1,115 @@
+#pragma once
+// The undoable steps every feature that changes records builds on: field
+// changes (cell and form edits, replace), records put in (add, duplicate,
+// paste, import) and records taken out (delete), and a group of steps done
+// and undone as one. Each finds its records by identity, so a sort or a
+// filter change between the change and its undo does not misplace it.
+//
+// Typical use (the change is made by the helper, the step lands on the stack):
+//
+//     edits::setFields(view, {{view.recordModel()->idAt(row), column, bytes}});
+//     edits::removeRows(view, view.selectedRows());
+//     view.insertRecord(row, fields);  edits::recordInserted(view, {row});
+
+#include "table/EditCommand.h"
+#include "table/RecordModel.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CRowvexView;
+
+// New values for fields of records; before values are read when applied.
+class FieldChangesEdit : public EditCommand {
+public:
+    struct Change {
+        RecordModel::RecordId id = RecordModel::NoRecord;
+        int column = 0;
+        std::string before;
+        std::string after;
+    };
+    FieldChangesEdit(CRowvexView& view, std::vector<Change> changes);
+
+    void undo() override;
+    void redo() override;
+    std::size_t memoryBytes() const override;
+    const std::vector<Change>& changes() const { return changes_; }
+
+private:
+    void apply(bool after);
+
+    CRowvexView& view_;
+    std::vector<Change> changes_;
+};
+
+// Records that went in at the given rows (ascending, as they stand after the
+// insertion). Undo takes them out again and holds their bytes.
+class RecordsInsertedEdit : public EditCommand {
+public:
+    RecordsInsertedEdit(CRowvexView& view, std::vector<int> rows);
+
+    void undo() override;
+    void redo() override;
+    std::size_t memoryBytes() const override;
+
+private:
+    CRowvexView& view_;
+    std::vector<int> rows_;
+    std::vector<RecordModel::RecordId> ids_;
+    std::vector<RecordModel::TakenRecord> held_;
+};
+
+// Records taken out of the rows given (ascending, as they stood before);
+// the step owns them until its undo puts them back at those rows.
+class RecordsRemovedEdit : public EditCommand {
+public:
+    RecordsRemovedEdit(CRowvexView& view, std::vector<int> rows, std::vector<RecordModel::TakenRecord> taken);
+
+    void undo() override;
+    void redo() override;
+    std::size_t memoryBytes() const override;
+
+private:
+    CRowvexView& view_;
+    std::vector<int> rows_;
+    std::vector<RecordModel::RecordId> ids_;
+    std::vector<RecordModel::TakenRecord> held_;
+    std::size_t bytes_ = 0;
+};
+
+// Several steps as one: undone last first.
+class EditGroup : public EditCommand {
+public:
+    void add(std::unique_ptr<EditCommand> step) { steps_.push_back(std::move(step)); }
+    bool isEmpty() const { return steps_.empty(); }
+
+    void undo() override;
+    void redo() override;
+    std::size_t memoryBytes() const override;
+
+private:
+    std::vector<std::unique_ptr<EditCommand>> steps_;
+};
+
+namespace edits {
+
+struct FieldValue {
+    RecordModel::RecordId id;
+    int column;
+    std::string value;
+};
+// Stores the values whose bytes differ from the field's, as one step; false
+// (and no step) when none differs.
+bool setFields(CRowvexView& view, const std::vector<FieldValue>& values);
+// Removes the rows (any order, duplicates allowed) in one compaction and
+// pushes the step; returns the number removed.
+int removeRows(CRowvexView& view, std::vector<int> rows);
+// Pushes the step for records just inserted at these rows (as they stand now).
+void recordsInserted(CRowvexView& view, std::vector<int> rows);
+
+// Selects exactly the given rows (ascending) in one selection change; the
+// first becomes focused and the selection mark.
+void selectOnly(CRowvexView& view, const std::vector<int>& rows);
+
+} // namespace edits
