@@ -3,7 +3,6 @@
 #include "table/CRowvexView.h"
 #include "table/UndoStack.h"
 
-#include <QItemSelection>
 #include <algorithm>
 
 namespace {
@@ -257,22 +256,17 @@ void recordsInserted(CRowvexView& view, std::vector<int> rows)
 
 void selectOnly(CRowvexView& view, const std::vector<int>& rows)
 {
-    QItemSelectionModel* sm = view.selectionModel();
-    RecordModel& model = *view.recordModel();
-    const int lastColumn = model.columnCount() - 1;
-    sm->clearSelection();
-    if (rows.empty() || lastColumn < 0)
+    view.clearSelection();
+    if (rows.empty())
         return;
-    QItemSelection selection;
     std::size_t i = 0;
     while (i < rows.size()) {
         std::size_t j = i + 1;
         while (j < rows.size() && rows[j] == rows[j - 1] + 1)
             ++j;
-        selection.append(QItemSelectionRange(model.index(rows[i], 0), model.index(rows[j - 1], lastColumn)));
+        view.setRowsSelected(rows[i], rows[j - 1], true);
         i = j;
     }
-    sm->select(selection, QItemSelectionModel::Select);
     view.selectRow(rows.front());
 }
 
