@@ -4,6 +4,7 @@
 //
 //   tabrix-bench [--delim C] [--hdelim C] [--quote C] [--savewidth] FILE
 //                [--sort K[,K[,K]]] [--reverse] [--save OUT]
+//                [--export OUT]... [--import FILE] [--print PDF [--pages N]]
 //
 // K is POSITION:TYPE: a display position counted from 0 and a sort type code
 // (1 General, 2 case-sensitive, 3 Numeric, 4 D-M-Y, 5 M-D-Y, 6 M-Y, 7 H:M:S).
@@ -12,6 +13,9 @@
 #include "base/FrameSettings.h"
 #include "base/Ui.h"
 #include "doc/CRowvexDoc.h"
+#include "output/ExportDriver.h"
+#include "output/ImportCommands.h"
+#include "output/TablePrinter.h"
 #include "sort/SortKey.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
@@ -19,10 +23,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -117,6 +123,10 @@ struct Options {
     std::string sortText;
     bool reverse = false;
     QString saveTo;
+    QStringList exports;
+    QString importFrom;
+    QString printTo;
+    int printPages = 1000;
 };
 
 [[noreturn]] void usage(const char* why = nullptr)
@@ -126,6 +136,11 @@ struct Options {
     std::fprintf(stderr,
                  "usage: tabrix-bench [--delim C] [--hdelim C] [--quote C] [--savewidth] FILE\n"
                  "                    [--sort K[,K[,K]]] [--reverse] [--save OUT]\n"
+                 "                    [--export OUT]... [--import FILE] [--print PDF [--pages N]]\n"
+                 "  --export: every record, every column in display order; the format by\n"
+                 "      OUT's extension (csv or other, txt, html, xml, xls)\n"
+                 "  --import: appends FILE's records to the loaded table\n"
+                 "  --print: the first N (default 1000) grid pages as a PDF file\n"
                  "  K = POSITION:TYPE, position from 0; types 1 General, 2 case-sensitive,\n"
                  "      3 Numeric, 4 D-M-Y, 5 M-D-Y, 6 M-Y, 7 H:M:S\n"
                  "  C = one character, or tab, or none (for --quote)\n");
@@ -205,6 +220,14 @@ Options parseOptions(int argc, char** argv)
             o.reverse = true;
         else if (a == "--save")
             o.saveTo = QString::fromLocal8Bit(value(i));
+        else if (a == "--export")
+            o.exports << QString::fromLocal8Bit(value(i));
+        else if (a == "--import")
+            o.importFrom = QString::fromLocal8Bit(value(i));
+        else if (a == "--print")
+            o.printTo = QString::fromLocal8Bit(value(i));
+        else if (a == "--pages")
+            o.printPages = parseInt(value(i));
         else if (a.starts_with("--"))
             usage("unknown option");
         else if (o.file.isEmpty())
@@ -393,6 +416,80 @@ int main(int argc, char** argv)
         }
         printStep("save", seconds,
                   "out=" + megabytes(QFileInfo(opt.saveTo).size()) + "  " + memoryChange(before, after));
+    }
+
+    // Processor time of this process, to tell a step's own work from a busy machine.
+    auto cpuSeconds = [] {
+        timespec t {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    auto cpuText = [](double seconds) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "cpu=%.3f s", seconds);
+        return std::string(buf);
+    };
+
+    // ---- export ----
+    // All records, all columns in display order, as the export command with
+    // every column checked and "Все" chosen.
+    for (const QString& out : opt.exports) {
+        view->exportColumns.fill(true);
+        view->exportSelectedOnly = false;
+        const output::ExportFormat format = output::exportFormatFor(out);
+        const bool worksheet = format == output::ExportFormat::Xls;
+        int r = 0;
+        const double cpu0 = cpuSeconds();
+        const double seconds = timed([&] { r = output::exportTable(*view, out, format); });
+        const double cpu = cpuSeconds() - cpu0;
+        if (r != 0 && !worksheet) {
+            std::fprintf(stderr, "tabrix-bench: export to %s failed\n", qUtf8Printable(out));
+            return 1;
+        }
+        printStep("export " + QFileInfo(out).suffix().toLower().toStdString(), seconds,
+                  (r == 0 ? "out=" + megabytes(QFileInfo(out).size()) : std::string("refused")) + "  " + cpuText(cpu));
+    }
+
+    // ---- import ----
+    if (!opt.importFrom.isEmpty()) {
+        const int before = view->rowCount();
+        const MemoryReading m0 = readMemory();
+        ImportCommands import(*view);
+        int r = 0;
+        const double cpu0 = cpuSeconds();
+        const double seconds = timed([&] { r = import.importFile(opt.importFrom); });
+        const double cpu = cpuSeconds() - cpu0;
+        const MemoryReading m1 = readMemory();
+        if (r != 1) {
+            std::fprintf(stderr, "tabrix-bench: import failed (%d)\n", r);
+            return 1;
+        }
+        printStep("import", seconds,
+                  "added=" + std::to_string(view->rowCount() - before) + "  rows=" + std::to_string(view->rowCount())
+                      + "  " + memoryChange(m0, m1) + "  " + cpuText(cpu));
+    }
+
+    // ---- print ----
+    if (!opt.printTo.isEmpty()) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(opt.printTo);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(1, opt.printPages);
+        TablePrinter job(*view, PrintOptions(), QFileInfo(opt.file).fileName());
+        bool printed = false;
+        const double cpu0 = cpuSeconds();
+        const double seconds = timed([&] { printed = job.run(printer); });
+        const double cpu = cpuSeconds() - cpu0;
+        if (!printed) {
+            std::fprintf(stderr, "tabrix-bench: printing failed\n");
+            return 1;
+        }
+        printStep("print", seconds,
+                  "pages=" + std::to_string(std::min(opt.printPages, job.pageCount())) + " of "
+                      + std::to_string(job.pageCount()) + "  out=" + megabytes(QFileInfo(opt.printTo).size()) + "  "
+                      + cpuText(cpu));
     }
 
     // Everything the table and the steps left in the process since before the load.

@@ -17,17 +17,19 @@ int CCsvWriter::writeRecord(const output::FieldList& fields)
     if (!isOpen() || failed())
         return -1;
     const std::size_t n = fields.size();
+    line_.clear();
     if (const Record* record = fields.record()) {
-        csv::appendRecord(buffer_, *record, n, delimiter_, quote_, fields.columns());
+        csv::appendRecord(line_, *record, n, delimiter_, quote_, fields.columns());
     } else {
         std::vector<std::string> texts;
         texts.reserve(n);
         for (std::size_t i = 0; i < n; ++i)
             texts.emplace_back(fields[i]);
-        buffer_ += quote_ ? csv::joinRecordQuoted(texts, n, delimiter_, quote_)
-                          : csv::joinRecordPlain(texts, n, delimiter_);
+        line_ = quote_ ? csv::joinRecordQuoted(texts, n, delimiter_, quote_)
+                       : csv::joinRecordPlain(texts, n, delimiter_);
     }
-    buffer_ += "\r\n";
+    line_ += "\r\n";
+    put(line_);
     flushIfFull();
     return result();
 }

@@ -12,4 +12,5 @@ public:
 private:
     char delimiter_ = ';';
     char quote_ = 0;
+    std::string line_; // reused, so a record allocates nothing once it has grown
 };

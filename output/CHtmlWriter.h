@@ -25,5 +25,9 @@ public:
     static void appendEscaped(std::string& out, std::string_view text);
 
 private:
+    // The longest reference a byte becomes ("&quot;").
+    static constexpr std::size_t MaxEscapedGrowth = 6;
+    // Writes text escaped at out (room for MaxEscapedGrowth bytes a byte); returns the end.
+    static char* escapeInto(char* out, std::string_view text) noexcept;
     void writeEpilogue() override;
 };

@@ -16,17 +16,31 @@ int CTxtWriter::writeRecord(const output::FieldList& fields)
     if (!isOpen() || failed())
         return -1;
     const std::size_t n = fields.size();
+    if (widths_.size() < n)
+        widths_.resize(n, 0);
+    views_.resize(n);
+    // Padding never exceeds the width, so field bytes plus widths bound the line.
+    std::size_t need = n + 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        views_[i] = fields[i];
+        need += views_[i].size() + widths_[i];
+    }
+    char* p = room(need);
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0)
-            buffer_.push_back(' ');
-        const std::string_view field = fields[i];
-        buffer_ += field;
-        const std::uint64_t width = i < widths_.size() ? widths_[i] : 0;
-        const std::uint64_t length = encoding_.characterCount(field);
-        if (width > length)
-            buffer_.append(std::size_t(width - length), ' ');
+            *p++ = ' ';
+        const std::string_view field = views_[i];
+        p = copy(p, field);
+        const std::size_t width = widths_[i];
+        const std::size_t length = encoding_.characterCount(field);
+        if (width > length) {
+            std::memset(p, ' ', width - length);
+            p += width - length;
+        }
     }
-    buffer_ += "\r\n";
+    *p++ = '\r';
+    *p++ = '\n';
+    commit(p);
     flushIfFull();
     return result();
 }

@@ -18,5 +18,6 @@ public:
 
 private:
     std::vector<std::uint32_t> widths_;
+    std::vector<std::string_view> views_; // the record's fields, reused
     output::TextEncoding encoding_;
 };

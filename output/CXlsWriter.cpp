@@ -19,9 +19,11 @@ constexpr unsigned Xf = 0x0043;
 
 void CXlsWriter::record(unsigned type, std::string_view data)
 {
-    put16(buffer_, type);
-    put16(buffer_, unsigned(data.size()));
-    buffer_ += data;
+    std::string r;
+    put16(r, type);
+    put16(r, unsigned(data.size()));
+    r += data;
+    put(r);
 }
 
 int CXlsWriter::open(output::ByteSink& sink, const output::TextEncoding& source, const output::TextEncoding& target)
@@ -74,13 +76,15 @@ int CXlsWriter::writeCell(int row, int column, std::string_view text)
     if (cut)
         ++shortenedCells_;
     const std::size_t n = cell_.size();
-    put16(buffer_, Label);
-    put16(buffer_, unsigned(n + 8));
-    put16(buffer_, unsigned(row));
-    put16(buffer_, unsigned(column));
-    buffer_.append(3, '\0'); // cell attributes: XF 0
-    buffer_.push_back(char(n));
-    buffer_ += cell_;
+    std::string header;
+    put16(header, Label);
+    put16(header, unsigned(n + 8));
+    put16(header, unsigned(row));
+    put16(header, unsigned(column));
+    header.append(3, '\0'); // cell attributes: XF 0
+    header.push_back(char(n));
+    put(header);
+    put(cell_);
     flushIfFull();
     return result();
 }

@@ -1,5 +1,7 @@
 #include "output/CXmlWriter.h"
 
+#include <array>
+
 namespace {
 
 bool isNameStart(char32_t c)
@@ -23,11 +25,6 @@ bool isXmlChar(char32_t c)
         || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// Appends the bytes of one character as it stood in the source.
-void appendSource(std::string& out, std::string_view text, std::size_t from, std::size_t to)
-{
-    out.append(text, from, to - from);
-}
 
 } // namespace
 
@@ -45,7 +42,7 @@ std::string CXmlWriter::elementName(std::string_view title, const output::TextEn
             name.push_back('_');
         first = false;
         if (valid && c != output::TextEncoding::Replacement && isNameChar(c))
-            appendSource(name, title, from, pos);
+            name.append(title, from, pos - from);
         else
             name.push_back('_');
     }
@@ -54,33 +51,49 @@ std::string CXmlWriter::elementName(std::string_view title, const output::TextEn
     return name;
 }
 
-void CXmlWriter::appendContent(std::string& out, std::string_view text, const output::TextEncoding& encoding)
+char* CXmlWriter::contentInto(char* out, std::string_view text, const output::TextEncoding& encoding) noexcept
 {
+    // Bytes that are written as they are: printable ASCII but the markup characters.
+    static constexpr auto plain = [] {
+        std::array<bool, 256> t {};
+        for (int b = 0x20; b < 0x80; ++b)
+            t[std::size_t(b)] = b != '&' && b != '<' && b != '>';
+        return t;
+    }();
     for (std::size_t pos = 0; pos < text.size();) {
-        const auto b = static_cast<unsigned char>(text[pos]);
-        if (b >= 0x20 && b < 0x80) {
+        const std::size_t run = pos;
+        while (pos < text.size() && plain[static_cast<unsigned char>(text[pos])])
             ++pos;
-            switch (b) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out.push_back(char(b));
-            }
+        out = copy(out, text.substr(run, pos - run));
+        if (pos == text.size())
+            break;
+        const auto b = static_cast<unsigned char>(text[pos]);
+        if (b == '&' || b == '<' || b == '>') {
+            ++pos;
+            out = copy(out, b == '&' ? std::string_view("&amp;") : b == '<' ? std::string_view("&lt;")
+                                                                         : std::string_view("&gt;"));
             continue;
         }
         const std::size_t from = pos;
         bool valid = true;
         const char32_t c = encoding.next(text, pos, &valid);
-        if (c == '\r') {
-            out += "&#13;";
-        } else if (valid && isXmlChar(c)) {
-            appendSource(out, text, from, pos);
-        } else if (encoding.isUtf8()) {
-            output::appendUtf8(out, output::TextEncoding::Replacement);
-        } else {
-            out += "&#xFFFD;"; // a single-byte code page has no byte for it
-        }
+        if (c == '\r')
+            out = copy(out, "&#13;");
+        else if (valid && isXmlChar(c))
+            out = copy(out, text.substr(from, pos - from));
+        else if (encoding.isUtf8())
+            out = copy(out, "\xEF\xBF\xBD"); // U+FFFD
+        else
+            out = copy(out, "&#xFFFD;"); // a single-byte code page has no byte for it
     }
+    return out;
+}
+
+void CXmlWriter::appendContent(std::string& out, std::string_view text, const output::TextEncoding& encoding)
+{
+    const std::size_t at = out.size();
+    out.resize(at + MaxContentGrowth * text.size());
+    out.resize(std::size_t(contentInto(out.data() + at, text, encoding) - out.data()));
 }
 
 int CXmlWriter::open(output::ByteSink& sink, const std::vector<std::string>& titles,
@@ -90,11 +103,14 @@ int CXmlWriter::open(output::ByteSink& sink, const std::vector<std::string>& tit
         return -1;
     begin(sink);
     encoding_ = encoding;
-    names_.clear();
-    names_.reserve(titles.size());
-    for (const std::string& t : titles)
-        names_.push_back(elementName(t, encoding));
-    buffer_ += "<?xml version=\"1.0\" encoding=\"" + encoding.name() + "\"?>\r\n<XML>\r\n";
+    openTags_.clear();
+    closeTags_.clear();
+    for (const std::string& t : titles) {
+        const std::string name = elementName(t, encoding);
+        openTags_.push_back("    <" + name + ">");
+        closeTags_.push_back("</" + name + ">\r\n");
+    }
+    put("<?xml version=\"1.0\" encoding=\"" + encoding.name() + "\"?>\r\n<XML>\r\n");
     return result();
 }
 
@@ -102,24 +118,28 @@ int CXmlWriter::writeRecord(const output::FieldList& fields)
 {
     if (!isOpen() || failed())
         return -1;
-    static const std::string unnamed = "_";
-    buffer_ += "    <record>\r\n";
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::string& name = i < names_.size() ? names_[i] : unnamed;
-        buffer_ += "    <";
-        buffer_ += name;
-        buffer_ += '>';
-        appendContent(buffer_, fields[i], encoding_);
-        buffer_ += "</";
-        buffer_ += name;
-        buffer_ += ">\r\n";
+    static constexpr std::string_view unnamedOpen = "    <_>";
+    static constexpr std::string_view unnamedClose = "</_>\r\n";
+    static constexpr std::string_view recordStart = "    <record>\r\n";
+    static constexpr std::string_view recordEnd = "  </record>\r\n";
+    const std::size_t n = fields.size();
+    std::size_t need = recordStart.size() + recordEnd.size();
+    for (std::size_t i = 0; i < n; ++i)
+        need += (i < openTags_.size() ? openTags_[i].size() + closeTags_[i].size() : 16)
+            + MaxContentGrowth * fields[i].size();
+    char* p = copy(room(need), recordStart);
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool named = i < openTags_.size();
+        p = copy(p, named ? std::string_view(openTags_[i]) : unnamedOpen);
+        p = contentInto(p, fields[i], encoding_);
+        p = copy(p, named ? std::string_view(closeTags_[i]) : unnamedClose);
     }
-    buffer_ += "  </record>\r\n";
+    commit(copy(p, recordEnd));
     flushIfFull();
     return result();
 }
 
 void CXmlWriter::writeEpilogue()
 {
-    buffer_ += "</XML>\r\n<!-- Generated by Vandrel Tabrix -->\r\n";
+    put("</XML>\r\n<!-- Generated by Vandrel Tabrix -->\r\n");
 }

@@ -29,8 +29,13 @@ public:
     static void appendContent(std::string& out, std::string_view text, const output::TextEncoding& encoding);
 
 private:
+    // The longest a byte of content becomes ("&#xFFFD;").
+    static constexpr std::size_t MaxContentGrowth = 8;
+    static char* contentInto(char* out, std::string_view text, const output::TextEncoding& encoding) noexcept;
     void writeEpilogue() override;
 
-    std::vector<std::string> names_;
+    // Per column "    <name>" and "</name>" with the line end.
+    std::vector<std::string> openTags_;
+    std::vector<std::string> closeTags_;
     output::TextEncoding encoding_;
 };

@@ -6,17 +6,28 @@ void ExportWriter::begin(ByteSink& sink)
 {
     sink_ = &sink;
     failed_ = false;
-    buffer_.clear();
-    buffer_.reserve(FlushSize + 4096);
+    length_ = 0;
+    buffer_.assign(FlushSize + 64 * 1024, '\0');
+}
+
+void ExportWriter::makeRoom(std::size_t n)
+{
+    // What is gathered goes first; a record larger than the buffer grows it.
+    if (length_ > 0)
+        flush();
+    if (n > buffer_.size())
+        buffer_.resize(n);
 }
 
 bool ExportWriter::flush()
 {
-    if (failed_ || !sink_)
+    if (failed_ || !sink_) {
+        length_ = 0;
         return false;
-    if (!buffer_.empty() && !sink_->write(buffer_))
+    }
+    if (length_ > 0 && !sink_->write(std::string_view(buffer_.data(), length_)))
         failed_ = true;
-    buffer_.clear();
+    length_ = 0;
     return !failed_;
 }
 
@@ -28,8 +39,7 @@ int ExportWriter::close()
         writeEpilogue();
     const bool ok = flush();
     sink_ = nullptr;
-    buffer_.clear();
-    buffer_.shrink_to_fit();
+    buffer_ = std::string();
     return ok ? 0 : -1;
 }
 

@@ -14,6 +14,7 @@
 #include "table/Record.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,16 +79,49 @@ protected:
     // Hands the gathered bytes over once there are many; false after a failure.
     bool flushIfFull()
     {
-        return buffer_.size() < FlushSize ? !failed_ : flush();
+        return length_ < FlushSize ? !failed_ : flush();
     }
     bool flush();
     // The result of a record call: -1 after a failure.
     int result() const noexcept { return failed_ ? -1 : 0; }
     virtual void writeEpilogue() {}
 
-    std::string buffer_;
+    // Gathering bytes. The writers write straight into the buffer: room(n)
+    // gives space for at least n bytes, commit(end) takes what was written up
+    // to end (at most n bytes on from where room put it).
+    char* room(std::size_t n)
+    {
+        if (length_ + n > buffer_.size())
+            makeRoom(n);
+        return buffer_.data() + length_;
+    }
+    void commit(char* end) noexcept { length_ = std::size_t(end - buffer_.data()); }
+    void put(std::string_view bytes)
+    {
+        char* p = room(bytes.size());
+        std::memcpy(p, bytes.data(), bytes.size());
+        commit(p + bytes.size());
+    }
+    void put(std::size_t count, char c)
+    {
+        char* p = room(count);
+        std::memset(p, c, count);
+        commit(p + count);
+    }
+    // Copies bytes to p and returns the end.
+    static char* copy(char* p, std::string_view bytes) noexcept
+    {
+        std::memcpy(p, bytes.data(), bytes.size());
+        return p + bytes.size();
+    }
 
 private:
+    void makeRoom(std::size_t n);
+
+    // buffer_ is used up to length_; its size is its capacity, kept across
+    // records so no record pays for clearing or growing it.
+    std::string buffer_;
+    std::size_t length_ = 0;
     ByteSink* sink_ = nullptr;
     bool failed_ = false;
 };

@@ -223,8 +223,9 @@ void TablePrinter::printGridPage(QPainter& painter, int n)
     }
     y += 3 * lh / 2;
     painter.drawLine(QPointF(x0, y), QPointF(xr, y));
-    painter.setPen(dotted);
 
+    // Pen changes are state changes in the printer's output: made only where
+    // the dotted separators need them.
     for (int k = first; k >= 0 && k <= last; ++k) {
         const Record& record = view_.recordAt(rows_[std::size_t(k)]);
         const double yk = (options_.printTopMargin + k - first + 4) * lh;
@@ -234,7 +235,6 @@ void TablePrinter::printGridPage(QPainter& painter, int n)
             const QRectF r(left, yk, std::min(left + width, xr) - left, lh);
             if (band)
                 painter.fillRect(r, BandGrey);
-            painter.setPen(solid);
             painter.drawText(r, CellFlags, text);
         };
         if (numberWidth_ > 0 && x < xr) {
@@ -250,6 +250,7 @@ void TablePrinter::printGridPage(QPainter& painter, int n)
             painter.setPen(dotted);
             const double yl = yk - 2 * scaleY_;
             painter.drawLine(QPointF(x0, yl), QPointF(std::min(x0 + totalWidth_, xr), yl));
+            painter.setPen(solid);
         }
     }
 }

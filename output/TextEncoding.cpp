@@ -1,6 +1,5 @@
 #include "output/TextEncoding.h"
 
-#include <algorithm>
 
 namespace output {
 
@@ -110,10 +109,8 @@ char32_t TextEncoding::next(std::string_view bytes, std::size_t& pos, bool* vali
     return c;
 }
 
-std::size_t TextEncoding::characterCount(std::string_view bytes) const noexcept
+std::size_t TextEncoding::decodedCount(std::string_view bytes) const noexcept
 {
-    if (!utf8_ || std::all_of(bytes.begin(), bytes.end(), [](char b) { return (b & 0x80) == 0; }))
-        return bytes.size();
     std::size_t count = 0;
     for (std::size_t pos = 0; pos < bytes.size(); ++count)
         next(bytes, pos);

@@ -35,7 +35,16 @@ public:
     char32_t next(std::string_view bytes, std::size_t& pos, bool* valid = nullptr) const noexcept;
 
     // Number of characters in bytes, each undecodable byte counting as one.
-    std::size_t characterCount(std::string_view bytes) const noexcept;
+    // Inline: the export's width pass and its text writer ask for every field.
+    std::size_t characterCount(std::string_view bytes) const noexcept
+    {
+        if (!utf8_)
+            return bytes.size();
+        unsigned char high = 0;
+        for (char b : bytes)
+            high |= static_cast<unsigned char>(b);
+        return (high & 0x80) ? decodedCount(bytes) : bytes.size();
+    }
 
     // The byte of a character in this single-byte code page; false when the
     // code page cannot hold it (always false for UTF-8 above U+007F).
@@ -45,6 +54,8 @@ public:
     int codePage() const noexcept { return codePage_; }
 
 private:
+    std::size_t decodedCount(std::string_view bytes) const noexcept;
+
     bool utf8_ = true;
     int codePage_ = 0;
     std::string name_ = "UTF-8";

@@ -104,6 +104,7 @@ private slots:
     void failingSink();
     void closedWriter();
     void noColumns();
+    void recordsLargerThanTheBuffer();
     void utf8Decoding_data();
     void utf8Decoding();
 };
@@ -504,6 +505,40 @@ void TestWriters::noColumns()
     xls.writeRow(0, none);
     QCOMPARE(xls.close(), 0);
     QCOMPARE(int(biffRecords(xlsSink.data).size()), 5);
+}
+
+// Writers gather about a megabyte before handing it over; a record larger
+// than that must still come out whole and in order.
+void TestWriters::recordsLargerThanTheBuffer()
+{
+    const std::string big(3 << 20, '&');
+    output::StringSink htmlSink, xmlSink, txtSink;
+    CHtmlWriter html;
+    html.open(htmlSink, "t", {}, {});
+    QCOMPARE(html.writeRecord(Fields {"a", big, "b"}), 0);
+    QCOMPARE(html.writeRecord(Fields {"c"}), 0);
+    QCOMPARE(html.close(), 0);
+    std::string amps;
+    for (std::size_t i = 0; i < big.size(); ++i)
+        amps += "&amp;";
+    QVERIFY(htmlSink.data.find("<TD><DIV CLASS=\"row\">a</DIV></TD>\r\n<TD><DIV CLASS=\"row\">" + amps
+                               + "</DIV></TD>\r\n<TD><DIV CLASS=\"row\">b</DIV></TD>\r\n</TR>\r\n<TR>\r\n"
+                                 "<TD><DIV CLASS=\"row\">c</DIV>")
+            != std::string::npos);
+    CXmlWriter xml;
+    xml.open(xmlSink, {"x"});
+    QCOMPARE(xml.writeRecord(Fields {big}), 0);
+    QCOMPARE(xml.close(), 0);
+    QVERIFY(xmlSink.data.find("<x>" + amps + "</x>") != std::string::npos);
+    CTxtWriter txt;
+    txt.open(txtSink, {2});
+    for (int i = 0; i < 200000; ++i)
+        QCOMPARE(txt.writeRecord(Fields {i % 2 ? "ab" : "c"}), 0);
+    QCOMPARE(txt.close(), 0);
+    std::string expected;
+    for (int i = 0; i < 200000; ++i)
+        expected += i % 2 ? "ab\r\n" : "c \r\n";
+    QVERIFY(txtSink.data == expected);
 }
 
 void TestWriters::utf8Decoding_data()
