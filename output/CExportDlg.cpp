@@ -59,7 +59,7 @@ CExportDlg::CExportDlg(CRowvexView& view, QWidget* parent) : QDialog(parent), vi
 
     QStringList titles;
     for (int p = 0; p < view.columnCount(); ++p)
-        titles << text::toDisplay(view.columnTitle(p));
+        titles << view.displayText(view.columnTitle(p));
     list_->setTitles(titles);
     for (int p = 0; p < view.columnCount() && p < CRowvexView::MaxColumns; ++p)
         list_->setChecked(p, view.exportColumns[std::size_t(p)]);

@@ -94,7 +94,7 @@ CPrintOptionsDlg::CPrintOptionsDlg(CRowvexView& view, PrintOptions& options, QWi
 
     QStringList titles;
     for (int p = 0; p < view.columnCount(); ++p)
-        titles << text::toDisplay(view.columnTitle(p));
+        titles << view.displayText(view.columnTitle(p));
     list_->setTitles(titles);
     for (int p = 0; p < view.columnCount() && p < CRowvexView::MaxColumns; ++p)
         list_->setChecked(p, view.printColumns[std::size_t(p)]);

@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <array>
+
 namespace output {
 
 namespace {
@@ -75,9 +77,19 @@ bool writeRecords(const CRowvexView& view, const ExportSelection& s, WriteRecord
     return ok;
 }
 
-std::string textOfPath(const QString& text)
+// A file name in the table's encoding (for the page title); characters the
+// encoding cannot hold become "?".
+std::string nameInTableEncoding(const CRowvexView& view, const QString& name)
 {
-    return text::fromDisplay(text);
+    const text::Encoding& e = view.format().encoding;
+    std::string out;
+    if (e.encode(name, out))
+        return out;
+    out.clear();
+    for (const QChar c : name)
+        if (!e.encode(QString(c), out))
+            out.push_back('?');
+    return out;
 }
 
 } // namespace
@@ -117,9 +129,22 @@ ExportSelection exportSelection(const CRowvexView& view)
     return s;
 }
 
-TextEncoding tableEncoding(const CRowvexView&)
+TextEncoding tableEncoding(const CRowvexView& view)
 {
-    return TextEncoding::utf8();
+    const text::Encoding& e = view.format().encoding;
+    if (e.isUtf8())
+        return TextEncoding::utf8();
+    if (e.codePage() == 1251)
+        return TextEncoding::windows1251();
+    if (e.codePage() == 1252)
+        return TextEncoding::windows1252();
+    std::array<char32_t, 128> high {};
+    for (int b = 0x80; b < 0x100; ++b) {
+        const char byte = char(b);
+        const QString c = e.decode(std::string_view(&byte, 1));
+        high[std::size_t(b - 0x80)] = c.size() == 1 ? char32_t(c.at(0).unicode()) : TextEncoding::Replacement;
+    }
+    return TextEncoding::singleByte(e.name().toStdString(), high);
 }
 
 std::vector<std::uint32_t> textWidths(const CRowvexView& view, const ExportSelection& s, const TextEncoding& encoding)
@@ -183,7 +208,7 @@ int exportTable(const CRowvexView& view, const QString& path, ExportFormat forma
         for (int c : s.columns)
             pixels.push_back(view.columnWidthAt(c));
         CHtmlWriter w;
-        ok = w.open(file.sink(), textOfPath(QFileInfo(path).completeBaseName()), s.titles, pixels, encoding) == 0
+        ok = w.open(file.sink(), nameInTableEncoding(view, QFileInfo(path).completeBaseName()), s.titles, pixels, encoding) == 0
             && writeRecords(view, s, [&](std::size_t, const FieldList& f) { return w.writeRecord(f); });
         ok = w.close() == 0 && ok;
         break;

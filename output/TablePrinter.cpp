@@ -38,9 +38,9 @@ private:
     OutputHost* host_;
 };
 
-QString fieldText(const Record& record, int column)
+QString fieldText(const CRowvexView& view, const Record& record, int column)
 {
-    return text::toDisplay(record.field(std::size_t(column)));
+    return view.displayText(record.field(std::size_t(column)));
 }
 
 } // namespace
@@ -98,7 +98,7 @@ int TablePrinter::begin(QPrinter& printer)
         if (!view_.printColumns[std::size_t(p)])
             continue;
         positions_.push_back(p);
-        QString t = text::toDisplay(view_.columnTitle(p));
+        QString t = view_.displayText(view_.columnTitle(p));
         if (!options_.printOnePerPage) {
             static const QChar marks[3] = {QChar(0x00B9), QChar(0x00B2), QChar(0x00B3)};
             for (int k = 0; k < 3; ++k)
@@ -243,7 +243,7 @@ void TablePrinter::printGridPage(QPainter& painter, int n)
         }
         for (std::size_t i = 0; i < positions_.size() && x < xr; ++i) {
             const double w = columnWidth(positions_[i]);
-            cell(x, w, fieldText(record, view_.columnAtPosition(positions_[i])));
+            cell(x, w, fieldText(view_, record, view_.columnAtPosition(positions_[i])));
             x += w;
         }
         if (options_.printGrid == PrintOptions::Lines && k > first) {
@@ -290,7 +290,7 @@ void TablePrinter::printRecordPage(QPainter& painter, int n)
         painter.setPen(solid);
         painter.drawText(label, CellFlags | Qt::TextDontClip, titles_[i]);
         painter.drawText(value, CellFlags | Qt::TextDontClip,
-                         QStringLiteral(" : ") + fieldText(record, view_.columnAtPosition(positions_[i])));
+                         QStringLiteral(" : ") + fieldText(view_, record, view_.columnAtPosition(positions_[i])));
         y += lh;
         if (options_.printGrid == PrintOptions::Lines && i + 1 < positions_.size()) {
             painter.setPen(dotted);

@@ -13,6 +13,7 @@
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
+#include "table/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -220,6 +221,26 @@ private slots:
         const QByteArray page = testfiles::readBytes(html);
         QVERIFY(page.contains("<TITLE>\"report.final\"</TITLE>"));
         QVERIFY(page.endsWith("</HTML>"));
+    }
+
+    // A table held in windows-1251 is exported in it: declared so, bytes kept.
+    void singleByteTable()
+    {
+        view->setEncoding(text::Encoding::fromCodePage(1251));
+        fill({"\xc8\xec\xff"}, {{"\xc8\xe2\xe0\xed"}});
+        view->exportSelectedOnly = false;
+        QCOMPARE(output::exportTable(*view, path("w.xml"), ExportFormat::Xml), 0);
+        QVERIFY(testfiles::readBytes(path("w.xml"))
+                    .startsWith("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<XML>\r\n    <record>\r\n"
+                                "    <\xc8\xec\xff>\xc8\xe2\xe0\xed</\xc8\xec\xff>"));
+        QCOMPARE(output::exportTable(*view, path("w.html"), ExportFormat::Html), 0);
+        QVERIFY(testfiles::readBytes(path("w.html")).contains("charset=windows-1251\">"));
+        QCOMPARE(output::exportTable(*view, path("w.xls"), ExportFormat::Xls), 0);
+        const QByteArray xls = testfiles::readBytes(path("w.xls"));
+        QCOMPARE(xls.mid(8, 6), QByteArray::fromHex("42000200e304"));
+        QVERIFY(xls.contains(QByteArray("\x04\xc8\xe2\xe0\xed")));
+        QCOMPARE(output::exportTable(*view, path("w.txt"), ExportFormat::Txt), 0);
+        QCOMPARE(testfiles::readBytes(path("w.txt")), QByteArray("\xc8\xec\xff \r\n\xc8\xe2\xe0\xed\r\n"));
     }
 
     void worksheetLimit()
