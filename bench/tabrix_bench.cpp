@@ -5,6 +5,9 @@
 //   tabrix-bench [--delim C] [--hdelim C] [--quote C] [--savewidth] FILE
 //                [--sort K[,K[,K]]] [--reverse] [--save OUT]
 //                [--export OUT]... [--import FILE] [--print PDF [--pages N]]
+//                [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]
+//                [--report "P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]"]
+//                [--replace OLD NEW] [--invert]
 //
 // K is POSITION:TYPE: a display position counted from 0 and a sort type code
 // (1 General, 2 case-sensitive, 3 Numeric, 4 D-M-Y, 5 M-D-Y, 6 M-Y, 7 H:M:S).
@@ -16,11 +19,21 @@
 #include "output/ExportDriver.h"
 #include "output/ImportCommands.h"
 #include "output/TablePrinter.h"
+#include "search/FieldReplace.h"
+#include "search/FilterCommands.h"
+#include "search/FindCommands.h"
+#include "search/GotoCommands.h"
+#include "search/ReplaceCommands.h"
+#include "search/ReportCommands.h"
+#include "search/CFilterBar.h"
 #include "sort/SortKey.h"
+#include "table/NewTable.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -99,8 +112,11 @@ public:
         std::fprintf(stderr, "file dialog cancelled: %s\n", qUtf8Printable(caption));
         return QString();
     }
-    int execDialog(QDialog&) override
+    int execDialog(QDialog& dialog) override
     {
+        // The replace confirmation is answered "replace all".
+        if (dialog.objectName() == QLatin1String("dialog185"))
+            return AnswerReplaceAll;
         std::fprintf(stderr, "dialog rejected\n");
         return 0; // QDialog::Rejected
     }
@@ -111,6 +127,11 @@ public:
 struct SortKeyOption {
     int position = 0;
     int type = 1;
+};
+
+struct FilterOption {
+    int position = 0;
+    std::string text;
 };
 
 struct Options {
@@ -127,6 +148,15 @@ struct Options {
     QString importFrom;
     QString printTo;
     int printPages = 1000;
+    std::optional<std::string> find;
+    int column = -1; // display position for --find and --replace; -1 all fields
+    bool anywhere = false;
+    std::vector<FilterOption> filters;
+    std::string filterText;
+    std::string reportText;
+    ReportSettings report;
+    std::optional<std::pair<std::string, std::string>> replace;
+    bool invert = false;
 };
 
 [[noreturn]] void usage(const char* why = nullptr)
@@ -141,6 +171,10 @@ struct Options {
                  "      OUT's extension (csv or other, txt, html, xml, xls)\n"
                  "  --import: appends FILE's records to the loaded table\n"
                  "  --print: the first N (default 1000) grid pages as a PDF file\n"
+                 "                    [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]\n"
+                 "                    [--report \"P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]\"]\n"
+                 "                    [--replace OLD NEW] [--invert]\n"
+                 "  P = display position from 0; OP = 0..7 or = <> in notin > >= < <=\n"
                  "  K = POSITION:TYPE, position from 0; types 1 General, 2 case-sensitive,\n"
                  "      3 Numeric, 4 D-M-Y, 5 M-D-Y, 6 M-Y, 7 H:M:S\n"
                  "  C = one character, or tab, or none (for --quote)\n");
@@ -195,6 +229,70 @@ std::vector<SortKeyOption> parseSortKeys(std::string_view s)
     return keys;
 }
 
+std::vector<FilterOption> parseFilters(std::string_view s)
+{
+    std::vector<FilterOption> out;
+    while (!s.empty()) {
+        const std::size_t comma = s.find(',');
+        const std::string_view item = s.substr(0, comma);
+        const std::size_t colon = item.find(':');
+        if (colon == std::string_view::npos)
+            usage("a filter is POSITION:TEXT");
+        out.push_back({parseInt(item.substr(0, colon)), std::string(item.substr(colon + 1))});
+        if (comma == std::string_view::npos)
+            break;
+        s.remove_prefix(comma + 1);
+    }
+    return out;
+}
+
+// "P OP TEXT TYPE [AND|OR P OP TEXT TYPE [AND|OR P OP TEXT TYPE]]"; positions
+// are turned into columns once the table is loaded. TEXT "" stands for empty.
+ReportSettings parseReport(std::string_view s)
+{
+    std::vector<std::string> words;
+    while (!s.empty()) {
+        const std::size_t b = s.find_first_not_of(' ');
+        if (b == std::string_view::npos)
+            break;
+        s.remove_prefix(b);
+        const std::size_t e = s.find(' ');
+        words.emplace_back(s.substr(0, e));
+        s.remove_prefix(e == std::string_view::npos ? s.size() : e);
+    }
+    static const char* const ops[] = {"=", "<>", "in", "notin", ">", ">=", "<", "<="};
+    ReportSettings r;
+    std::size_t w = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0) {
+            if (w >= words.size())
+                break;
+            if (words[w] != "AND" && words[w] != "OR")
+                usage("conditions are joined by AND or OR");
+            (k == 1 ? r.join12And : r.join23And) = words[w] == "AND";
+            ++w;
+        }
+        if (w + 4 > words.size())
+            usage("a condition is P OP TEXT TYPE");
+        r.column[std::size_t(k)] = parseInt(words[w]);
+        int op = -1;
+        for (int i = 0; i < 8; ++i)
+            if (words[w + 1] == ops[i] || words[w + 1] == std::to_string(i))
+                op = i;
+        if (op < 0)
+            usage("unknown report operator");
+        r.op[std::size_t(k)] = op;
+        r.text[std::size_t(k)] = words[w + 2] == "\"\"" ? std::string() : words[w + 2];
+        r.type[std::size_t(k)] = parseInt(words[w + 3]);
+        if (r.type[std::size_t(k)] < 1 || r.type[std::size_t(k)] > 7)
+            usage("report types are 1..7");
+        w += 4;
+    }
+    if (w != words.size())
+        usage("at most three report conditions");
+    return r;
+}
+
 Options parseOptions(int argc, char** argv)
 {
     Options o;
@@ -228,6 +326,23 @@ Options parseOptions(int argc, char** argv)
             o.printTo = QString::fromLocal8Bit(value(i));
         else if (a == "--pages")
             o.printPages = parseInt(value(i));
+        else if (a == "--find")
+            o.find = std::string(value(i));
+        else if (a == "--column")
+            o.column = parseInt(value(i));
+        else if (a == "--anywhere")
+            o.anywhere = true;
+        else if (a == "--filter") {
+            o.filterText = std::string(value(i));
+            o.filters = parseFilters(o.filterText);
+        } else if (a == "--report") {
+            o.reportText = std::string(value(i));
+            o.report = parseReport(o.reportText);
+        } else if (a == "--replace") {
+            const std::string from(value(i));
+            o.replace = std::make_pair(from, std::string(value(i)));
+        } else if (a == "--invert")
+            o.invert = true;
         else if (a.starts_with("--"))
             usage("unknown option");
         else if (o.file.isEmpty())
@@ -401,6 +516,127 @@ int main(int argc, char** argv)
         const MemoryReading after = readMemory();
         printStep("sort " + opt.sortText + (opt.reverse ? " rev" : ""), seconds,
                   "rows=" + std::to_string(view->rowCount()) + "  " + memoryChange(before, after));
+    }
+
+    // ---- search steps ----
+    // Each prints what it found, so a figure can be checked: the matched
+    // count and the first matched row (-1: none).
+    RecordModel& model = *view->recordModel();
+    auto checkPosition = [&](int p) {
+        if (p >= view->columnCount()) {
+            std::fprintf(stderr, "tabrix-bench: no column at position %d\n", p);
+            std::exit(1);
+        }
+        return view->columnAtPosition(p);
+    };
+    if (opt.find) {
+        FindCommands find(*view);
+        FindSettings s;
+        s.text = *opt.find;
+        s.anywhere = opt.anywhere;
+        s.allFields = opt.column < 0;
+        s.fieldEntry = opt.column < 0 ? view->columnCount() : opt.column;
+        s.column = opt.column < 0 ? 0 : checkPosition(opt.column);
+        find.setSettings(s);
+        view->clearSelection();
+        view->selectRow(0);
+        // Find next from the first record: the search starts at the second.
+        const double seconds = timed([&] { find.findNext(); });
+        const int row = view->focusedRow() == 0 ? -1 : view->focusedRow();
+        printStep("find", seconds,
+                  "text=\"" + s.text + "\" column=" + (opt.column < 0 ? std::string("all") : std::to_string(opt.column)) +
+                      "  matched=" + std::to_string(row >= 0 ? 1 : 0) + "  first=" + std::to_string(row));
+    }
+    if (!opt.filters.empty()) {
+        FilterCommands filter(*view);
+        filter.setOptions({false, opt.anywhere, false});
+        filter.toggleFilter();
+        for (const FilterOption& f : opt.filters)
+            filter.bar()->edit(checkPosition(f.position))->setText(QString::fromStdString(f.text));
+        const double apply = timed([&] { filter.applyFilter(); });
+        // The first listed record's place in the table (untimed).
+        int first = -1;
+        if (model.recordCount() > 0)
+            for (int p = 0; p < model.tableCount(); ++p)
+                if (&model.tableRecord(p) == &model.record(0)) {
+                    first = p;
+                    break;
+                }
+        printStep("filter " + opt.filterText, apply,
+                  "listed=" + std::to_string(model.recordCount()) + "  first=" + std::to_string(first) +
+                      "  of " + std::to_string(model.tableCount()));
+        for (const FilterOption& f : opt.filters)
+            filter.bar()->edit(checkPosition(f.position))->clear();
+        const double clear = timed([&] { filter.applyFilter(); });
+        printStep("filter clear", clear, "listed=" + std::to_string(model.recordCount()));
+        filter.toggleFilter();
+    }
+    if (!opt.reportText.empty()) {
+        ReportSettings s = opt.report;
+        for (int k = 0; k < 3; ++k) {
+            int& c = s.column[std::size_t(k)];
+            if (k == 0 || c != 250)
+                c = checkPosition(c);
+            else
+                c = view->columnCount();
+        }
+        // The report's new document: a view of its own, as File New gives.
+        QWidget reportWindow;
+        auto* reportLayout = new QVBoxLayout(&reportWindow);
+        CRowvexView* reportView = nullptr;
+        CRowvexDoc reportDoc;
+        NewTable::install([&]() -> CRowvexView* {
+            reportView = new CRowvexView(&reportWindow);
+            reportLayout->addWidget(reportView);
+            reportDoc.attach(nullptr, reportView);
+            return reportView;
+        });
+        ReportCommands report(*view);
+        report.setSettings(s);
+        const double seconds = timed([&] { report.runReport(); });
+        NewTable::install({});
+        int first = -1;
+        const ReportQuery query(s, view->columnCount());
+        for (int r = 0; r < view->rowCount() && first < 0; ++r)
+            if (query.matches([&](int c) { return view->recordAt(r).field(std::size_t(c)); }))
+                first = r;
+        printStep("report", seconds,
+                  "\"" + opt.reportText + "\"  matched=" + std::to_string(reportView ? reportView->rowCount() : 0) +
+                      "  first=" + std::to_string(first));
+    }
+    if (opt.replace) {
+        ReplaceSettings& s = ReplaceSettings::shared();
+        s.searchText = opt.replace->first;
+        s.replacementText = opt.replace->second;
+        ReplaceCommands replace(*view);
+        view->clearSelection();
+        view->selectRow(0);
+        const int column = opt.column < 0 ? -1 : checkPosition(opt.column);
+        const MemoryReading before = readMemory();
+        const double seconds = timed([&] { replace.replaceRun(column); });
+        const MemoryReading after = readMemory();
+        printStep("replace", seconds,
+                  "\"" + s.searchText + "\" -> \"" + s.replacementText + "\"  records=" +
+                      std::to_string(replace.changedRecords()) + "  first=" + std::to_string(replace.firstChanged()) +
+                      "  " + memoryChange(before, after));
+
+        // One field with 20,000 occurrences (200 kB), replaced all at once.
+        std::string big;
+        for (int i = 0; i < 20000; ++i)
+            big += "abcdefgh, ";
+        ReplaceRequest request{"abcdefgh", "X", false, true, false};
+        int answer = AnswerReplaceAll;
+        FieldReplaceResult r;
+        const double field = timed([&] { r = replaceInField(big, request, answer, {}); });
+        printStep("replace 200 kB field", field, "occurrences=20000  result=" + std::to_string(r.text.size()) + " bytes");
+    }
+    if (opt.invert) {
+        GotoCommands go(*view);
+        view->clearSelection();
+        view->selectRow(0);
+        const double seconds = timed([&] { go.invertSelection(); });
+        printStep("invert", seconds,
+                  "selected=" + std::to_string(view->selectedCount()) + "  first=" + std::to_string(view->focusedRow()));
     }
 
     // ---- save ----

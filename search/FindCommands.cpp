@@ -90,6 +90,16 @@ int FindCommands::findRecord(int column, std::string_view text, int from) const
                 return r;
             continue;
         }
+        // A field that holds the text holds it somewhere in the record's
+        // bytes, where the fields lie one after another: one scan rules out
+        // most records at once.
+        if (!text.empty() && record.size() > 0) {
+            const std::string_view first = record.field(0);
+            const std::string_view last = record.field(record.size() - 1);
+            const std::string_view bytes(first.data(), std::size_t(last.data() + last.size() - first.data()));
+            if (!containsBytes(bytes, text, options.caseSensitive))
+                continue;
+        }
         for (int c = 0; c < columns; ++c)
             if (fieldPasses(record.field(std::size_t(c)), text, options))
                 return r;

@@ -97,6 +97,16 @@ bool ReplaceCommands::replaceRun(int column)
     bool stop = false;
     int lastChanged = -1;
     std::vector<int> changedRows;
+    // One question object for the run: it reads the record and column it is
+    // asked about from here.
+    int askRow = 0, askColumn = 0;
+    const ReplaceQuestion ask = [&](std::string_view current, std::size_t offset, std::size_t length) {
+        return confirm(askRow, askColumn, current, offset, length, request);
+    };
+    // New values of the fields of one record; the record is rebuilt once.
+    std::vector<std::string> replaced(static_cast<std::size_t>(columns));
+    std::vector<char> isReplaced(static_cast<std::size_t>(columns), 0);
+    std::vector<std::string_view> fields(static_cast<std::size_t>(columns));
     {
         RecordCounter counter;
         int processed = 0;
@@ -109,28 +119,40 @@ bool ReplaceCommands::replaceRun(int column)
                 counter.reach(row);
             else if (++processed % 1024 == 0)
                 counter.show(row + 1);
+            const Record& record = model.record(row);
             bool changedHere = false;
+            askRow = row;
             for (int c : work) {
                 if (stop)
                     break;
-                const std::string_view field = model.record(row).field(std::size_t(c));
-                const FieldReplaceResult r = replaceInField(
-                    field, request, answer, [&](std::string_view current, std::size_t offset, std::size_t length) {
-                        return confirm(row, c, current, offset, length, request);
-                    });
+                askColumn = c;
+                FieldReplaceResult r = replaceInField(record.field(std::size_t(c)), request, answer, ask);
                 if (r.changed) {
-                    model.record(row).setField(std::size_t(c), r.text);
+                    replaced[std::size_t(c)] = std::move(r.text);
+                    isReplaced[std::size_t(c)] = 1;
                     changedHere = true;
+                    // The confirmation shows the record as it stands.
+                    if (answer != AnswerReplaceAll)
+                        model.record(row).setField(std::size_t(c), replaced[std::size_t(c)]);
                 }
                 if (r.result < 0)
                     stop = true;
             }
-            if (changedHere) {
-                lastChanged = row;
-                changedRows.push_back(row);
-            }
+            if (!changedHere)
+                continue;
+            const Record& now = model.record(row);
+            for (int c = 0; c < columns; ++c)
+                fields[std::size_t(c)] = isReplaced[std::size_t(c)] ? std::string_view(replaced[std::size_t(c)])
+                                                                   : now.field(std::size_t(c));
+            Record rebuilt(fields.data(), fields.size());
+            model.record(row) = std::move(rebuilt);
+            std::fill(isReplaced.begin(), isReplaced.end(), 0);
+            lastChanged = row;
+            changedRows.push_back(row);
         }
     }
+    changedRecords_ = int(changedRows.size());
+    firstChanged_ = changedRows.empty() ? -1 : changedRows.front();
     if (!changedRows.empty()) {
         model.recordsChanged(changedRows);
         view_.setModified(true);

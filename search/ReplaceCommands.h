@@ -26,10 +26,15 @@ public:
     // Runs with the program's replace settings on one column index, or on
     // every column with -1. Returns false when the run was cancelled.
     bool replaceRun(int column);
+    // What the last run changed: records, and the first of them (-1: none).
+    int changedRecords() const { return changedRecords_; }
+    int firstChanged() const { return firstChanged_; }
 
 private:
     int confirm(int row, int column, std::string_view field, std::size_t offset, std::size_t length,
                 const ReplaceRequest& request);
 
     CRowvexView& view_;
+    int changedRecords_ = 0;
+    int firstChanged_ = -1;
 };

@@ -29,25 +29,42 @@ std::size_t search(std::string_view field, std::string_view s, std::size_t start
         return std::string_view::npos;
     if (s.empty())
         return start;
-    if (caseSensitive)
-        return field.find(s, start);
-    // Scan for either case of the first byte with memchr-like speed, then
-    // compare the rest folded.
-    const unsigned char first = static_cast<unsigned char>(s[0]);
-    const unsigned char a = upper(first);
-    const unsigned char b = (a >= 'A' && a <= 'Z') ? static_cast<unsigned char>(a + ('a' - 'A')) : a;
-    const std::size_t last = field.size() - std::min(field.size(), s.size() - 1);
+    if (s.size() > field.size() - start)
+        return std::string_view::npos;
     const auto* d = reinterpret_cast<const unsigned char*>(field.data());
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    for (std::size_t i = start; i < last; ++i) {
-        const unsigned char c = d[i];
-        if (c != a && c != b)
+    const std::size_t last = field.size() - s.size(); // last possible start
+    const unsigned char a = caseSensitive ? p[0] : upper(p[0]);
+    const unsigned char b = (!caseSensitive && a >= 'A' && a <= 'Z') ? static_cast<unsigned char>(a + ('a' - 'A')) : a;
+    // Candidates for the first byte, in either case, found with memchr (many
+    // bytes at a time) within a window, so that a case that does not occur
+    // costs no scan to the end of a long field at every call.
+    constexpr std::size_t Window = 256;
+    const unsigned char* end = d + last + 1;
+    for (const unsigned char* from = d + start; from < end;) {
+        const unsigned char* stop = end - from > std::ptrdiff_t(Window) ? from + Window : end;
+        const auto* hit = static_cast<const unsigned char*>(std::memchr(from, a, std::size_t(stop - from)));
+        if (b != a) {
+            const unsigned char* upto = hit ? hit : stop;
+            if (const auto* other = static_cast<const unsigned char*>(std::memchr(from, b, std::size_t(upto - from))))
+                hit = other;
+        }
+        if (!hit) {
+            from = stop;
             continue;
-        std::size_t k = 1;
-        while (k < s.size() && sameFolded(d[i + k], p[k]))
-            ++k;
-        if (k == s.size())
-            return i;
+        }
+        const std::size_t i = std::size_t(hit - d);
+        if (caseSensitive) {
+            if (std::memcmp(d + i + 1, p + 1, s.size() - 1) == 0)
+                return i;
+        } else {
+            std::size_t k = 1;
+            while (k < s.size() && sameFolded(d[i + k], p[k]))
+                ++k;
+            if (k == s.size())
+                return i;
+        }
+        from = hit + 1;
     }
     return std::string_view::npos;
 }
@@ -70,7 +87,17 @@ bool fieldPasses(std::string_view field, std::string_view text, const MatchOptio
 {
     if (!options.anywhere)
         return beginsWith(field, text, options.caseSensitive);
-    return containsText(field, text, options.caseSensitive, options.wholeWord);
+    // containsText's rule (the first occurrence decides the whole word),
+    // on the quicker scan.
+    const std::size_t at = search(field, text, 0, options.caseSensitive);
+    if (at == std::string_view::npos)
+        return false;
+    return !options.wholeWord || isWholeWordAt(field, at, text.size());
+}
+
+bool containsBytes(std::string_view bytes, std::string_view text, bool caseSensitive) noexcept
+{
+    return search(bytes, text, 0, caseSensitive) != std::string_view::npos;
 }
 
 namespace detail {

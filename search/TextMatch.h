@@ -22,6 +22,9 @@ bool beginsWith(std::string_view field, std::string_view text, bool caseSensitiv
 //   fieldPasses("the cat", "cat", {.anywhere = true, .wholeWord = true}); not "concat"
 bool fieldPasses(std::string_view field, std::string_view text, const MatchOptions& options) noexcept;
 
+// True when text occurs anywhere in bytes (ASCII folding unless caseSensitive).
+bool containsBytes(std::string_view bytes, std::string_view text, bool caseSensitive) noexcept;
+
 // Byte offset of the first occurrence of search in field at or after start,
 // or -1. With wholeWord, occurrences that do not stand as whole words are
 // passed over, and the test looks at the whole field (the character before

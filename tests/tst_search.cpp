@@ -252,6 +252,17 @@ void TestSearch::findAllFieldsAndMissingColumn()
     commands.runCommand(32772);
     QCOMPARE(view->focusedRow(), 2);
 
+    // Text across the border of two fields is in no field: "1", "2", "3"
+    // lie as "123" in the record, yet "23" is found nowhere.
+    s.text = "23";
+    commands.setSettings(s);
+    view->selectionModel()->clearCurrentIndex();
+    commands.runCommand(32772);
+    QCOMPARE(ui->messageTexts(), QStringList{"Конец файла"});
+    ui->clear();
+    s.text = "q";
+    commands.setSettings(s);
+
     // A stored column that is gone: every field is searched.
     s.allFields = false;
     s.column = 7;
