@@ -1,16 +1,29 @@
 #include "output/ImportCommands.h"
 
+#include "base/CProgressDlg.h"
 #include "base/FileFailure.h"
+#include "base/FrameSettings.h"
 #include "base/Ui.h"
 #include "base/WaitCursor.h"
 #include "res/Strings.h"
 #include "table/CRowvexView.h"
 #include "table/CsvCodec.h"
 #include "table/QtByteSource.h"
+#include "table/DialectDetect.h"
+#include "table/DocumentFormat.h"
+#include "table/EncodingDetect.h"
 #include "table/RecordModel.h"
+#include "table/TableEdits.h"
+#include "table/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+// As much of the file as its separators and encoding are judged from.
+constexpr qint64 HeadBytes = 64 * 1024;
+constexpr std::size_t MaxFieldBytes = 255;
+} // namespace
 
 void ImportCommands::runCommand(int id)
 {
@@ -41,33 +54,52 @@ int ImportCommands::importFile(const QString& path)
 int ImportCommands::importFrom(QIODevice& file, const QString& path)
 {
     const int old = view_.rowCount();
+    const int columns = view_.columnCount();
     WaitCursor wait;
 
-    // A header with another number of cells than the table has columns
-    // usually means another kind of file: its lines would be cut or padded
-    // to the table's columns. Asked before anything changes.
-    {
-        FileLineReader peek(file, path, file.size());
-        std::string_view line;
-        if (peek.reader().nextLine(line)) {
-            const std::size_t n = csv::splitFields(line, view_.delimiter(1), view_.delimiter(3)).size();
-            if (n <= std::size_t(CRowvexView::MaxColumns) && int(n) != view_.columnCount()) {
-                const Ui::Answer a = Ui::instance().messageBox(
-                    Strings::format(Strings::text(Strings::ImportColumnsDiffer),
-                                    {path, QString::number(qulonglong(n)), QString::number(view_.columnCount())}),
-                    Strings::text(Strings::Import), Ui::YesNo, Ui::Question, Ui::AnswerNo);
-                if (a != Ui::AnswerYes)
-                    return 0;
-            }
-        }
-        if (peek.failed()) {
-            showFileFailure(path, peek.errorString());
+    // The file's own form, found out as an opened file's is: its separators
+    // and its encoding (the records are converted to the table's).
+    const ImportForm form = importForm(file);
+    FileLineReader input(file, path, file.size());
+    if (form.dialect.quote)
+        input.reader().setQuoting(form.dialect.data, form.dialect.quote);
+    const char d = form.dialect.data;
+    const char q = form.dialect.quote;
+
+    auto closing = [&](int added) {
+        Ui::instance().messageBox(
+            Strings::format(QStringLiteral("%d %s"), {QString::number(added), Strings::text(Strings::RecordsAdded)}),
+            Strings::text(Strings::Import), Ui::Ok, Ui::Information, Ui::AnswerOk);
+    };
+
+    // The header line is only counted.
+    std::string_view line;
+    if (!input.reader().nextLine(line)) {
+        if (input.failed()) {
+            showFileFailure(path, input.errorString());
             return -99;
         }
+        showMessage(Strings::format(Strings::text(Strings::EmptyFile), {path}));
+        closing(0);
+        return -7;
     }
-    if (!file.seek(0)) {
-        showFileFailure(path, file.errorString());
-        return -99;
+    const std::size_t n = countCells(line, d, q);
+    if (n > std::size_t(CRowvexView::MaxColumns)) {
+        showMessage(Strings::format(Strings::text(Strings::TooManyColumns),
+                                    {path, QString::number(qulonglong(n)), QString::number(CRowvexView::MaxColumns)}));
+        closing(0);
+        return -3;
+    }
+    // Another number of cells than the table has columns usually means
+    // another kind of file: its lines would be cut or padded to the
+    // table's columns. Asked before anything changes.
+    if (int(n) != columns) {
+        const Ui::Answer a = Ui::instance().messageBox(
+            Strings::format(Strings::text(Strings::ImportColumnsDiffer),
+                            {path, QString::number(qulonglong(n)), QString::number(columns)}),
+            Strings::text(Strings::Import), Ui::YesNo, Ui::Question, Ui::AnswerNo);
+        if (a != Ui::AnswerYes)
+            return 0;
     }
 
     // What a failed read restores.
@@ -76,15 +108,52 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
     std::copy(std::begin(view_.sortKeyColumn), std::end(view_.sortKeyColumn), keys);
     std::copy(std::begin(view_.sortKeyType), std::end(view_.sortKeyType), types);
     const bool reversed = view_.sortReversed;
+    // Imported records go at the end, unsorted: the table shows no sort keys.
+    for (unsigned char& t : view_.sortKeyType)
+        t = 1;
+    view_.setSortState(nullptr, 0);
 
-    FileLineReader input(file, path, file.size());
+    const text::Encoding& tableEncoding = view_.format().encoding;
+    const bool convert = !(form.encoding == tableEncoding);
+    CProgressDlg progress;
+    progress.start(view_.progressOwner(), file.size());
     view_.beginBulkInsert();
-    int r = view_.readHeader(input.reader(), false);
-    if (r >= 0) {
-        r = view_.readRecords(input.reader());
-        view_.setModified(true);
+    std::vector<std::string_view> fields;
+    std::vector<std::string> converted;
+    std::vector<std::string_view> convertedViews;
+    std::string scratch;
+    bool warned = false;
+    int k = old + 1;
+    while (input.reader().nextLine(line)) {
+        progress.advance(qint64(line.size()));
+        csv::splitRecordInto(line, std::size_t(columns), d, q, fields, scratch);
+        if (convert) {
+            converted.resize(fields.size());
+            convertedViews.resize(fields.size());
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                converted[i] = transcode(fields[i], form.encoding, tableEncoding);
+                convertedViews[i] = converted[i];
+            }
+            fields.swap(convertedViews);
+        }
+        if (!warned) {
+            for (std::string_view f : fields) {
+                if (f.size() > MaxFieldBytes) {
+                    showMessage(Strings::format(Strings::text(Strings::FieldTooLong),
+                                                {QString::number(k), view_.displayText(f.substr(0, 1000))}));
+                    warned = true;
+                }
+            }
+        }
+        if (view_.insertRecord(k, fields) < 0)
+            break;
+        if (convert)
+            fields.swap(convertedViews);
+        ++k;
     }
     view_.endBulkInsert();
+    progress.finish();
+    view_.setModified(true);
 
     // A file that fails part-way is not half imported.
     if (input.failed()) {
@@ -98,12 +167,90 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
     }
 
     const int added = view_.rowCount() - old;
-    Ui::instance().messageBox(
-        Strings::format(QStringLiteral("%d %s"), {QString::number(added), Strings::text(Strings::RecordsAdded)}),
-        Strings::text(Strings::Import), Ui::Ok, Ui::Information, Ui::AnswerOk);
-    if (view_.rowCount() > 0 && r > 0 && added > 0) {
+    if (added > 0) {
+        // One step takes the whole import back.
+        std::vector<int> rows(static_cast<std::size_t>(added));
+        for (int i = 0; i < added; ++i)
+            rows[std::size_t(i)] = old + i;
+        edits::recordsInserted(view_, std::move(rows));
+    }
+    closing(added);
+    if (added > 0) {
         view_.clearSelection();
         view_.selectRow(old);
     }
-    return r;
+    return 1;
+}
+
+ImportCommands::ImportForm ImportCommands::importForm(QIODevice& file) const
+{
+    const FrameSettings& settings = FrameSettings::current();
+    ImportForm form;
+    form.dialect = view_.format().dialect;
+    form.encoding = view_.format().encoding;
+    const QByteArray head = file.peek(HeadBytes);
+    std::string_view body(head.constData(), std::size_t(head.size()));
+    const bool bom = csv::startsWithUtf8Bom(body);
+    if (bom) {
+        body.remove_prefix(csv::Utf8Bom.size());
+        file.skip(qint64(csv::Utf8Bom.size()));
+        form.encoding = text::Encoding();
+    }
+    if (settings.detectFormat == 0)
+        return form;
+    const DelimiterSettings& def = settings.delimiters;
+    form.dialect = csv::detectDialect(body, head.size() >= file.size(), csv::Dialect {def.data, def.header, def.quote})
+                       .dialect;
+    if (bom)
+        return form;
+    // A head cut in the middle of a line is judged up to its last line end.
+    const std::size_t lastEnd = body.find_last_of("\r\n");
+    const std::string_view whole =
+        head.size() < HeadBytes || lastEnd == std::string_view::npos ? body : body.substr(0, lastEnd);
+    if (csv::isValidUtf8(whole)) {
+        form.encoding = text::Encoding();
+    } else {
+        csv::CharsetGuesser guesser;
+        guesser.feed(whole);
+        const std::string guessed = guesser.result();
+        form.encoding = guessed.empty() ? text::Encoding::fromCodePage(settings.codePage)
+                                        : text::Encoding::fromName(QByteArray::fromStdString(guessed));
+    }
+    return form;
+}
+
+std::string ImportCommands::transcode(std::string_view bytes, const text::Encoding& from, const text::Encoding& to)
+{
+    const QString textOf = from.decode(bytes);
+    std::string out;
+    if (to.encode(textOf, out))
+        return out;
+    // Characters the table's encoding cannot hold become "?".
+    out.clear();
+    for (qsizetype i = 0; i < textOf.size(); ++i) {
+        const qsizetype len = textOf.at(i).isHighSurrogate() && i + 1 < textOf.size() ? 2 : 1;
+        if (!to.encode(textOf.mid(i, len), out))
+            out.push_back('?');
+        i += len - 1;
+    }
+    return out;
+}
+
+std::size_t ImportCommands::countCells(std::string_view line, char d, char q)
+{
+    // Counted without keeping the cells: a hostile header may hold millions.
+    std::size_t n = 0;
+    for (std::size_t pos = 0; pos < line.size(); ++n) {
+        if (!q) {
+            const std::size_t e = line.find(d, pos);
+            if (e == std::string_view::npos) {
+                ++n;
+                break;
+            }
+            pos = e + 1;
+        } else {
+            csv::nextField(line, pos, d, q);
+        }
+    }
+    return n;
 }

@@ -5,7 +5,12 @@
 
 #include "base/CommandTarget.h"
 
+#include "table/CsvCodec.h"
+#include "table/TextCodec.h"
+
 #include <QString>
+#include <string>
+#include <string_view>
 
 class CRowvexView;
 class QIODevice;
@@ -25,12 +30,27 @@ public:
     // back every record this import added); -7 empty file; -3 too many
     // columns; 0 the user declined a header that does not fit the table;
     // 1 imported. Every outcome but -99 and 0 ends with the count message.
+    // The file's separators and encoding are found out as an opened file's;
+    // its records are split with its separators into the table's columns,
+    // converted to the table's encoding and added as one undoable step.
     int importFile(const QString& path);
     // The same on an open device; path names it in the messages.
     int importFrom(QIODevice& file, const QString& path);
 
     static QString fileFilter();
 
+    // Bytes of one encoding in another; characters it cannot hold become "?".
+    static std::string transcode(std::string_view bytes, const text::Encoding& from, const text::Encoding& to);
+
 private:
+    struct ImportForm {
+        csv::Dialect dialect;
+        text::Encoding encoding;
+    };
+    // The file's separators and encoding, as loading finds them out (or the
+    // table's when finding out is off); skips a byte-order mark.
+    ImportForm importForm(QIODevice& file) const;
+    static std::size_t countCells(std::string_view line, char d, char q);
+
     CRowvexView& view_;
 };

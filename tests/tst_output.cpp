@@ -13,6 +13,7 @@
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
+#include "table/UndoStack.h"
 #include "table/TextCodec.h"
 
 #include <QDir>
@@ -337,6 +338,24 @@ private slots:
         QCOMPARE(ui->messages[0].icon, Ui::Information);
         QCOMPARE(view->selectedRows(), std::vector<int>({4}));
         QCOMPARE(view->focusedRow(), 4);
+    }
+
+    // The imported file's own separators and encoding are found out; its text
+    // comes into the table in the table's encoding, as one undoable step.
+    void importDetectsAndConverts()
+    {
+        QByteArray data = "a,b,c\r\n";
+        for (int i = 0; i < 40; ++i)
+            data += "\xc8\xe2\xe0\xed \xcf\xe5\xf2\xf0\xee\xe2,\xcc\xee\xf1\xea\xe2\xe0," + QByteArray::number(i) + "\r\n";
+        const QString file = testfiles::writeBytes(path("cp1251.csv"), data);
+        ImportCommands commands(*view);
+        QCOMPARE(commands.importFile(file), 1);
+        QCOMPARE(view->rowCount(), 44);
+        QCOMPARE(view->recordAt(4).fields(), std::vector<std::string>({"Иван Петров", "Москва", "0"}));
+        QCOMPARE(view->recordAt(43).fields(), std::vector<std::string>({"Иван Петров", "Москва", "39"}));
+        view->undoStack().undo();
+        QCOMPARE(view->rowCount(), 4);
+        QCOMPARE(view->recordAt(3).fields(), std::vector<std::string>({"Ли", "Пекин", "4"}));
     }
 
     void importAsksWhenHeaderDiffers_data()
