@@ -12,6 +12,7 @@
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
+#include "table/UndoStack.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +34,7 @@ private slots:
 
     void answerSequences_data();
     void answerSequences();
+    void undoFindsRecordsAfterSortAndFilter();
     void startsAtFocusedRecord();
     void onlySelected();
     void patternsThroughTheView();
@@ -138,7 +140,39 @@ void TestReplace::answerSequences()
     } else {
         QVERIFY(ui->messages.isEmpty());
     }
-    QCOMPARE(doc->isModified(), after != QStringList({"a|xa|b", "aa|a|c", "a|b|a"}));
+    const QStringList before{"a|xa|b", "aa|a|c", "a|b|a"};
+    QCOMPARE(doc->isModified(), after != before);
+    // The run is one step, also when cancelled half way.
+    QCOMPARE(view->undoStack().count(), after != before ? 1 : 0);
+    if (after != before) {
+        view->undoStack().undo();
+        QCOMPARE(table(), before);
+        QVERIFY(!doc->isModified());
+        view->undoStack().redo();
+        QCOMPARE(table(), after);
+        QVERIFY(doc->isModified());
+    }
+}
+
+void TestReplace::undoFindsRecordsAfterSortAndFilter()
+{
+    fill({"v", "w"}, {{"b1", "x"}, {"a1", "y"}, {"c1", "x"}});
+    ReplaceSettings& s = ReplaceSettings::shared();
+    s.searchText = "1";
+    s.replacementText = "2";
+    ReplaceCommands commands(*view);
+    answer({5});
+    QVERIFY(commands.replaceRun(0));
+    QCOMPARE(table(), (QStringList{"b2|x", "a2|y", "c2|x"}));
+    view->sortByColumn(CRowvexView::SortChange::Single, 0, 1, 1);
+    QCOMPARE(table(), (QStringList{"a2|y", "b2|x", "c2|x"}));
+    // A filter hides one of the changed records; undo reaches it too.
+    std::vector<bool> keep{true, false, true};
+    view->recordModel()->listSubset(keep);
+    view->undoStack().undo();
+    QCOMPARE(table(), (QStringList{"a1|y", "c1|x"}));
+    view->recordModel()->listAll();
+    QCOMPARE(table(), (QStringList{"a1|y", "b1|x", "c1|x"}));
 }
 
 void TestReplace::startsAtFocusedRecord()
