@@ -124,6 +124,7 @@ bool ReplaceCommands::replaceRun(int column)
                 counter.show(row + 1);
             const Record& record = model.record(row);
             bool changedHere = false;
+            bool copied = false;
             Record before;
             askRow = row;
             for (int c : work) {
@@ -132,8 +133,12 @@ bool ReplaceCommands::replaceRun(int column)
                 askColumn = c;
                 FieldReplaceResult r = replaceInField(record.field(std::size_t(c)), request, answer, ask);
                 if (r.changed) {
-                    if (!changedHere)
-                        before = Record(model.record(row)); // a heap copy for undo
+                    // Shown at once while the user is asked: the former state
+                    // is then copied before the record changes.
+                    if (!changedHere && answer != AnswerReplaceAll) {
+                        before = Record(model.record(row));
+                        copied = true;
+                    }
                     replaced[std::size_t(c)] = std::move(r.text);
                     isReplaced[std::size_t(c)] = 1;
                     changedHere = true;
@@ -146,12 +151,16 @@ bool ReplaceCommands::replaceRun(int column)
             }
             if (!changedHere)
                 continue;
-            const Record& now = model.record(row);
+            Record& slot = model.record(row);
+            // Without a copy the record's own block becomes the undo state.
+            if (!copied)
+                before = std::move(slot);
+            const Record& source = copied ? slot : before;
             for (int c = 0; c < columns; ++c)
                 fields[std::size_t(c)] = isReplaced[std::size_t(c)] ? std::string_view(replaced[std::size_t(c)])
-                                                                   : now.field(std::size_t(c));
+                                                                   : source.field(std::size_t(c));
             Record rebuilt(fields.data(), fields.size());
-            model.record(row) = std::move(rebuilt);
+            slot = std::move(rebuilt);
             std::fill(isReplaced.begin(), isReplaced.end(), 0);
             undo.push_back({model.idAt(row), std::move(before)});
             lastChanged = row;
