@@ -636,13 +636,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     if (mouse->button() != Qt::LeftButton)
         return false;
     CRowvexView* view = activeView();
-    QWidget* editor = nullptr;
-    if (view)
-        for (QWidget* w : view->findChildren<QWidget*>())
-            if (w->inherits("CCellEdit") && !w->isHidden()) {
-                editor = w;
-                break;
-            }
+    QWidget* editor = view ? view->commandState().editor : nullptr;
     if (!editor)
         return false;
     const QPoint at = mouse->globalPosition().toPoint();

@@ -125,19 +125,8 @@ protected:
 
 private:
     // What the enabling rules look at, taken once from the active view.
-    struct CommandContext {
+    struct CommandContext : CommandState {
         bool view = false;
-        bool tableLoaded = false;
-        int rowCount = 0;
-        int focusedRow = -1;
-        bool firstSortKeyInUse = false;
-        int contextRow = -1;
-        int contextColumn = -1;
-        int columnCount = 0;
-        bool cellEditOpen = false;
-        bool filterOn = false;
-        bool canUndo = false;
-        bool canRedo = false;
         int documentCount = 0;
     };
     CommandContext commandContext() const;

@@ -11,6 +11,7 @@
 #include "doc/CRowvexDoc.h"
 #include "res/Commands.h"
 #include "table/CRowvexView.h"
+#include "table/TableCopy.h"
 #include "table/UndoStack.h"
 
 #include <QAction>
@@ -28,27 +29,6 @@ namespace {
 bool isDocumentButton(int id)
 {
     return id >= Commands::DocumentButtonFirst && id <= Commands::DocumentButtonLast;
-}
-
-// The filter keeps its on/off flag in the view; a view without one has no
-// filter to show checked.
-template <typename View>
-bool filterOnOf(const View& view)
-{
-    if constexpr (requires { view.filterOn; })
-        return bool(view.filterOn);
-    else
-        return false;
-}
-
-// The in-place editor is a child window of the view that exists while an
-// edit is open.
-bool cellEditOpen(const CRowvexView& view)
-{
-    for (const QWidget* w : view.findChildren<QWidget*>())
-        if (w->inherits("CCellEdit") && !w->isHidden())
-            return true;
-    return false;
 }
 
 } // namespace
@@ -80,17 +60,7 @@ CMainFrame::CommandContext CMainFrame::commandContext() const
     if (!view)
         return c;
     c.view = true;
-    c.tableLoaded = view->tableLoaded;
-    c.rowCount = view->rowCount();
-    c.focusedRow = view->focusedRow();
-    c.firstSortKeyInUse = view->sortKeyColumn[0] >= 0;
-    c.contextRow = view->contextRow;
-    c.contextColumn = view->contextColumn;
-    c.columnCount = view->columnCount();
-    c.cellEditOpen = cellEditOpen(*view);
-    c.filterOn = filterOnOf(*view);
-    c.canUndo = view->undoStack().canUndo();
-    c.canRedo = view->undoStack().canRedo();
+    static_cast<CommandState&>(c) = view->commandState();
     return c;
 }
 
@@ -112,7 +82,7 @@ std::optional<bool> CMainFrame::ruleFor(int id, const CommandContext& c)
         allowed = c.rowCount > 0;
         break;
     case Resort: case NoSortCommand:
-        allowed = c.firstSortKeyInUse;
+        allowed = c.sortInUse;
         break;
     case EditFieldInList: case EditFieldInWindow:
         allowed = c.contextRow >= 0 && hasColumn;
@@ -130,7 +100,7 @@ std::optional<bool> CMainFrame::ruleFor(int id, const CommandContext& c)
         allowed = onHeader && hasColumn && c.columnCount < max;
         break;
     case AddRecord:
-        allowed = c.tableLoaded && !c.cellEditOpen;
+        allowed = c.tableLoaded && !c.editOpen();
         break;
     case MoveRecordUp:
         allowed = c.rowCount > 0 && c.focusedRow > 0;
@@ -551,39 +521,5 @@ void CMainFrame::newDocumentFromSelection()
     if (!target || target == source)
         return;
 
-    target->clearTable();
-    std::vector<std::string> titles;
-    const int columns = source->columnCount();
-    titles.reserve(std::size_t(columns));
-    for (int p = 0; p < columns; ++p)
-        titles.push_back(source->columnTitle(p));
-    target->createColumns(titles);
-
-    std::vector<int> order(static_cast<std::size_t>(columns));
-    for (int p = 0; p < columns; ++p)
-        order[std::size_t(p)] = source->columnAtPosition(p);
-
-    WaitCursor wait;
-    const std::vector<int> rows = source->selectedRows();
-    const int a = int(rows.size());
-    CProgressDlg progress;
-    progress.start(this, a);
-    target->beginBulkInsert();
-    std::vector<std::string_view> fields(static_cast<std::size_t>(columns));
-    int next = 0;
-    for (int row : rows) {
-        const Record& record = source->recordAt(row);
-        for (int j = 0; j < columns; ++j)
-            fields[std::size_t(j)] = record.field(std::size_t(order[std::size_t(j)]));
-        // A failed insertion has shown its message; what was copied stays.
-        if (target->insertRecord(next, fields) < 0)
-            break;
-        ++next;
-        progress.advance(1);
-    }
-    target->endBulkInsert();
-    progress.finish();
-    target->setSortState(nullptr, 0);
-    if (a > 0)
-        target->selectRow(0);
+    copyRows(*source, source->selectedRows(), *target);
 }

@@ -16,6 +16,7 @@
 #include "base/FrameSettings.h"
 #include "base/Ui.h"
 #include "doc/CRowvexDoc.h"
+#include "doc/ViewCommands.h"
 #include "output/ExportDriver.h"
 #include "output/ImportCommands.h"
 #include "output/TablePrinter.h"
@@ -26,6 +27,7 @@
 #include "search/ReplaceCommands.h"
 #include "search/ReportCommands.h"
 #include "search/CFilterBar.h"
+#include "sort/SortCommands.h"
 #include "sort/SortKey.h"
 #include "table/NewTable.h"
 #include "table/CRowvexView.h"
@@ -456,6 +458,8 @@ int main(int argc, char** argv)
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* view = new CRowvexView(&window);
+    installViewCommands(*view);
+    SortCommands* sort = view->commands<SortCommands>();
     layout->addWidget(view);
     CRowvexDoc document;
     document.attach(nullptr, view);
@@ -498,20 +502,20 @@ int main(int argc, char** argv)
 
     // ---- sort ----
     if (!opt.sortKeys.empty()) {
-        int keys[3] = {-1, -1, -1};
+        SortKeys keys;
         for (std::size_t k = 0; k < opt.sortKeys.size(); ++k) {
             const SortKeyOption& key = opt.sortKeys[k];
             if (key.position >= view->columnCount()) {
                 std::fprintf(stderr, "tabrix-bench: no column at position %d\n", key.position);
                 return 1;
             }
-            keys[k] = view->columnAtPosition(key.position);
-            view->sortKeyType[k] = static_cast<unsigned char>(key.type);
+            keys.column[k] = short(view->columnAtPosition(key.position));
+            keys.type[k] = short(key.type);
         }
         const MemoryReading before = readMemory();
         const double seconds = timed([&] {
-            view->setSortState(keys, opt.reverse ? -1 : +1);
-            view->sortRun();
+            sort->setSortState(&keys, opt.reverse ? -1 : +1);
+            sort->sortRun();
         });
         const MemoryReading after = readMemory();
         printStep("sort " + opt.sortText + (opt.reverse ? " rev" : ""), seconds,
@@ -670,8 +674,9 @@ int main(int argc, char** argv)
     // All records, all columns in display order, as the export command with
     // every column checked and "Все" chosen.
     for (const QString& out : opt.exports) {
-        view->exportColumns.fill(true);
-        view->exportSelectedOnly = false;
+        for (int p = 0; p < CRowvexView::MaxColumns; ++p)
+            view->setExportColumn(p, true);
+        view->setExportSelectedOnly(false);
         const output::ExportFormat format = output::exportFormatFor(out);
         const bool worksheet = format == output::ExportFormat::Xls;
         int r = 0;

@@ -6,6 +6,7 @@
 #include "doc/CChildFrame.h"
 #include "doc/CRowvexDoc.h"
 #include "doc/DocumentHost.h"
+#include "doc/ViewCommands.h"
 #include "table/CRowvexView.h"
 
 #include <QDir>
@@ -35,6 +36,7 @@ CRowvexDoc* CDocManager::makeDocument()
 void CDocManager::attachWindow(CRowvexDoc* doc)
 {
     auto* view = new CRowvexView;
+    installViewCommands(*view);
     auto* frame = new CChildFrame(doc, view);
     doc->attach(frame, view);
     if (area_)

@@ -123,11 +123,10 @@ bool CRowvexDoc::onNewDocument(int number)
     setModified(false);
     setTitle(Strings::text(Strings::AppTitle) + QString::number(number));
     if (view_) {
-        view_->screenDpiX = view_->logicalDpiX();
-        view_->screenDpiY = view_->logicalDpiY();
+        view_->readScreenResolution();
         view_->clearTable();
         view_->createColumns({text::fromDisplay(Strings::text(Strings::New))});
-        view_->tableLoaded = true;
+        view_->setTableLoaded(true);
     }
     if (DocumentHost* h = host())
         h->addDocumentButton(title_);
@@ -162,8 +161,7 @@ bool CRowvexDoc::initialLoad()
     if (!view_ || path_.isEmpty())
         return false;
     WaitCursor wait;
-    view_->screenDpiX = view_->logicalDpiX();
-    view_->screenDpiY = view_->logicalDpiY();
+    view_->readScreenResolution();
     view_->clearTable();
     const int r = view_->loadFile(path_);
     if (r <= 0)

@@ -125,7 +125,7 @@ void checkPlainRoundTrip(const std::vector<std::string>& fields, char d)
 
 void checkHeader(const std::vector<std::string>& cells, char h)
 {
-    csv::HeaderSortKeys keys;
+    SortKeys keys;
     const bool numbersSafe = (h < '0' || h > '9') && h != '-' && h != '+';
     for (std::size_t c = 0; c < cells.size(); ++c) {
         const std::string_view cell = cells[c];

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (n == 0 || n > 250)
                 n = 0;
             if (n) {
-                csv::HeaderSortKeys keys;
+                SortKeys keys;
                 const auto cells = csv::splitRecord(line, n, d, q);
                 for (std::size_t c = 0; c < n; ++c)
                     csv::applyHeaderCell(csv::readHeaderCell(cells[c], h), static_cast<int>(c), keys);

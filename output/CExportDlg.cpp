@@ -62,9 +62,9 @@ CExportDlg::CExportDlg(CRowvexView& view, QWidget* parent) : QDialog(parent), vi
         titles << view.displayText(view.columnTitle(p));
     list_->setTitles(titles);
     for (int p = 0; p < view.columnCount() && p < CRowvexView::MaxColumns; ++p)
-        list_->setChecked(p, view.exportColumns[std::size_t(p)]);
+        list_->setChecked(p, view.exportColumn(p));
     list_->scrollToTop();
-    (view.exportSelectedOnly ? selected_ : all_)->setChecked(true);
+    (view.exportSelectedOnly() ? selected_ : all_)->setChecked(true);
 
     connect(checkAll, &QPushButton::clicked, this, [this] { list_->setAllChecked(true); });
     connect(checkNone, &QPushButton::clicked, this, [this] { list_->setAllChecked(false); });
@@ -90,7 +90,7 @@ void CExportDlg::chooseFile()
     path_ = QFileInfo(name).absoluteFilePath();
     extension_ = QFileInfo(name).suffix();
     for (int p = 0; p < view_.columnCount() && p < CRowvexView::MaxColumns; ++p)
-        view_.exportColumns[std::size_t(p)] = list_->isChecked(p);
-    view_.exportSelectedOnly = selected_->isChecked();
+        view_.setExportColumn(p, list_->isChecked(p));
+    view_.setExportSelectedOnly(selected_->isChecked());
     accept();
 }

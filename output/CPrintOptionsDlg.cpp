@@ -97,7 +97,7 @@ CPrintOptionsDlg::CPrintOptionsDlg(CRowvexView& view, PrintOptions& options, QWi
         titles << view.displayText(view.columnTitle(p));
     list_->setTitles(titles);
     for (int p = 0; p < view.columnCount() && p < CRowvexView::MaxColumns; ++p)
-        list_->setChecked(p, view.printColumns[std::size_t(p)]);
+        list_->setChecked(p, view.printColumn(p));
     list_->scrollToTop();
     (options.printSelectedOnly ? selected_ : all_)->setChecked(true);
     onePerPage_->setChecked(options.printOnePerPage);
@@ -127,7 +127,7 @@ void CPrintOptionsDlg::store()
         }
     }
     for (int p = 0; p < view_.columnCount() && p < CRowvexView::MaxColumns; ++p)
-        view_.printColumns[std::size_t(p)] = list_->isChecked(p);
+        view_.setPrintColumn(p, list_->isChecked(p));
     options_.printSelectedOnly = selected_->isChecked();
     options_.printGrid = grid_[1]->isChecked() ? PrintOptions::Lines
         : grid_[2]->isChecked()               ? PrintOptions::Bands

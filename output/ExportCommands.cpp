@@ -17,7 +17,7 @@ void ExportCommands::runCommand(int id)
 int ExportCommands::exportCommand()
 {
     // Preset every time: more than one selected record suggests exporting them.
-    view_.exportSelectedOnly = view_.selectedCount() > 1;
+    view_.setExportSelectedOnly(view_.selectedCount() > 1);
     CExportDlg dialog(view_, &view_);
     if (Ui::instance().execDialog(dialog) != QDialog::Accepted)
         return 0;

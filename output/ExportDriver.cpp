@@ -113,13 +113,13 @@ ExportSelection exportSelection(const CRowvexView& view)
     ExportSelection s;
     const int n = view.columnCount();
     for (int p = 0; p < n && p < CRowvexView::MaxColumns; ++p) {
-        if (!view.exportColumns[std::size_t(p)])
+        if (!view.exportColumn(p))
             continue;
         s.positions.push_back(p);
         s.columns.push_back(view.columnAtPosition(p));
         s.titles.push_back(view.columnTitle(p));
     }
-    if (view.exportSelectedOnly) {
+    if (view.exportSelectedOnly()) {
         s.rows = view.selectedRows();
     } else {
         s.rows.resize(std::size_t(view.rowCount()));

@@ -6,6 +6,7 @@
 #include "base/Ui.h"
 #include "base/WaitCursor.h"
 #include "res/Strings.h"
+#include "sort/SortCommands.h"
 #include "table/CRowvexView.h"
 #include "table/CsvCodec.h"
 #include "table/QtByteSource.h"
@@ -103,15 +104,12 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
     }
 
     // What a failed read restores.
-    int keys[3];
-    unsigned char types[3];
-    std::copy(std::begin(view_.sortKeyColumn), std::end(view_.sortKeyColumn), keys);
-    std::copy(std::begin(view_.sortKeyType), std::end(view_.sortKeyType), types);
-    const bool reversed = view_.sortReversed;
+    const SortKeys keys = view_.sortKeys();
     // Imported records go at the end, unsorted: the table shows no sort keys.
-    for (unsigned char& t : view_.sortKeyType)
-        t = 1;
-    view_.setSortState(nullptr, 0);
+    if (SortCommands* sort = view_.commands<SortCommands>())
+        sort->noSort();
+    else
+        view_.setSortKeys(SortKeys());
 
     const text::Encoding& tableEncoding = view_.format().encoding;
     const bool convert = !(form.encoding == tableEncoding);
@@ -158,10 +156,7 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
     // A file that fails part-way is not half imported.
     if (input.failed()) {
         view_.recordModel()->removeRecords(old, view_.rowCount() - old);
-        std::copy(keys, keys + 3, view_.sortKeyColumn);
-        std::copy(types, types + 3, view_.sortKeyType);
-        view_.sortReversed = reversed;
-        view_.refreshHeaderImages();
+        view_.setSortKeys(keys);
         showFileFailure(path, input.errorString());
         return -99;
     }

@@ -68,14 +68,14 @@ int TablePrinter::begin(QPrinter& printer)
 {
     const double dpiX = printer.resolution();
     const double dpiY = printer.resolution();
-    scaleX_ = dpiX / std::max(1, view_.screenDpiX);
-    scaleY_ = dpiY / std::max(1, view_.screenDpiY);
+    scaleX_ = dpiX / std::max(1, view_.screenDpiX());
+    scaleY_ = dpiY / std::max(1, view_.screenDpiY());
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
     pageWidth_ = page.width();
     pageHeight_ = page.height();
 
     font_ = QFont(QStringLiteral("Arial"));
-    font_.setPointSizeF(view_.listFontSize / 10.0);
+    font_.setPointSizeF(view_.listFontSize() / 10.0);
     const QFontMetricsF metrics(font_, &printer);
     lineHeight_ = metrics.height() + metrics.leading();
     if (options_.printGrid == PrintOptions::Lines)
@@ -95,7 +95,7 @@ int TablePrinter::begin(QPrinter& printer)
     titles_.clear();
     const int columns = std::min(view_.columnCount(), int(CRowvexView::MaxColumns));
     for (int p = 0; p < columns; ++p) {
-        if (!view_.printColumns[std::size_t(p)])
+        if (!view_.printColumn(p))
             continue;
         positions_.push_back(p);
         QString t = view_.displayText(view_.columnTitle(p));
@@ -117,7 +117,7 @@ int TablePrinter::begin(QPrinter& printer)
         linesPerPage_ = 1;
         // Widths measured on the screen in the list font, then scaled.
         QFont listFont(QStringLiteral("Arial"));
-        listFont.setPointSizeF(view_.listFontSize / 10.0);
+        listFont.setPointSizeF(view_.listFontSize() / 10.0);
         const QFontMetricsF screen(listFont);
         double label = 0;
         double value = 0;

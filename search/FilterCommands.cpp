@@ -6,6 +6,7 @@
 #include "res/Strings.h"
 #include "search/CFilterBar.h"
 #include "search/CFilterOptionsDlg.h"
+#include "sort/SortCommands.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
@@ -194,8 +195,8 @@ void FilterCommands::applyFilter()
         }
     }
     if (changed) {
-        if (view_.sortKeyColumn[0] >= 0)
-            view_.sortRun();
+        if (SortCommands* sort = view_.commands<SortCommands>(); sort && view_.sortKeys().inUse())
+            sort->sortRun();
         view_.setModified(true);
     }
     if (focus >= 0)

@@ -60,7 +60,7 @@ void FindCommands::findNext()
     int result = -1;
     {
         WaitCursor wait;
-        if (s.sortedSearch && !all && s.column == view_.sortKeyColumn[0] && sortedOrderHolds()) {
+        if (s.sortedSearch && !all && s.column == view_.sortKeys().column[0] && sortedOrderHolds()) {
             result = sortedSearchPosition(s.column, s.text);
         } else {
             const int f = view_.focusedRow();
@@ -109,8 +109,8 @@ int FindCommands::findRecord(int column, std::string_view text, int from) const
 
 int FindCommands::sortedSearchPosition(int column, std::string_view text) const
 {
-    const int type = view_.sortKeyType[0];
-    const bool reversed = view_.sortReversed;
+    const int type = view_.sortKeys().type[0];
+    const bool reversed = view_.sortKeys().reversed;
     return ::sortedSearchPosition(view_.rowCount(), [&](int r) {
         const int c = compareFieldValues(text, view_.recordAt(r).field(std::size_t(column)), type);
         return reversed ? -c : c;
@@ -119,8 +119,8 @@ int FindCommands::sortedSearchPosition(int column, std::string_view text) const
 
 bool FindCommands::sortedOrderHolds() const
 {
-    const int column = view_.sortKeyColumn[0];
-    const int key[3] = {column, int(view_.sortKeyType[0]), view_.sortReversed ? 1 : 0};
+    const int column = view_.sortKeys().column[0];
+    const int key[3] = {column, int(view_.sortKeys().type[0]), view_.sortKeys().reversed ? 1 : 0};
     if (column < 0)
         return false;
     if (orderKnown_ && std::equal(key, key + 3, knownKey_))

@@ -104,7 +104,7 @@ CRowvexView* ReportCommands::runReport()
                         Strings::text(Strings::Report));
         } else {
             target->selectRow(0);
-            target->setSortState(nullptr, 0);
+            target->setSortKeys(SortKeys());
             source.setModified(true);
         }
     }

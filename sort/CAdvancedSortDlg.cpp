@@ -47,7 +47,7 @@ CAdvancedSortDlg::CAdvancedSortDlg(const CRowvexView& view, QWidget* parent)
             column->addItem(Strings::listEntry(Strings::None));
             column->setCurrentIndex(position >= 0 ? position : columns_);
         }
-        const int code = view.sortKeyType[k];
+        const int code = view.sortKeys().type[k];
         type->setCurrentIndex(code >= 1 && code <= 7 ? code - 1 : 0);
 
         grid->addWidget(label, 0, k);
@@ -59,7 +59,7 @@ CAdvancedSortDlg::CAdvancedSortDlg(const CRowvexView& view, QWidget* parent)
 
     reverse_ = new QCheckBox(QStringLiteral("Реверс"), this);
     reverse_->setObjectName(QStringLiteral("check1052"));
-    reverse_->setChecked(view.sortReversed);
+    reverse_->setChecked(view.sortKeys().reversed);
 
     auto* sortButton = new QPushButton(QStringLiteral("Сортировка"), this);
     sortButton->setObjectName(QStringLiteral("button1"));

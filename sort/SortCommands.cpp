@@ -1,7 +1,6 @@
-// The view's sort state and every command that changes it: header clicks,
-// the sort-type menu, the advanced sort dialog, re-sort, no sort, sort help.
+// The view's sort state and every command that changes it.
 
-#include "table/CRowvexView.h"
+#include "sort/SortCommands.h"
 
 #include "base/Ui.h"
 #include "base/WaitCursor.h"
@@ -11,6 +10,7 @@
 #include "sort/Compare.h"
 #include "sort/SortKey.h"
 #include "table/CRowvexHeader.h"
+#include "table/CRowvexView.h"
 #include "table/RecordModel.h"
 
 #include <QAction>
@@ -23,162 +23,119 @@
 #include <span>
 #include <vector>
 
-namespace {
-
-// The first key holding column c, or -1.
-int keyOf(const int (&columns)[3], int c)
+SortCommands::SortCommands(CRowvexView& view)
+    : view_(view)
 {
-    if (c < 0)
-        return -1;
-    for (int k = 0; k < 3; ++k)
-        if (columns[k] == c)
-            return k;
-    return -1;
+    using namespace Commands;
+    addCommand(Resort, [this] { resort(); });
+    addCommand(NoSortCommand, [this] { noSort(); });
+    addCommand(SortHelp, [this] { sortHelp(); });
+    addCommand(AdvancedSort, [this] { advancedSort(); });
+    addCommands(SortTypeFirst, SortTypeLast, [this](int id) { sortTypeCommand(id); });
+    QObject::connect(view.header(), &CRowvexHeader::sectionClickedWithModifiers, &view,
+                     [this](int column, bool ctrl) { headerClicked(column, ctrl); });
+    view.setHeaderMenu([this](QWidget* parent) { return createSortMenu(parent); });
 }
 
-// Number of keys in use before the first unused one.
-int leadingKeys(const int (&columns)[3])
+void SortCommands::setSortState(const SortKeys* keys, int direction)
 {
-    int m = 0;
-    while (m < 3 && columns[m] != -1)
-        ++m;
-    return m;
-}
-
-void fillDescriptor(const CRowvexView& view, SortDescriptor& d)
-{
-    for (int k = 0; k < 3; ++k) {
-        d.column[k] = short(view.sortKeyColumn[k]);
-        d.type[k] = short(view.sortKeyType[k]);
-    }
-    d.reversed = view.sortReversed ? 1 : 0;
-}
-
-} // namespace
-
-void CRowvexView::setSortState(const int* keys, int direction, SortDescriptor* descriptor)
-{
-    const int n = columnCount();
+    const int n = view_.columnCount();
+    const SortKeys& now = view_.sortKeys();
+    SortKeys state;
     if (keys) {
         // A new state with the same first key is the "click again" case.
-        if (sortKeyColumn[0] == keys[0])
-            sortReversed = !sortReversed;
-        for (int k = 0; k < 3; ++k)
-            sortKeyColumn[k] = keys[k] >= 0 && keys[k] < n ? keys[k] : -1;
-    } else {
-        for (int k = 0; k < 3; ++k) {
-            sortKeyColumn[k] = -1;
-            sortKeyType[k] = General;
+        state.reversed = now.column[0] == keys->column[0] ? !now.reversed : now.reversed;
+        for (int k = 0; k < SortKeys::Count; ++k) {
+            state.column[k] = keys->column[k] >= 0 && keys->column[k] < n ? keys->column[k] : short(-1);
+            state.type[k] = keys->type[k];
         }
-        sortReversed = false;
-        resortAfterEdit = false;
+    } else {
+        resortAfterEdit_ = false;
     }
     if (direction != 0)
-        sortReversed = direction < 0;
-    setModified(true);
-    refreshHeaderImages();
-    if (descriptor)
-        fillDescriptor(*this, *descriptor);
+        state.reversed = direction < 0;
+    view_.setSortKeys(state);
 }
 
-void CRowvexView::refreshHeaderImages()
+void SortCommands::sortByColumn(SortChange change, int column, int type, int direction)
 {
-    headerImageOf_.assign(std::size_t(std::max(columnCount(), 0)), -1);
-    // Later keys first, so that where a column stands in two keys the
-    // earlier key's picture is the one left.
-    for (int k = 2; k >= 0; --k) {
-        const int c = sortKeyColumn[k];
-        if (c < 0 || c >= int(headerImageOf_.size()))
-            continue;
-        headerImageOf_[std::size_t(c)] = k == 0 ? (sortReversed ? 1 : 2) : k + 2;
-    }
-    header_->viewport()->update();
-}
-
-void CRowvexView::sortByColumn(SortChange change, int column, int type, int direction)
-{
-    int columns[3];
-    unsigned char types[3];
-    for (int k = 0; k < 3; ++k) {
-        columns[k] = sortKeyColumn[k];
-        types[k] = sortKeyType[k];
-    }
-    const int i = keyOf(columns, column);
-    const int m = leadingKeys(columns);
+    SortKeys next = view_.sortKeys();
+    const int i = next.keyOf(column);
+    const int m = next.leadingKeys();
+    const short c = short(column);
+    const short t = short(type);
 
     switch (change) {
     case SortChange::Single:
-        columns[0] = column;
-        columns[1] = columns[2] = -1;
-        types[0] = static_cast<unsigned char>(type);
-        types[1] = types[2] = General;
+        next.column[0] = c;
+        next.column[1] = next.column[2] = -1;
+        next.type[0] = t;
+        next.type[1] = next.type[2] = General;
         break;
     case SortChange::Add:
-        if (m == 3 || type == NoSort)
+        if (m == SortKeys::Count || type == NoSort)
             return;
-        columns[m] = column;
-        types[m] = static_cast<unsigned char>(type);
+        next.column[m] = c;
+        next.type[m] = t;
         break;
     case SortChange::SetType:
         if (i >= 0)
-            types[i] = static_cast<unsigned char>(type);
+            next.type[i] = t;
         break;
     case SortChange::Remove:
         if (i >= 0) {
-            for (int k = i; k < 2; ++k) {
-                columns[k] = columns[k + 1];
-                types[k] = types[k + 1];
+            for (int k = i; k < SortKeys::Count - 1; ++k) {
+                next.column[k] = next.column[k + 1];
+                next.type[k] = next.type[k + 1];
             }
-            columns[2] = -1;
-            types[2] = General;
+            next.column[SortKeys::Count - 1] = -1;
+            next.type[SortKeys::Count - 1] = General;
         }
         break;
     case SortChange::Keep:
         break;
     }
 
-    for (int k = 0; k < 3; ++k)
-        sortKeyType[k] = types[k];
-    setSortState(columns, direction);
+    setSortState(&next, direction);
     sortRun();
 }
 
-void CRowvexView::sortRun()
+void SortCommands::sortRun()
 {
     WaitCursor wait;
-    SortDescriptor d;
-    fillDescriptor(*this, d);
+    const SortKeys d = view_.sortKeys();
+    RecordModel* model = view_.recordModel();
 
-    const int n = model_->recordCount();
+    const int n = model->recordCount();
     // Rows still pending in a bulk insertion cannot be moved; no sort then.
-    if (n < 2 || n != model_->rowCount()) {
-        emit stateChanged();
+    if (n < 2 || n != model->rowCount()) {
+        emit view_.stateChanged();
         return;
     }
-    if (model_->subsetListed()) {
+    if (model->subsetListed()) {
         // While the filter hides records the whole table is ordered, so that
         // the hidden records come back in sorted order too.
         try {
-            const RecordModel& m = *model_;
+            const RecordModel& m = *model;
             const std::vector<std::uint32_t> order = sortedOrder(
                 std::size_t(m.tableCount()), [&m](std::size_t p) -> const Record& { return m.tableRecord(int(p)); },
                 d);
-            model_->permuteTable(order);
+            model->permuteTable(order);
         } catch (const std::bad_alloc&) {
         }
-        if (focusedRow() >= 0)
-            scrollTo(currentIndex(), QAbstractItemView::EnsureVisible);
-        emit stateChanged();
+        if (view_.focusedRow() >= 0)
+            view_.scrollTo(view_.currentIndex(), QAbstractItemView::EnsureVisible);
+        emit view_.stateChanged();
         return;
     }
 
     std::vector<std::uint32_t> order;
     try {
-        const RecordModel& m = *model_;
+        const RecordModel& m = *model;
         order = sortedOrder(std::size_t(n), [&m](std::size_t r) -> const Record& { return m.record(int(r)); }, d);
     } catch (const std::bad_alloc&) {
         // Sorting shows no messages; the table keeps its order.
-        emit stateChanged();
+        emit view_.stateChanged();
         return;
     }
     bool moves = false;
@@ -188,55 +145,57 @@ void CRowvexView::sortRun()
     // index: both move with their records.
     if (moves) {
         try {
-            model_->permute(order);
+            model->permute(order);
         } catch (const std::bad_alloc&) {
-            emit stateChanged();
+            emit view_.stateChanged();
             return;
         }
     }
 
-    const int focus = focusedRow();
+    const int focus = view_.focusedRow();
     if (focus >= 0) {
-        const QModelIndex current = selectionModel()->currentIndex();
-        scrollTo(model_->index(focus, current.isValid() ? current.column() : 0), QAbstractItemView::EnsureVisible);
+        const QModelIndex current = view_.selectionModel()->currentIndex();
+        view_.scrollTo(model->index(focus, current.isValid() ? current.column() : 0), QAbstractItemView::EnsureVisible);
     }
-    emit stateChanged();
+    emit view_.stateChanged();
 }
 
-void CRowvexView::headerClicked(int column, bool ctrlHeld)
+void SortCommands::headerClicked(int column, bool ctrlHeld)
 {
-    if (column < 0 || column >= columnCount())
+    if (column < 0 || column >= view_.columnCount())
         return;
-    const int i = keyOf(sortKeyColumn, column);
-    const int keepDirection = sortReversed ? -1 : 1;
+    const SortKeys& keys = view_.sortKeys();
+    const int i = keys.keyOf(column);
+    const int keepDirection = keys.reversed ? -1 : 1;
     if (ctrlHeld) {
         if (i >= 0)
             sortByColumn(SortChange::Remove, column, General, keepDirection);
         else
             sortByColumn(SortChange::Add, column, General, keepDirection);
     } else if (i == 0) {
-        sortByColumn(SortChange::Keep, column, sortKeyType[0], 0);
+        sortByColumn(SortChange::Keep, column, keys.type[0], 0);
     } else {
         sortByColumn(SortChange::Single, column, General, 1);
     }
 }
 
-void CRowvexView::sortTypeCommand(int commandId)
+void SortCommands::sortTypeCommand(int commandId)
 {
     const int t = commandId - (Commands::SortTypeFirst - 1);
-    const int c = contextColumn;
-    if (t < General || t > NoSort || c < 0 || c >= columnCount())
+    const int c = view_.contextColumn();
+    if (t < General || t > NoSort || c < 0 || c >= view_.columnCount())
         return;
-    const int i = keyOf(sortKeyColumn, c);
-    const int keepDirection = sortReversed ? -1 : 1;
+    const SortKeys keys = view_.sortKeys();
+    const int i = keys.keyOf(c);
+    const int keepDirection = keys.reversed ? -1 : 1;
 
     if (t == NoSort) {
         if (i >= 0)
             sortByColumn(SortChange::Remove, c, t, keepDirection);
         return;
     }
-    if (contextCtrlHeld) {
-        if (i >= 0 && t == sortKeyType[i])
+    if (view_.contextCtrlHeld()) {
+        if (i >= 0 && t == keys.type[i])
             sortByColumn(SortChange::Keep, c, t, 0);
         else if (i >= 0)
             sortByColumn(SortChange::SetType, c, t, keepDirection);
@@ -244,58 +203,60 @@ void CRowvexView::sortTypeCommand(int commandId)
             sortByColumn(SortChange::Add, c, t, keepDirection);
         return;
     }
-    if (i >= 0 && t == sortKeyType[i])
+    if (i >= 0 && t == keys.type[i])
         sortByColumn(SortChange::Single, c, t, 0);
     else
         sortByColumn(SortChange::Single, c, t, 1);
 }
 
-bool CRowvexView::sortTypeEnabled(int commandId) const
+bool SortCommands::sortTypeEnabled(int commandId) const
 {
-    return commandId >= Commands::SortTypeFirst && commandId <= Commands::SortTypeLast && contextRow == -2
-        && contextColumn >= 0;
+    return commandId >= Commands::SortTypeFirst && commandId <= Commands::SortTypeLast && view_.contextRow() == -2
+        && view_.contextColumn() >= 0;
 }
 
-bool CRowvexView::sortTypeChecked(int commandId) const
+bool SortCommands::sortTypeChecked(int commandId) const
 {
-    const int i = keyOf(sortKeyColumn, contextColumn);
-    const int checkedType = i >= 0 ? int(sortKeyType[i]) : int(NoSort);
+    const SortKeys& keys = view_.sortKeys();
+    const int i = keys.keyOf(view_.contextColumn());
+    const int checkedType = i >= 0 ? int(keys.type[i]) : int(NoSort);
     return commandId == Commands::SortTypeFirst - 1 + checkedType;
 }
 
-void CRowvexView::resort()
+void SortCommands::resort()
 {
-    setSortState(sortKeyColumn, sortReversed ? -1 : 1);
+    const SortKeys keys = view_.sortKeys();
+    setSortState(&keys, keys.reversed ? -1 : 1);
     sortRun();
 }
 
-void CRowvexView::noSort()
+void SortCommands::noSort()
 {
     setSortState(nullptr, 0);
 }
 
-void CRowvexView::sortHelp()
+void SortCommands::sortHelp()
 {
     showMessage(Strings::text(Strings::SortHelpText), Ui::Ok, Ui::Information,
                 Strings::text(Strings::SortHelpCaption));
 }
 
-void CRowvexView::advancedSort()
+void SortCommands::advancedSort()
 {
-    CAdvancedSortDlg dlg(*this, this);
+    CAdvancedSortDlg dlg(view_, &view_);
     if (Ui::instance().execDialog(dlg) != QDialog::Accepted)
         return;
-    int columns[3];
-    for (int k = 0; k < 3; ++k) {
+    SortKeys next;
+    for (int k = 0; k < SortKeys::Count; ++k) {
         const int position = dlg.keyPosition(k);
-        columns[k] = position >= 0 ? columnAtPosition(position) : -1;
-        sortKeyType[k] = static_cast<unsigned char>(dlg.keyType(k));
+        next.column[k] = short(position >= 0 ? view_.columnAtPosition(position) : -1);
+        next.type[k] = short(dlg.keyType(k));
     }
-    setSortState(columns, dlg.reversed() ? -1 : 1);
+    setSortState(&next, dlg.reversed() ? -1 : 1);
     sortRun();
 }
 
-QMenu* CRowvexView::createSortMenu(QWidget* parent)
+QMenu* SortCommands::createSortMenu(QWidget* parent)
 {
     auto* menu = new QMenu(QStringLiteral("Сортировка"), parent);
     for (int id = Commands::SortTypeFirst; id <= Commands::SortTypeLast; ++id) {
@@ -306,7 +267,7 @@ QMenu* CRowvexView::createSortMenu(QWidget* parent)
         action->setCheckable(true);
         action->setEnabled(sortTypeEnabled(id));
         action->setChecked(sortTypeChecked(id));
-        connect(action, &QAction::triggered, this, [this, id] { sortTypeCommand(id); });
+        QObject::connect(action, &QAction::triggered, &view_, [this, id] { sortTypeCommand(id); });
     }
     return menu;
 }

@@ -336,7 +336,7 @@ void fillKey(KeyData& data, std::size_t count, const RecordAt& recordAt, short c
 
 template <typename RecordAt>
 std::vector<std::uint32_t> buildOrder(std::size_t count, const RecordAt& recordAt,
-                                      const SortDescriptor& d)
+                                      const SortKeys& d)
 {
     if (count > 0xFFFFFFFFu)
         throw std::length_error("too many rows to sort");
@@ -376,7 +376,7 @@ std::vector<std::uint32_t> buildOrder(std::size_t count, const RecordAt& recordA
 
 } // namespace
 
-int compareRecords(const Record& a, const Record& b, const SortDescriptor& d) noexcept
+int compareRecords(const Record& a, const Record& b, const SortKeys& d) noexcept
 {
     int r = 0;
     for (int k = 0; k < 3 && d.column[k] != -1; ++k) {
@@ -387,14 +387,14 @@ int compareRecords(const Record& a, const Record& b, const SortDescriptor& d) no
     return d.reversed ? -r : r;
 }
 
-std::vector<std::uint32_t> sortedOrder(std::span<const Record> rows, const SortDescriptor& d)
+std::vector<std::uint32_t> sortedOrder(std::span<const Record> rows, const SortKeys& d)
 {
     return buildOrder(rows.size(), [&](std::size_t i) -> const Record& { return rows[i]; }, d);
 }
 
 std::vector<std::uint32_t> sortedOrder(std::size_t count,
                                        const std::function<const Record&(std::size_t)>& recordAt,
-                                       const SortDescriptor& d)
+                                       const SortKeys& d)
 {
     return buildOrder(count, recordAt, d);
 }

@@ -3,6 +3,7 @@
 // whole table under that comparison.
 
 #include "table/Record.h"
+#include "table/SortKeys.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,18 +11,13 @@
 #include <span>
 #include <vector>
 
-// One sort run's keys: column index (-1 = not in use), SortType code of each
-// key, and 1 when the whole order is reversed.
-struct SortDescriptor {
-    short column[3] = {-1, -1, -1};
-    short type[3] = {1, 1, 1};
-    short reversed = 0;
-};
+// The older name of the sort state, kept while code still spells it so.
+using SortDescriptor = SortKeys;
 
 // Negative, zero or positive as a orders before, equal to or after b. Keys are
 // compared in turn up to the first one whose column is -1; a column the
 // record does not have reads as the empty field.
-int compareRecords(const Record& a, const Record& b, const SortDescriptor& d) noexcept;
+int compareRecords(const Record& a, const Record& b, const SortKeys& d) noexcept;
 
 // The stable order of rows under compareRecords: result[i] is the index of
 // the row that goes to position i. Equal to std::stable_sort of the indices
@@ -29,8 +25,8 @@ int compareRecords(const Record& a, const Record& b, const SortDescriptor& d) no
 // zero) is not a consistent order; every index appears exactly once. Each
 // key field is parsed once per call, not once per comparison.
 // Throws std::bad_alloc; at most 2^32 - 1 rows.
-std::vector<std::uint32_t> sortedOrder(std::span<const Record> rows, const SortDescriptor& d);
+std::vector<std::uint32_t> sortedOrder(std::span<const Record> rows, const SortKeys& d);
 // The same for a store that does not keep its records contiguous.
 std::vector<std::uint32_t> sortedOrder(std::size_t count,
                                        const std::function<const Record&(std::size_t)>& recordAt,
-                                       const SortDescriptor& d);
+                                       const SortKeys& d);

@@ -59,8 +59,8 @@ private:
 CRowvexView::CRowvexView(QWidget* parent)
     : QTableView(parent)
 {
-    printColumns.fill(true);
-    exportColumns.fill(true);
+    printColumns_.fill(true);
+    exportColumns_.fill(true);
     const DelimiterSettings& defaults = FrameSettings::current().delimiters;
     format_.dialect = csv::Dialect{defaults.data, defaults.header, defaults.quote};
     format_.readDialect = format_.dialect;
@@ -98,8 +98,6 @@ CRowvexView::CRowvexView(QWidget* parent)
     buildHeaderImages();
     applyListLook();
 
-    connect(header_, &CRowvexHeader::sectionClickedWithModifiers, this,
-            [this](int column, bool ctrl) { headerClicked(column, ctrl); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CRowvexView::stateChanged);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &CRowvexView::stateChanged);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &CRowvexView::stateChanged);
@@ -114,13 +112,17 @@ CRowvexView::CRowvexView(QWidget* parent)
     });
 }
 
-CRowvexView::~CRowvexView() = default;
+CRowvexView::~CRowvexView()
+{
+    // Command objects hold a reference to the view: they go first.
+    commands_.clear();
+}
 
 void CRowvexView::applyListLook()
 {
     QFont f(QStringLiteral("Arial"));
     f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(listFontSize / 10.0);
+    f.setPointSizeF(listFontSize_ / 10.0);
     setFont(f);
     const int h = QFontMetrics(f).height() + 4;
     verticalHeader()->setMinimumSectionSize(1);
@@ -173,6 +175,20 @@ void CRowvexView::buildHeaderImages()
         p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, i == 3 ? QStringLiteral("2") : QStringLiteral("3"));
         headerImages_[std::size_t(i)] = pm;
     }
+}
+
+void CRowvexView::refreshHeaderImages()
+{
+    headerImageOf_.assign(std::size_t(std::max(columnCount(), 0)), -1);
+    // Later keys first, so that where a column stands in two keys the
+    // earlier key's picture is the one left.
+    for (int k = SortKeys::Count - 1; k >= 0; --k) {
+        const int c = sortKeys_.column[k];
+        if (c < 0 || c >= int(headerImageOf_.size()))
+            continue;
+        headerImageOf_[std::size_t(c)] = k == 0 ? (sortKeys_.reversed ? 1 : 2) : k + 2;
+    }
+    header_->viewport()->update();
 }
 
 int CRowvexView::headerImageIndex(int column) const
@@ -287,12 +303,47 @@ void CRowvexView::createColumns(const std::vector<std::string>& titles)
 
 int CRowvexView::sortKeyPosition(int k) const
 {
-    if (k < 0 || k > 2 || sortKeyColumn[k] == -1)
+    if (k < 0 || k >= SortKeys::Count || sortKeys_.column[k] == -1)
         return -1;
     for (int p = 0; p < columnCount(); ++p)
-        if (columnAtPosition(p) == sortKeyColumn[k])
+        if (columnAtPosition(p) == sortKeys_.column[k])
             return p;
     return -1;
+}
+
+std::vector<int> CRowvexView::displayOrder() const
+{
+    const int n = columnCount();
+    std::vector<int> order(std::size_t(n > 0 ? n : 0));
+    for (int p = 0; p < n; ++p)
+        order[std::size_t(p)] = columnAtPosition(p);
+    return order;
+}
+
+void CRowvexView::setSortKeys(const SortKeys& keys)
+{
+    sortKeys_ = keys;
+    setModified(true);
+    refreshHeaderImages();
+}
+
+void CRowvexView::setListFontSize(int tenths)
+{
+    listFontSize_ = tenths;
+    applyListLook();
+}
+
+void CRowvexView::readScreenResolution()
+{
+    screenDpiX_ = logicalDpiX();
+    screenDpiY_ = logicalDpiY();
+}
+
+void CRowvexView::setContext(int row, int column, bool ctrlHeld)
+{
+    contextRow_ = row;
+    contextColumn_ = column;
+    contextCtrlHeld_ = ctrlHeld;
 }
 
 char CRowvexView::delimiter(int kind) const
@@ -430,14 +481,12 @@ void CRowvexView::contextMenuEvent(QContextMenuEvent* event)
     const QPoint global = event->globalPos();
     const QPoint local = viewport()->mapFromGlobal(global);
     const QModelIndex idx = indexAt(local);
-    contextRow = idx.isValid() ? idx.row() : -1;
-    contextColumn = header_->logicalIndexAt(local.x());
-    contextCtrlHeld = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+    const bool ctrl = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+    setContext(idx.isValid() ? idx.row() : -1, header_->logicalIndexAt(local.x()), ctrl);
     const QRect headerRect(header_->mapToGlobal(QPoint(0, 0)), header_->size());
     if (headerRect.contains(global)) {
-        contextRow = -2;
-        contextColumn = header_->logicalIndexAt(header_->mapFromGlobal(global));
-        QMenu* menu = createSortMenu(this);
+        setContext(-2, header_->logicalIndexAt(header_->mapFromGlobal(global)), ctrl);
+        QMenu* menu = headerMenu_ ? headerMenu_(this) : nullptr;
         if (menu) {
             menu->exec(global);
             delete menu;
@@ -521,33 +570,50 @@ QItemSelectionModel::SelectionFlags CRowvexView::selectionCommand(const QModelIn
 
 // ---- commands ----
 
+void CRowvexView::addCommands(std::unique_ptr<CommandTarget> commands)
+{
+    commands_.push_back(std::move(commands));
+}
+
 bool CRowvexView::hasCommand(int id) const
 {
     switch (id) {
-    case 32819: // re-sort
-    case 32820: // no sort
-    case 32883: // sort help
-    case 32779: // advanced sort
     case Commands::Undo:
     case Commands::Redo:
         return true;
     default:
-        return id >= 32874 && id <= 32881;
+        return std::any_of(commands_.begin(), commands_.end(), [id](const auto& c) { return c->hasCommand(id); });
     }
 }
 
 void CRowvexView::runCommand(int id)
 {
     switch (id) {
-    case 32819: resort(); break;
-    case 32820: noSort(); break;
-    case 32883: sortHelp(); break;
-    case 32779: advancedSort(); break;
-    case Commands::Undo: undoStack_->undo(); break;
-    case Commands::Redo: undoStack_->redo(); break;
-    default:
-        if (id >= 32874 && id <= 32881)
-            sortTypeCommand(id);
-        break;
+    case Commands::Undo: undoStack_->undo(); return;
+    case Commands::Redo: undoStack_->redo(); return;
+    default: break;
     }
+    for (const auto& c : commands_)
+        if (c->hasCommand(id)) {
+            c->runCommand(id);
+            return;
+        }
+}
+
+CommandState CRowvexView::commandState() const
+{
+    CommandState s;
+    s.tableLoaded = tableLoaded_;
+    s.rowCount = rowCount();
+    s.columnCount = columnCount();
+    s.focusedRow = focusedRow();
+    s.selectedCount = selectedCount();
+    s.sortInUse = sortKeys_.inUse();
+    s.contextRow = contextRow_;
+    s.contextColumn = contextColumn_;
+    s.canUndo = undoStack_->canUndo();
+    s.canRedo = undoStack_->canRedo();
+    for (const auto& c : commands_)
+        c->addState(s);
+    return s;
 }

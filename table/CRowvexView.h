@@ -5,12 +5,15 @@
 #include "base/CommandTarget.h"
 #include "table/DocumentFormat.h"
 #include "table/Record.h"
+#include "table/SortKeys.h"
 
 #include <QItemSelectionModel>
 #include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QTableView>
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +25,6 @@ class QMenu;
 class RecordModel;
 class RecordSelectionModel;
 class UndoStack;
-struct SortDescriptor;
 namespace csv {
 class LineReader;
 }
@@ -94,47 +96,48 @@ public:
     // in, nullptr for a view on its own.
     QWidget* progressOwner() const;
 
-    // ---- view state shared with other parts of the program ----
-    bool tableLoaded = false;
-    int sortKeyColumn[3] = {-1, -1, -1};
-    unsigned char sortKeyType[3] = {1, 1, 1};
-    bool sortReversed = false;
-    bool resortAfterEdit = false;
-    std::array<bool, MaxColumns> printColumns;
-    std::array<bool, MaxColumns> exportColumns;
-    bool exportSelectedOnly = true;
-    int listFontSize = 90;
-    int screenDpiX = 96;
-    int screenDpiY = 96;
-    int contextRow = -1;
-    int contextColumn = -1;
-    bool contextCtrlHeld = false;
+    // Column indexes in display order (the header's visual order): what
+    // save, export, print and the clipboard walk.
+    std::vector<int> displayOrder() const;
+
+    // ---- view state ----
+    // Set once the table holds a file's content or the new table's column.
+    bool isTableLoaded() const { return tableLoaded_; }
+    void setTableLoaded(bool loaded) { tableLoaded_ = loaded; }
+    // The sort state. Setting it marks the table modified and redraws the
+    // header pictures; it does not reorder records (the sort commands do).
+    const SortKeys& sortKeys() const { return sortKeys_; }
+    void setSortKeys(const SortKeys& keys);
+    // Print and export column choices, by display position.
+    bool printColumn(int position) const { return printColumns_[std::size_t(position)]; }
+    void setPrintColumn(int position, bool on) { printColumns_[std::size_t(position)] = on; }
+    bool exportColumn(int position) const { return exportColumns_[std::size_t(position)]; }
+    void setExportColumn(int position, bool on) { exportColumns_[std::size_t(position)] = on; }
+    bool exportSelectedOnly() const { return exportSelectedOnly_; }
+    void setExportSelectedOnly(bool on) { exportSelectedOnly_ = on; }
+    // List font size in tenths of a point.
+    int listFontSize() const { return listFontSize_; }
+    void setListFontSize(int tenths);
+    // The screen resolution read at the view's initial update.
+    int screenDpiX() const { return screenDpiX_; }
+    int screenDpiY() const { return screenDpiY_; }
+    void readScreenResolution();
+    void setScreenResolution(int dpiX, int dpiY)
+    {
+        screenDpiX_ = dpiX;
+        screenDpiY_ = dpiY;
+    }
+    // Where the last context menu was asked for: row (-2 the header, -1
+    // none), column index (-1 none), and whether Ctrl was held.
+    int contextRow() const { return contextRow_; }
+    int contextColumn() const { return contextColumn_; }
+    bool contextCtrlHeld() const { return contextCtrlHeld_; }
+    void setContext(int row, int column, bool ctrlHeld);
 
     // Header pictures: 0 blank, 1 triangle down, 2 triangle up, 3 digit 2, 4 digit 3.
     const std::array<QPixmap, 5>& headerImages() const { return headerImages_; }
     // Image index shown by a column's header item, -1 for none.
     int headerImageIndex(int column) const;
-
-    // ---- sorting (sort/SortCommands.cpp) ----
-    enum class SortChange { Single, Add, SetType, Remove, Keep };
-    // The single place the sort state changes. keys == nullptr clears the sort.
-    // direction: -1 reversed, +1 not reversed, 0 as the rules make it.
-    void setSortState(const int* keys, int direction, SortDescriptor* descriptor = nullptr);
-    void sortByColumn(SortChange change, int column, int type, int direction);
-    // Re-orders every record by the current keys; selection and focus move
-    // with their records.
-    void sortRun();
-    void refreshHeaderImages();
-    void headerClicked(int column, bool ctrlHeld);
-    void sortTypeCommand(int commandId);
-    bool sortTypeEnabled(int commandId) const;
-    bool sortTypeChecked(int commandId) const;
-    void resort();
-    void noSort();
-    void sortHelp();
-    void advancedSort();
-    // The "Сортировка" submenu of the column popup (ids 32874..32881).
-    QMenu* createSortMenu(QWidget* parent);
 
     // ---- loading (table/Loading.cpp) ----
     // 1 loaded; 0 empty header line; -3 too many columns; -7 empty file; -99 cannot open.
@@ -172,9 +175,27 @@ public:
     int writeHeader(QIODevice& file, const DocumentFormat* form = nullptr);
     int writeRecords(QIODevice& file, const DocumentFormat* form = nullptr);
 
-    // ---- command routing ----
+    // ---- commands ----
+    // The feature command objects (sort, find, ...) the view owns and routes
+    // its commands to, in the order added; the document manager installs them.
+    void addCommands(std::unique_ptr<CommandTarget> commands);
+    // The command object of type T, or nullptr.
+    template <class T>
+    T* commands() const
+    {
+        for (const auto& c : commands_)
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                return t;
+        return nullptr;
+    }
     bool hasCommand(int id) const override;
     void runCommand(int id) override;
+    // The facts the main frame's enabling rules read: the view's own, then
+    // what each command object adds.
+    CommandState commandState() const;
+    // The popup of a right click on the header (the caller deletes it), or
+    // nullptr for none; installed by the command object that owns it.
+    void setHeaderMenu(std::function<QMenu*(QWidget* parent)> make) { headerMenu_ = std::move(make); }
 
 signals:
     // Selection, focus, rows or sort state changed: command states may change.
@@ -195,6 +216,7 @@ protected:
 
 private:
     void buildHeaderImages();
+    void refreshHeaderImages();
     int insertBuilt(int row, Record&& record);
     void applyListLook();
 
@@ -214,5 +236,19 @@ private:
     LoadOptions loadOptions_;
     FormatSniffer* sniffer_ = nullptr; // while loadFile reads records
 
-    friend class CRowvexHeader;
+    bool tableLoaded_ = false;
+    SortKeys sortKeys_;
+    std::array<bool, MaxColumns> printColumns_;
+    std::array<bool, MaxColumns> exportColumns_;
+    bool exportSelectedOnly_ = true;
+    int listFontSize_ = 90;
+    int screenDpiX_ = 96;
+    int screenDpiY_ = 96;
+    int contextRow_ = -1;
+    int contextColumn_ = -1;
+    bool contextCtrlHeld_ = false;
+
+    std::vector<std::unique_ptr<CommandTarget>> commands_;
+    std::function<QMenu*(QWidget*)> headerMenu_;
+
 };

@@ -424,16 +424,16 @@ HeaderCell readHeaderCell(std::string_view cell, char h)
     return result;
 }
 
-void applyHeaderCell(const HeaderCell& cell, int c, HeaderSortKeys& keys)
+void applyHeaderCell(const HeaderCell& cell, int c, SortKeys& keys)
 {
     if (cell.rank < 1 || cell.rank > 3)
         return;
     const int k = cell.rank - 1;
-    keys.column[k] = c;
+    keys.column[k] = static_cast<short>(c);
     const int magnitude = cell.type < 0 ? -cell.type : cell.type;
     if (magnitude < 1 || magnitude > 7)
         return;
-    keys.type[k] = magnitude;
+    keys.type[k] = static_cast<short>(magnitude);
     if (k == 0)
         keys.reversed = cell.type < 0;
 }

@@ -4,6 +4,8 @@
 // Every byte, NUL and bytes above 0x7F included, is an ordinary byte; only D
 // and Q (and, for the plain splitter's last field, white space) are special.
 
+#include "table/SortKeys.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -87,17 +89,11 @@ short headerNumber(std::string_view text);
 // and fourth H; a missing text reads as 0).
 HeaderCell readHeaderCell(std::string_view cell, char h);
 
-// Sort state as stored in a header line.
-struct HeaderSortKeys {
-    int column[3] = {-1, -1, -1};
-    int type[3] = {0, 0, 0}; // 0 = not given by the file
-    bool reversed = false;
-};
-
 // Applies cell c's rank and type to the key state (later cells win): rank 1..3
 // makes c that key; a type of magnitude 1..7 then sets the key's type, and for
-// rank 1 its sign sets `reversed`.
-void applyHeaderCell(const HeaderCell& cell, int c, HeaderSortKeys& keys);
+// rank 1 its sign sets `reversed`. A key whose cell gives no type keeps the
+// type it had (General in fresh keys).
+void applyHeaderCell(const HeaderCell& cell, int c, SortKeys& keys);
 
 // Builds the metadata suffix of one header cell: "" when saveWidth is off,
 // else H width (as a signed 16-bit value) and, for a key (keyNumber 1..3),

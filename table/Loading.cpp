@@ -150,13 +150,13 @@ int CRowvexView::loadFile(const QString& path)
     FormatSniffer sniffer;
     sniffer_ = sniff ? &sniffer : nullptr;
 
-    tableLoaded = false;
+    tableLoaded_ = false;
     beginBulkInsert();
     int r = readHeader(input.reader(), true);
     if (r > 0) {
         r = readRecords(input.reader());
         setModified(false);
-        tableLoaded = true;
+        tableLoaded_ = true;
     }
     endBulkInsert();
     sniffer_ = nullptr;
@@ -188,7 +188,7 @@ int CRowvexView::loadFile(const QString& path)
     if (input.failed()) {
         showFileFailure(path, input.errorString());
         clearTable();
-        tableLoaded = false;
+        tableLoaded_ = false;
         setModified(false);
         return -99;
     }
@@ -224,9 +224,8 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
         return -3;
     }
 
-    for (unsigned char& t : sortKeyType)
-        t = 1; // General
-    csv::HeaderSortKeys keys;
+    // Keys from the file, or none in count-only mode; nothing is sorted.
+    SortKeys keys;
 
     if (full) {
         std::vector<std::string> titles = csv::splitRecord(line, n, d, q);
@@ -237,10 +236,6 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
             csv::applyHeaderCell(cell, int(c), keys);
             titles[c] = std::move(cell.title);
         }
-        for (int k = 0; k < 3; ++k)
-            if (keys.type[k] != 0)
-                sortKeyType[k] = static_cast<unsigned char>(keys.type[k]);
-
         for (std::size_t c = 0; c < n; ++c) {
             std::string& title = titles[c];
             if (title.empty()) {
@@ -256,12 +251,8 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
         for (std::size_t c = 0; c < n; ++c)
             if (widths[c] > 10)
                 setColumnWidthAt(int(c), widths[c]);
-    } else {
-        keys = csv::HeaderSortKeys();
     }
-
-    // Keys from the file, or none in count-only mode; nothing is sorted.
-    setSortState(keys.column, keys.reversed ? -1 : +1);
+    setSortKeys(keys);
     return int(n);
 }
 

@@ -86,11 +86,12 @@ int CRowvexView::writeHeader(QIODevice& file, const DocumentFormat* form)
             continue;
         int key = 0;
         int type = 0;
-        for (int k = 0; k < 3; ++k) {
+        const SortKeys& keys = sortKeys();
+        for (int k = 0; k < SortKeys::Count; ++k) {
             if (sortKeyPosition(k) == p) {
                 key = k + 1;
-                type = sortKeyType[k];
-                if (k == 0 && sortReversed)
+                type = keys.type[k];
+                if (k == 0 && keys.reversed)
                     type = -type;
                 break;
             }
@@ -119,9 +120,7 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
     progress.start(progressOwner(), r);
 
     const int n = columnCount();
-    std::vector<int> order(std::size_t(n > 0 ? n : 0));
-    for (int p = 0; p < n; ++p)
-        order[std::size_t(p)] = columnAtPosition(p);
+    const std::vector<int> order = displayOrder();
 
     int result = 0;
     std::string buffer;

@@ -446,25 +446,25 @@ void TestCsvCodec::headerLine_data()
     using L = QByteArrayList;
     using I = QList<int>;
     QTest::newRow("worked example") << QByteArray("Name:120:1:-3;City;Date:80:2:4") << L{"Name", "City", "Date"}
-                                    << I{120, 0, 80} << I{0, 2, -1} << I{3, 4, 0} << true;
+                                    << I{120, 0, 80} << I{0, 2, -1} << I{3, 4, 1} << true;
     QTest::newRow("width not applied") << QByteArray("Total:abc:1:3") << L{"Total"} << I{0}
-                                       << I{0, -1, -1} << I{3, 0, 0} << false;
+                                       << I{0, -1, -1} << I{3, 1, 1} << false;
     QTest::newRow("second key sign ignored") << QByteArray("Price:150:2:-4") << L{"Price"} << I{150}
-                                             << I{-1, 0, -1} << I{0, 4, 0} << false;
+                                             << I{-1, 0, -1} << I{1, 4, 1} << false;
     QTest::newRow("rank 4 ignored") << QByteArray("Date:80:4:2") << L{"Date"} << I{80}
-                                    << I{-1, -1, -1} << I{0, 0, 0} << false;
+                                    << I{-1, -1, -1} << I{1, 1, 1} << false;
     QTest::newRow("key and width") << QByteArray("A:100:1:-3;B:80") << L{"A", "B"} << I{100, 80}
-                                   << I{0, -1, -1} << I{3, 0, 0} << true;
+                                   << I{0, -1, -1} << I{3, 1, 1} << true;
     QTest::newRow("later rank wins") << QByteArray("X:10:1:-3;Y:20:1:2") << L{"X", "Y"} << I{10, 20}
-                                     << I{1, -1, -1} << I{2, 0, 0} << false;
+                                     << I{1, -1, -1} << I{2, 1, 1} << false;
     QTest::newRow("invalid type keeps type") << QByteArray("X:10:1:-3;Y:20:1:9") << L{"X", "Y"}
-                                             << I{10, 20} << I{1, -1, -1} << I{3, 0, 0} << true;
+                                             << I{10, 20} << I{1, -1, -1} << I{3, 1, 1} << true;
     QTest::newRow("third key") << QByteArray("A;B;C:5:3:7") << L{"A", "B", "C"} << I{0, 0, 5}
-                               << I{-1, -1, 2} << I{0, 0, 7} << false;
+                               << I{-1, -1, 2} << I{1, 1, 7} << false;
     QTest::newRow("no metadata") << QByteArray("Name;City;Date") << L{"Name", "City", "Date"}
-                                 << I{0, 0, 0} << I{-1, -1, -1} << I{0, 0, 0} << false;
+                                 << I{0, 0, 0} << I{-1, -1, -1} << I{1, 1, 1} << false;
     QTest::newRow("D in title") << QByteArray("a;b:7") << L{"a", "b"} << I{0, 7} << I{-1, -1, -1}
-                                << I{0, 0, 0} << false;
+                                << I{1, 1, 1} << false;
 }
 
 void TestCsvCodec::headerLine()
@@ -478,7 +478,7 @@ void TestCsvCodec::headerLine()
     const std::string text = str(line);
     const std::size_t n = csv::splitFields(text, ';', '\'').size();
     const auto cells = csv::splitRecord(text, n, ';', '\'');
-    csv::HeaderSortKeys keys;
+    SortKeys keys;
     QByteArrayList gotTitles;
     QList<int> gotWidths;
     for (std::size_t c = 0; c < n; ++c) {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-Q_DECLARE_METATYPE(SortDescriptor)
+Q_DECLARE_METATYPE(SortKeys)
 
 namespace {
 
-SortDescriptor keys(std::initializer_list<std::pair<int, int>> columnsAndTypes, bool reversed = false)
+SortKeys keys(std::initializer_list<std::pair<int, int>> columnsAndTypes, bool reversed = false)
 {
-    SortDescriptor d;
+    SortKeys d;
     int k = 0;
     for (const auto& [column, type] : columnsAndTypes) {
         d.column[k] = static_cast<short>(column);
@@ -43,7 +43,7 @@ int sign(int v)
 }
 
 // What the table would get from sorting its rows with compareRecords.
-std::vector<std::uint32_t> referenceOrder(const std::vector<Record>& rows, const SortDescriptor& d)
+std::vector<std::uint32_t> referenceOrder(const std::vector<Record>& rows, const SortKeys& d)
 {
     std::vector<std::uint32_t> order(rows.size());
     std::iota(order.begin(), order.end(), 0u);
@@ -64,7 +64,7 @@ bool isPermutation(std::vector<std::uint32_t> order, std::size_t n)
     return true;
 }
 
-QString describe(const SortDescriptor& d)
+QString describe(const SortKeys& d)
 {
     QString s;
     for (int k = 0; k < 3; ++k)
@@ -205,7 +205,7 @@ void TestSortKey::compareRecords_data()
 {
     QTest::addColumn<QList<QByteArray>>("a");
     QTest::addColumn<QList<QByteArray>>("b");
-    QTest::addColumn<SortDescriptor>("descriptor");
+    QTest::addColumn<SortKeys>("descriptor");
     QTest::addColumn<int>("expected");
     using L = QList<QByteArray>;
 
@@ -216,7 +216,7 @@ void TestSortKey::compareRecords_data()
         << L{"1", "1", "b"} << L{"1", "1", "a"} << keys({{0, Numeric}, {1, General}, {2, General}}) << 1;
     QTest::newRow("unused second key stops")
         << L{"x", "1", "1"} << L{"x", "2", "2"} << keys({{0, General}, {-1, General}, {2, General}}) << 0;
-    QTest::newRow("no keys: equal") << L{"a"} << L{"b"} << SortDescriptor{} << 0;
+    QTest::newRow("no keys: equal") << L{"a"} << L{"b"} << SortKeys{} << 0;
     QTest::newRow("reversed negates") << L{"a", "1"} << L{"b", "0"} << keys({{0, General}, {1, Numeric}}, true) << 1;
     QTest::newRow("reversed applies to later keys")
         << L{"a", "1"} << L{"A", "2"} << keys({{0, General}, {1, Numeric}}, true) << 1;
@@ -236,7 +236,7 @@ void TestSortKey::compareRecords()
 {
     QFETCH(QList<QByteArray>, a);
     QFETCH(QList<QByteArray>, b);
-    QFETCH(SortDescriptor, descriptor);
+    QFETCH(SortKeys, descriptor);
     QFETCH(int, expected);
     QCOMPARE(sign(::compareRecords(record(a), record(b), descriptor)), expected);
     QCOMPARE(sign(::compareRecords(record(b), record(a), descriptor)), -expected);
@@ -244,19 +244,19 @@ void TestSortKey::compareRecords()
 
 void TestSortKey::matchesStableSort_data()
 {
-    QTest::addColumn<SortDescriptor>("descriptor");
+    QTest::addColumn<SortKeys>("descriptor");
     // Every type on every column, both directions: columns hold values meant
     // for other types too, and an absent column 7 makes all fields empty.
     for (int column : {0, 1, 2, 3, 4, 7})
         for (int type = 0; type <= 8; ++type)
             for (bool reversed : {false, true}) {
-                const SortDescriptor d = keys({{column, type}}, reversed);
+                const SortKeys d = keys({{column, type}}, reversed);
                 QTest::newRow(qPrintable(QStringLiteral("one key ") + describe(d))) << d;
             }
     // Two and three keys, repeated columns, an unused key in the middle.
     std::mt19937 g(77);
     for (int i = 0; i < 60; ++i) {
-        SortDescriptor d;
+        SortKeys d;
         const int count = 2 + int(g() % 2);
         for (int k = 0; k < count; ++k) {
             d.column[k] = static_cast<short>(g() % 5);
@@ -271,7 +271,7 @@ void TestSortKey::matchesStableSort_data()
 
 void TestSortKey::matchesStableSort()
 {
-    QFETCH(SortDescriptor, descriptor);
+    QFETCH(SortKeys, descriptor);
     const std::vector<std::uint32_t> order = sortedOrder(table, descriptor);
     QVERIFY(isPermutation(order, table.size()));
     QCOMPARE(order, referenceOrder(table, descriptor));
@@ -279,7 +279,7 @@ void TestSortKey::matchesStableSort()
 
 void TestSortKey::inconsistentNumericMix_data()
 {
-    QTest::addColumn<SortDescriptor>("descriptor");
+    QTest::addColumn<SortKeys>("descriptor");
     QTest::newRow("numeric") << keys({{0, Numeric}});
     QTest::newRow("numeric reversed") << keys({{0, Numeric}}, true);
     QTest::newRow("numeric then general") << keys({{0, Numeric}, {1, General}});
@@ -288,7 +288,7 @@ void TestSortKey::inconsistentNumericMix_data()
 
 void TestSortKey::inconsistentNumericMix()
 {
-    QFETCH(SortDescriptor, descriptor);
+    QFETCH(SortKeys, descriptor);
     // The fixture really is no consistent order: " 7" < "!" < "7" as text,
     // yet " 7" = "7" as numbers.
     QVERIFY(compareNumeric(" 7", "!") < 0);
@@ -309,7 +309,7 @@ void TestSortKey::inconsistentNumericMix()
 
 void TestSortKey::recordAccessorAndSmallTables()
 {
-    const SortDescriptor d = keys({{0, Numeric}, {3, General}}, true);
+    const SortKeys d = keys({{0, Numeric}, {3, General}}, true);
     const auto viaAccessor =
         sortedOrder(table.size(), [this](std::size_t i) -> const Record& { return table[i]; }, d);
     QCOMPARE(viaAccessor, sortedOrder(table, d));
@@ -318,7 +318,7 @@ void TestSortKey::recordAccessorAndSmallTables()
     const std::vector<Record> one{Record(std::vector<std::string>{"5"})};
     QCOMPARE(sortedOrder(one, d), std::vector<std::uint32_t>{0});
     // Without keys the present order stays.
-    QCOMPARE(sortedOrder(std::vector<Record>(3), SortDescriptor{}), (std::vector<std::uint32_t>{0, 1, 2}));
+    QCOMPARE(sortedOrder(std::vector<Record>(3), SortKeys{}), (std::vector<std::uint32_t>{0, 1, 2}));
 }
 
 QTEST_APPLESS_MAIN(TestSortKey)

@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(first->view()->columnCount(), 1);
         QCOMPARE(text::toDisplay(first->view()->columnTitle(0)), QStringLiteral("Новый"));
         QCOMPARE(first->view()->rowCount(), 0);
-        QVERIFY(first->view()->tableLoaded);
+        QVERIFY(first->view()->isTableLoaded());
         QVERIFY(!first->isModified());
         QCOMPARE(shownCaption(first->frame()), QStringLiteral("Tabrix1"));
         QVERIFY(first->frame()->isVisible());

@@ -10,10 +10,12 @@
 #include "base/SettingsStore.h"
 #include "doc/CDocManager.h"
 #include "doc/CRowvexDoc.h"
+#include "doc/ViewCommands.h"
 #include "res/Commands.h"
 #include "search/CFilterBar.h"
 #include "search/CFilterOptionsDlg.h"
 #include "search/FilterCommands.h"
+#include "sort/SortCommands.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
@@ -72,6 +74,7 @@ void TestFilter::init()
     doc = std::make_unique<CRowvexDoc>();
     view = std::make_unique<CRowvexView>();
     doc->attach(nullptr, view.get());
+    installViewCommands(*view);
     view->resize(600, 300);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -90,7 +93,7 @@ void TestFilter::fill(const std::vector<std::string>& titles, const Rows& rows)
     view->createColumns(titles);
     for (const auto& r : rows)
         QCOMPARE(view->insertRecord(view->rowCount(), r), 0);
-    view->tableLoaded = true;
+    view->setTableLoaded(true);
     doc->setModified(false);
 }
 
@@ -165,7 +168,7 @@ void TestFilter::sortWhileFilteredOrdersTheWholeTable()
     filter->setOptions({false, true, false});
     setText(0, "x");
     filter->applyFilter();
-    view->sortByColumn(CRowvexView::SortChange::Single, 0, 1, 1);
+    view->commands<SortCommands>()->sortByColumn(SortCommands::SortChange::Single, 0, 1, 1);
     QCOMPARE(column(0), (QStringList{"x1", "x2"}));
     setText(0, "");
     filter->applyFilter();

@@ -97,12 +97,12 @@ private slots:
         QCOMPARE(view.columnWidthAt(0), 120);
         QCOMPARE(view.columnWidthAt(1), view.titleWidth(std::string_view("City")));
         QCOMPARE(view.columnWidthAt(2), 80);
-        QCOMPARE(view.sortKeyColumn[0], 0);
-        QCOMPARE(int(view.sortKeyType[0]), 3);
-        QVERIFY(view.sortReversed);
-        QCOMPARE(view.sortKeyColumn[1], 2);
-        QCOMPARE(int(view.sortKeyType[1]), 4);
-        QCOMPARE(view.sortKeyColumn[2], -1);
+        QCOMPARE(view.sortKeys().column[0], 0);
+        QCOMPARE(int(view.sortKeys().type[0]), 3);
+        QVERIFY(view.sortKeys().reversed);
+        QCOMPARE(view.sortKeys().column[1], 2);
+        QCOMPARE(int(view.sortKeys().type[1]), 4);
+        QCOMPARE(view.sortKeys().column[2], -1);
         // The file's order, not sorted by the keys.
         QCOMPARE(view.rowCount(), 2);
         QCOMPARE(field(view, 0, 0), QStringLiteral("Smith"));
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(field(view, 1, 2), QString());
         QCOMPARE(view.selectedRows(), std::vector<int>{0});
         QCOMPARE(view.focusedRow(), 0);
-        QVERIFY(view.tableLoaded);
+        QVERIFY(view.isTableLoaded());
         QVERIFY(!doc.isModified());
     }
 
@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(view.loadFile(path), result);
         QCOMPARE(view.columnCount(), columns);
         QCOMPARE(view.rowCount(), rows);
-        QCOMPARE(view.tableLoaded, result > 0);
+        QCOMPARE(view.isTableLoaded(), result > 0);
         if (rows == 0)
             QCOMPARE(view.focusedRow(), -1);
         if (message.isEmpty()) {
@@ -176,23 +176,25 @@ private slots:
         QCOMPARE(view.columnTitle(1), std::string(" "));
         QCOMPARE(view.columnWidthAt(0), view.titleWidth(std::string_view("A")));
         QCOMPARE(view.columnWidthAt(2), 11);
-        QCOMPARE(view.sortKeyColumn[0], 3);
-        QCOMPARE(int(view.sortKeyType[0]), 4);
-        QVERIFY(view.sortReversed);
-        QCOMPARE(view.sortKeyColumn[1], 4);
-        QCOMPARE(int(view.sortKeyType[1]), 1); // reset to General, 9 ignored
+        QCOMPARE(view.sortKeys().column[0], 3);
+        QCOMPARE(int(view.sortKeys().type[0]), 4);
+        QVERIFY(view.sortKeys().reversed);
+        QCOMPARE(view.sortKeys().column[1], 4);
+        QCOMPARE(int(view.sortKeys().type[1]), 1); // reset to General, 9 ignored
     }
 
     void headerResetsKeyTypes()
     {
         // Types left by an earlier table do not survive the next header.
         CRowvexView view;
-        view.sortKeyType[0] = view.sortKeyType[1] = view.sortKeyType[2] = 5;
+        SortKeys earlier;
+        earlier.type[0] = earlier.type[1] = earlier.type[2] = 5;
+        view.setSortKeys(earlier);
         QCOMPARE(view.loadFile(write("A:0:1;B\r\n")), 1);
-        QCOMPARE(view.sortKeyColumn[0], 0);
-        QCOMPARE(int(view.sortKeyType[0]), 1);
-        QCOMPARE(int(view.sortKeyType[1]), 1);
-        QCOMPARE(int(view.sortKeyType[2]), 1);
+        QCOMPARE(view.sortKeys().column[0], 0);
+        QCOMPARE(int(view.sortKeys().type[0]), 1);
+        QCOMPARE(int(view.sortKeys().type[1]), 1);
+        QCOMPARE(int(view.sortKeys().type[2]), 1);
     }
 
     void longTitles()
@@ -382,7 +384,7 @@ private slots:
         QCOMPARE(m.caption, QStringLiteral("Ошибка"));
         QCOMPARE(m.icon, Ui::Warning);
         QCOMPARE(m.buttons, Ui::Ok);
-        QVERIFY(!view.tableLoaded);
+        QVERIFY(!view.isTableLoaded());
     }
 
     void countOnlyHeaderAndAppend()
@@ -391,7 +393,7 @@ private slots:
         // kept), records appended after the rows there, numbered on from them.
         CRowvexView view;
         QCOMPARE(view.loadFile(write("X:60:1:3;Y\r\na;b\r\nc;d\r\n")), 1);
-        QCOMPARE(view.sortKeyColumn[0], 0);
+        QCOMPARE(view.sortKeys().column[0], 0);
 
         const std::string more = "P:99:1:-5;Q;R\r\ne;f\r\n" + std::string(300, 'L') + ";g\r\n";
         csv::MemorySource source(more, 7);
@@ -399,9 +401,9 @@ private slots:
         QCOMPARE(view.readHeader(reader, false), 3);
         QCOMPARE(view.columnCount(), 2);
         QCOMPARE(view.columnTitle(0), std::string("X"));
-        QCOMPARE(view.sortKeyColumn[0], -1);
-        QCOMPARE(int(view.sortKeyType[0]), 1);
-        QVERIFY(!view.sortReversed);
+        QCOMPARE(view.sortKeys().column[0], -1);
+        QCOMPARE(int(view.sortKeys().type[0]), 1);
+        QVERIFY(!view.sortKeys().reversed);
         QCOMPARE(view.readRecords(reader), 1);
         QCOMPARE(view.rowCount(), 4);
         QCOMPARE(field(view, 2, 0), QStringLiteral("e"));

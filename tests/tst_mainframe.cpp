@@ -13,6 +13,7 @@
 #include "doc/CDocManager.h"
 #include "doc/CRowvexDoc.h"
 #include "res/Commands.h"
+#include "sort/SortCommands.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
@@ -31,6 +32,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QSettings>
 #include <QScreen>
 #include <QStatusTipEvent>
@@ -42,12 +44,28 @@
 #include <memory>
 #include <set>
 
-// Stands in for the view's in-place editor: the frame knows it by its class name.
-class CCellEdit : public QLineEdit {
-    Q_OBJECT
+// Stands in for the edit commands' in-place editor: a line edit over the
+// view that the view's command state reports while it is shown.
+class EditorStandIn : public CommandTable {
 public:
-    using QLineEdit::QLineEdit;
+    explicit EditorStandIn(CRowvexView& view) : editor(new QLineEdit(view.viewport())) {}
+    void addState(CommandState& state) const override
+    {
+        if (editor && !editor->isHidden())
+            state.editor = editor;
+    }
+    QPointer<QLineEdit> editor;
 };
+
+// Opens the stand-in editor on the view.
+QLineEdit* openEditor(CRowvexView& view)
+{
+    auto commands = std::make_unique<EditorStandIn>(view);
+    QLineEdit* editor = commands->editor;
+    view.addCommands(std::move(commands));
+    editor->show();
+    return editor;
+}
 
 namespace {
 
@@ -541,22 +559,21 @@ private slots:
         CRowvexView* v = frame->activeView();
         QCOMPARE(bool(v), state != "none");
         if (state == "notLoaded")
-            v->tableLoaded = false;
+            v->setTableLoaded(false);
         if (state == "last")
             v->selectionModel()->setCurrentIndex(v->model()->index(9, 0), QItemSelectionModel::NoUpdate);
         if (state == "sorted") {
-            const int keys[3] = {1, -1, -1};
-            v->setSortState(keys, 1);
+            SortKeys keys;
+            keys.column[0] = 1;
+            v->commands<SortCommands>()->setSortState(&keys, 1);
         }
         if (state == "cellEdit")
-            (new CCellEdit(v->viewport()))->show();
+            openEditor(*v);
         if (state == "cell") {
-            v->contextRow = 3;
-            v->contextColumn = 1;
+            v->setContext(3, 1, false);
         }
         if (state.startsWith("header")) {
-            v->contextRow = -2;
-            v->contextColumn = state == "headerNowhere" ? -1 : 0;
+            v->setContext(-2, state == "headerNowhere" ? -1 : 0, false);
         }
         settle();
         QCOMPARE(frame->isCommandEnabled(id), enabled);
@@ -658,8 +675,7 @@ private slots:
         QVERIFY(open(QStringLiteral("a.csv")));
         frame->show();
         QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        auto* editor = new CCellEdit(frame->activeView()->viewport());
-        editor->show();
+        QLineEdit* editor = openEditor(*frame->activeView());
         editor->setFocus();
         QVERIFY(editor->hasFocus());
         // A press inside the editor keeps it.
@@ -697,7 +713,7 @@ private slots:
         QCOMPARE(field(t, 1, 1), QStringLiteral("r3c2"));
         QCOMPARE(t->selectedRows(), std::vector<int>{0});
         QCOMPARE(t->focusedRow(), 0);
-        QCOMPARE(t->sortKeyColumn[0], -1);
+        QCOMPARE(t->sortKeys().column[0], -1);
 
         QCOMPARE(s->rowCount(), 5);
         QCOMPARE(field(s, 3, 0), QStringLiteral("r3c1"));

@@ -4,12 +4,15 @@
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
 
+#include "doc/ViewCommands.h"
+
 #include "output/CColumnCheckList.h"
 #include "output/CExportDlg.h"
 #include "output/ExportCommands.h"
 #include "output/ExportDriver.h"
 #include "output/ImportCommands.h"
 #include "res/Strings.h"
+#include "sort/SortCommands.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
@@ -77,6 +80,14 @@ class TestOutput : public QObject {
 
     QString path(const QString& name) const { return dir.filePath(name); }
 
+    // Sorts by the column as the sort commands do.
+    void sortBy(int column)
+    {
+        SortKeys keys;
+        keys.column[0] = short(column);
+        view->commands<SortCommands>()->setSortState(&keys, 1);
+    }
+
     void fill(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows)
     {
         view->clearTable();
@@ -96,7 +107,9 @@ private slots:
     {
         ui = new ScriptedUi;
         view = new CRowvexView;
-        view->exportColumns.fill(true);
+        installViewCommands(*view);
+        for (int p = 0; p < CRowvexView::MaxColumns; ++p)
+            view->setExportColumn(p, true);
         fillSample();
     }
     void cleanup()
@@ -134,7 +147,7 @@ private slots:
     void exportCommand()
     {
         view->header()->moveSection(2, 0); // Код, Имя, Город
-        view->exportColumns[1] = false;    // the position, not the column
+        view->setExportColumn(1, false);    // the position, not the column
         view->selectRow(1);
         view->selectRow(3);
         const QString out = path("cmd.csv");
@@ -185,7 +198,7 @@ private slots:
         QCOMPARE(m.buttons, Ui::YesNo);
         QCOMPARE(m.defaultButton, Ui::AnswerNo);
         QCOMPARE(testfiles::readBytes(out), QByteArray("Код;Город\r\n22;Oslo\r\n4;Пекин\r\n")); // declined
-        QVERIFY(!view->exportColumns[0]);                                                     // stored anyway
+        QVERIFY(!view->exportColumn(0));                                                     // stored anyway
 
         ui->clear();
         ui->queueFileName(out);
@@ -204,12 +217,12 @@ private slots:
             return open ? d.result() : -1;
         });
         QCOMPARE(commands.exportCommand(), 0);
-        QVERIFY(!view->exportColumns[0]);
+        QVERIFY(!view->exportColumn(0));
     }
 
     void textWidthsAndHtmlTitle()
     {
-        view->exportSelectedOnly = true;
+        view->setExportSelectedOnly(true);
         view->selectRow(0); // Иван, Москва, 1
         view->selectRow(2); // Ян, Тверь, 333
         const QString txt = path("t.txt");
@@ -229,7 +242,7 @@ private slots:
     {
         view->setEncoding(text::Encoding::fromCodePage(1251));
         fill({"\xc8\xec\xff"}, {{"\xc8\xe2\xe0\xed"}});
-        view->exportSelectedOnly = false;
+        view->setExportSelectedOnly(false);
         QCOMPARE(output::exportTable(*view, path("w.xml"), ExportFormat::Xml), 0);
         QVERIFY(testfiles::readBytes(path("w.xml"))
                     .startsWith("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<XML>\r\n    <record>\r\n"
@@ -250,7 +263,7 @@ private slots:
         view->beginBulkInsert();
         fill({"A"}, rows);
         view->endBulkInsert();
-        view->exportSelectedOnly = false;
+        view->setExportSelectedOnly(false);
         const QString xls = path("big.xls");
         QCOMPARE(output::exportTable(*view, xls, ExportFormat::Xls), -1);
         QVERIFY(!QFile::exists(xls));
@@ -268,7 +281,7 @@ private slots:
     void worksheetReportsChangedText()
     {
         fill({"A"}, {{std::string(300, 'a')}, {"中"}});
-        view->exportSelectedOnly = false;
+        view->setExportSelectedOnly(false);
         QCOMPARE(output::exportTable(*view, path("c.xls"), ExportFormat::Xls), 0);
         QCOMPARE(ui->messages.size(), 1);
         QCOMPARE(ui->messages[0].text,
@@ -292,7 +305,7 @@ private slots:
         view->beginBulkInsert();
         fill({"A", "B"}, rows);
         view->endBulkInsert();
-        view->exportSelectedOnly = false;
+        view->setExportSelectedOnly(false);
         QTemporaryDir own;
         const QString target = testfiles::writeBytes(own.filePath("keep.out"), "old contents\r\n");
 
@@ -325,14 +338,14 @@ private slots:
 
     void importAppends()
     {
-        view->setSortState(std::array<int, 3> {1, -1, -1}.data(), 1);
+        sortBy(1);
         const QString file = testfiles::writeBytes(path("in.csv"), "a;b;c\r\nx;y;z\r\nu;v\r\n");
         ImportCommands commands(*view);
         QCOMPARE(commands.importFile(file), 1);
         QCOMPARE(view->rowCount(), 6);
         QCOMPARE(view->recordAt(4).fields(), std::vector<std::string>({"x", "y", "z"}));
         QCOMPARE(view->recordAt(5).fields(), std::vector<std::string>({"u", "v", ""}));
-        QCOMPARE(view->sortKeyColumn[0], -1);
+        QCOMPARE(view->sortKeys().column[0], -1);
         QCOMPARE(ui->messageTexts(), QStringList({"2 Запись(и) добавлена"}));
         QCOMPARE(ui->messages[0].caption, QString("Импорт"));
         QCOMPARE(ui->messages[0].icon, Ui::Information);
@@ -366,7 +379,7 @@ private slots:
     }
     void importAsksWhenHeaderDiffers()
     {
-        view->setSortState(std::array<int, 3> {0, -1, -1}.data(), 1);
+        sortBy(0);
         QFETCH(int, answer);
         const QString file = testfiles::writeBytes(path("two.csv"), "a;b\r\n1;2\r\n");
         ui->queueAnswer(Ui::Answer(answer));
@@ -380,7 +393,7 @@ private slots:
             QCOMPARE(r, 0);
             QCOMPARE(ui->messages.size(), 1);
             QCOMPARE(view->rowCount(), 4);
-            QCOMPARE(view->sortKeyColumn[0], 0);
+            QCOMPARE(view->sortKeys().column[0], 0);
         } else {
             QCOMPARE(r, 1);
             QCOMPARE(view->rowCount(), 5);
@@ -409,7 +422,7 @@ private slots:
     // import added; the table is as before, its sort keys included.
     void importReadErrorRollsBack()
     {
-        view->setSortState(std::array<int, 3> {2, -1, -1}.data(), 1);
+        sortBy(2);
         QByteArray data = "a;b;c\r\n";
         for (int i = 0; i < 5000; ++i)
             data += "field;другое;" + QByteArray::number(i) + "\r\n";
@@ -418,7 +431,7 @@ private slots:
         QCOMPARE(commands.importFrom(device, "/share/in.csv"), -99);
         QCOMPARE(view->rowCount(), 4);
         QCOMPARE(view->recordAt(3).fields(), std::vector<std::string>({"Ли", "Пекин", "4"}));
-        QCOMPARE(view->sortKeyColumn[0], 2);
+        QCOMPARE(view->sortKeys().column[0], 2);
         QCOMPARE(ui->messageTexts(), QStringList({"/share/in.csv\n\nInput/output error"}));
     }
 };

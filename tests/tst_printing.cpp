@@ -122,8 +122,9 @@ private slots:
         const QString pdf = dir.filePath("grid.pdf");
         QPrinter printer(QPrinter::HighResolution);
         toPdf(printer, pdf);
-        const int key[3] = {0, -1, -1};
-        view->setSortState(key, 1);
+        SortKeys keys;
+        keys.column[0] = 0;
+        view->setSortKeys(keys);
         PrintOptions o = linesPerPage(*view, printer, 50);
         o.printLineNumbers = true;
         TablePrinter job(*view, o, "Список.csv");
@@ -165,7 +166,7 @@ private slots:
         fill(3);
         PrintOptions o;
         o.printOnePerPage = true;
-        view->printColumns[2] = false;
+        view->setPrintColumn(2, false);
         TablePrinter job(*view, o, "t.csv");
         QVERIFY(job.run(printer));
         QCOMPARE(pdfPages(pdf), 3);
@@ -194,7 +195,7 @@ private slots:
         QPrinter coarse(QPrinter::ScreenResolution);
         toPdf(coarse, pdf);
         coarse.setResolution(72);
-        view->screenDpiX = view->screenDpiY = 200;
+        view->setScreenResolution(200, 200);
         TablePrinter small(*view, PrintOptions(), "t.csv");
         QVERIFY(small.run(coarse));
         const QString text = pdfText(pdf, 1);
@@ -251,8 +252,8 @@ private slots:
         QCOMPARE(commands.options.printGrid, int(PrintOptions::Lines));
         QCOMPARE(commands.options.printTopMargin, 7);
         QCOMPARE(commands.options.printRightMargin, 0);
-        QVERIFY(!view->printColumns[1]);
-        QVERIFY(view->printColumns[0]);
+        QVERIFY(!view->printColumn(1));
+        QVERIFY(view->printColumn(0));
 
         // Cancelled: the scope preset stays, nothing else changes.
         view->clearSelection();

@@ -88,7 +88,7 @@ void TestReport::fill(const std::vector<std::string>& titles, const Rows& rows)
     view->createColumns(titles);
     for (const auto& r : rows)
         QCOMPARE(view->insertRecord(view->rowCount(), r), 0);
-    view->tableLoaded = true;
+    view->setTableLoaded(true);
     doc->setModified(false);
 }
 
@@ -109,7 +109,10 @@ void TestReport::copiesMatchesInDisplayOrder()
     fill({"name", "n", "city"},
          {{"ab", "5", "Oslo"}, {"xab", "7", "Rome"}, {"ABC", "-5", "Oslo"}, {"abz", "12", "Pisa"}});
     view->header()->moveSection(2, 0); // city, name, n
-    view->sortKeyColumn[0] = 1;
+    SortKeys keys;
+    keys.column[0] = 1;
+    view->setSortKeys(keys);
+    doc->setModified(false);
     view->clearSelection();
     view->selectRow(3);
     ReportCommands report(*view);
@@ -128,7 +131,7 @@ void TestReport::copiesMatchesInDisplayOrder()
     QCOMPARE(rowsOf(*target), (QStringList{"Oslo|ab|5", "Pisa|abz|12"}));
     QCOMPARE(target->focusedRow(), 0);
     QCOMPARE(target->selectedCount(), 1);
-    QCOMPARE(target->sortKeyColumn[0], -1);
+    QCOMPARE(target->sortKeys().column[0], -1);
     QVERIFY(madeDocs[0]->isModified());
     QVERIFY(doc->isModified());
     QCOMPARE(made[1]->rowCount(), 0);

@@ -145,11 +145,13 @@ private slots:
         view.setColumnWidthAt(0, 100);
         view.setColumnWidthAt(1, 80);
         view.setColumnWidthAt(2, 90);
-        view.sortKeyColumn[0] = 0;
-        view.sortKeyType[0] = 3;
-        view.sortReversed = true;
-        view.sortKeyColumn[1] = 2;
-        view.sortKeyType[1] = 4;
+        SortKeys keys;
+        keys.column[0] = 0;
+        keys.type[0] = 3;
+        keys.reversed = true;
+        keys.column[1] = 2;
+        keys.type[1] = 4;
+        view.setSortKeys(keys);
         QCOMPARE(saved(view), header + "1;2;3\r\n");
     }
 

@@ -73,7 +73,7 @@ void TestSearch::fill(const std::vector<std::string>& titles, const Rows& rows)
     view->createColumns(titles);
     for (const auto& r : rows)
         QCOMPARE(view->insertRecord(view->rowCount(), r), 0);
-    view->tableLoaded = true;
+    view->setTableLoaded(true);
     doc->setModified(false);
 }
 
@@ -286,7 +286,9 @@ void TestSearch::findAllFieldsAndMissingColumn()
 void TestSearch::findDialogRules()
 {
     fill({"a", "b"}, {{"1", "2"}});
-    view->sortKeyColumn[0] = 1; // shown at position 1
+    SortKeys keys;
+    keys.column[0] = 1; // shown at position 1
+    view->setSortKeys(keys);
     FindCommands commands(*view);
     FindSettings s;
     s.fieldEntry = 1;
@@ -350,9 +352,11 @@ void TestSearch::sortedSearch()
     for (const QString& f : fields)
         rows.push_back({"x", f.toStdString()});
     fill({"other", "key"}, rows);
-    view->sortKeyColumn[0] = 1;
-    view->sortKeyType[0] = static_cast<unsigned char>(type);
-    view->sortReversed = reversed;
+    SortKeys keys;
+    keys.column[0] = 1;
+    keys.type[0] = short(type);
+    keys.reversed = reversed;
+    view->setSortKeys(keys);
     FindCommands commands(*view);
     FindSettings s;
     s.text = text.toStdString();
@@ -370,7 +374,9 @@ void TestSearch::sortedSearch()
 void TestSearch::sortedSearchFallsBackAfterChange()
 {
     fill({"key"}, {{"apple"}, {"lemon"}, {"mango"}, {"pear"}});
-    view->sortKeyColumn[0] = 0;
+    SortKeys keys;
+    keys.column[0] = 0;
+    view->setSortKeys(keys);
     FindCommands commands(*view);
     FindSettings s;
     s.text = "kiwi";

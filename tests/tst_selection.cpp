@@ -3,6 +3,9 @@
 // rows and focus the same row. Then what a sort does to a selection.
 
 #include "support/ScriptedUi.h"
+
+#include "doc/ViewCommands.h"
+#include "sort/SortCommands.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
 #include "table/RecordSelectionModel.h"
@@ -206,8 +209,8 @@ void TestSelection::selectionFollowsRecordsThroughASort()
     v.selectionModel()->setCurrentIndex(v.model()->index(n - 1, 0), QItemSelectionModel::NoUpdate);
     QCOMPARE(v.selectedCount(), n - n / 2);
 
-    v.sortKeyType[0] = 3; // numbers
-    v.sortByColumn(CRowvexView::SortChange::Single, 1, 3, 1);
+    installViewCommands(v);
+    v.commands<SortCommands>()->sortByColumn(SortCommands::SortChange::Single, 1, 3, 1); // numbers
     QCOMPARE(v.selectedCount(), n - n / 2);
     std::set<int> ids;
     for (int r : v.selectedRows())

@@ -3,7 +3,9 @@
 // with the records (selection, focus) and what must not (columns, flags).
 
 #include "doc/CRowvexDoc.h"
+#include "doc/ViewCommands.h"
 #include "res/Strings.h"
+#include "sort/SortCommands.h"
 #include "sort/SortKey.h"
 #include "support/ScriptedUi.h"
 #include "table/CRowvexHeader.h"
@@ -67,8 +69,8 @@ private:
     QList<int> keys() const;
     QList<int> types() const;
     void setState(const QList<int>& keyColumns, const QList<int>& keyTypes, bool reversed);
-    SortDescriptor descriptorOf(const QList<int>& keyColumns, const QList<int>& keyTypes, bool reversed) const;
-    bool isSorted(const SortDescriptor& d) const;
+    SortKeys descriptorOf(const QList<int>& keyColumns, const QList<int>& keyTypes, bool reversed) const;
+    bool isSorted(const SortKeys& d) const;
     bool isSortedByState() const;
     void clickHeader(int column, bool ctrl = false);
     bool chooseSortType(int column, int type, bool ctrl);
@@ -76,6 +78,8 @@ private:
     std::unique_ptr<ScriptedUi> ui;
     std::unique_ptr<CRowvexDoc> doc;
     std::unique_ptr<CRowvexView> view;
+
+    SortCommands* sort() const { return view->commands<SortCommands>(); }
 };
 
 // ---- fixture ----
@@ -86,6 +90,7 @@ void TestSort::init()
     doc = std::make_unique<CRowvexDoc>();
     view = std::make_unique<CRowvexView>();
     doc->attach(nullptr, view.get());
+    installViewCommands(*view);
     view->resize(700, 300);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -103,7 +108,7 @@ void TestSort::fill(const std::vector<std::string>& titles, const Rows& rows)
     view->createColumns(titles);
     for (const auto& r : rows)
         QCOMPARE(view->insertRecord(view->rowCount(), r), 0);
-    view->tableLoaded = true;
+    view->setTableLoaded(true);
     doc->setModified(false);
 }
 
@@ -117,28 +122,28 @@ std::vector<std::string> TestSort::columnValues(int column) const
 
 QList<int> TestSort::keys() const
 {
-    return {view->sortKeyColumn[0], view->sortKeyColumn[1], view->sortKeyColumn[2]};
+    const SortKeys& k = view->sortKeys();
+    return {k.column[0], k.column[1], k.column[2]};
 }
 
 QList<int> TestSort::types() const
 {
-    return {view->sortKeyType[0], view->sortKeyType[1], view->sortKeyType[2]};
+    const SortKeys& k = view->sortKeys();
+    return {k.type[0], k.type[1], k.type[2]};
 }
 
 void TestSort::setState(const QList<int>& keyColumns, const QList<int>& keyTypes, bool reversed)
 {
-    for (int k = 0; k < 3; ++k) {
-        view->sortKeyColumn[k] = keyColumns[k];
-        view->sortKeyType[k] = static_cast<unsigned char>(keyTypes[k]);
-    }
-    view->sortReversed = reversed;
-    view->refreshHeaderImages();
+    // Puts the state in place as a loaded file would, without a change mark.
+    const bool modified = doc->isModified();
+    view->setSortKeys(descriptorOf(keyColumns, keyTypes, reversed));
+    doc->setModified(modified);
 }
 
-SortDescriptor TestSort::descriptorOf(const QList<int>& keyColumns, const QList<int>& keyTypes,
+SortKeys TestSort::descriptorOf(const QList<int>& keyColumns, const QList<int>& keyTypes,
                                       bool reversed) const
 {
-    SortDescriptor d;
+    SortKeys d;
     for (int k = 0; k < 3; ++k) {
         d.column[k] = short(keyColumns[k]);
         d.type[k] = short(keyTypes[k]);
@@ -147,7 +152,7 @@ SortDescriptor TestSort::descriptorOf(const QList<int>& keyColumns, const QList<
     return d;
 }
 
-bool TestSort::isSorted(const SortDescriptor& d) const
+bool TestSort::isSorted(const SortKeys& d) const
 {
     for (int r = 0; r + 1 < view->rowCount(); ++r)
         if (compareRecords(view->recordAt(r), view->recordAt(r + 1), d) > 0)
@@ -157,7 +162,7 @@ bool TestSort::isSorted(const SortDescriptor& d) const
 
 bool TestSort::isSortedByState() const
 {
-    return isSorted(descriptorOf(keys(), types(), view->sortReversed));
+    return isSorted(descriptorOf(keys(), types(), view->sortKeys().reversed));
 }
 
 void TestSort::clickHeader(int column, bool ctrl)
@@ -171,10 +176,8 @@ void TestSort::clickHeader(int column, bool ctrl)
 // right click on the column's header.
 bool TestSort::chooseSortType(int column, int type, bool ctrl)
 {
-    view->contextRow = -2;
-    view->contextColumn = column;
-    view->contextCtrlHeld = ctrl;
-    std::unique_ptr<QMenu> menu(view->createSortMenu(view.get()));
+    view->setContext(-2, column, ctrl);
+    std::unique_ptr<QMenu> menu(sort()->createSortMenu(view.get()));
     QAction* action = menu->findChild<QAction*>(QStringLiteral("cmd%1").arg(32873 + type));
     if (!action || !action->isEnabled())
         return false;
@@ -196,14 +199,14 @@ void TestSort::firstKeyClickReverses()
 
     clickHeader(0);
     QCOMPARE(columnValues(0), descending);
-    QVERIFY(view->sortReversed);
-    QCOMPARE(int(view->sortKeyType[0]), 3);
+    QVERIFY(view->sortKeys().reversed);
+    QCOMPARE(int(view->sortKeys().type[0]), 3);
     QCOMPARE(view->headerImageIndex(0), 1);
 
     clickHeader(0);
     QCOMPARE(columnValues(0), ascending);
-    QVERIFY(!view->sortReversed);
-    QCOMPARE(int(view->sortKeyType[0]), 3);
+    QVERIFY(!view->sortKeys().reversed);
+    QCOMPARE(int(view->sortKeys().type[0]), 3);
     QCOMPARE(view->headerImageIndex(0), 2);
     QCOMPARE(view->headerImageIndex(1), -1);
 }
@@ -216,12 +219,12 @@ void TestSort::clickOnOtherKeyMakesItTheOnlyKey()
     clickHeader(0);
     QCOMPARE(keys(), QList<int>({0, 1, -1}));
     QCOMPARE(types(), QList<int>({2, 3, 1}));
-    QVERIFY(view->sortReversed);
+    QVERIFY(view->sortKeys().reversed);
 
     clickHeader(1);
     QCOMPARE(keys(), QList<int>({1, -1, -1}));
     QCOMPARE(types(), QList<int>({1, 1, 1}));
-    QVERIFY(!view->sortReversed);
+    QVERIFY(!view->sortKeys().reversed);
     // General, not the numeric type the key had before.
     QCOMPARE(columnValues(1), std::vector<std::string>({"10", "100", "2", "9"}));
     QCOMPARE(view->headerImageIndex(0), -1);
@@ -263,10 +266,10 @@ void TestSort::ctrlClicksBuildAndRemoveKeys()
 
     // Removing a key keeps a reversed direction.
     clickHeader(1);
-    QVERIFY(view->sortReversed);
+    QVERIFY(view->sortKeys().reversed);
     clickHeader(2, true);
     QCOMPARE(keys(), QList<int>({1, -1, -1}));
-    QVERIFY(view->sortReversed);
+    QVERIFY(view->sortKeys().reversed);
     QCOMPARE(view->headerImageIndex(1), 1);
     QVERIFY(isSortedByState());
 }
@@ -333,7 +336,7 @@ void TestSort::sortTypeMenu()
                                         {"Banana", "33", "1-1-2000", "y"},
                                         {"cherry", "9", "7-7-1990", "x"}});
     setState(keysBefore, typesBefore, reversedBefore);
-    const SortDescriptor expected = descriptorOf(keysAfter, typesAfter, reversedAfter);
+    const SortKeys expected = descriptorOf(keysAfter, typesAfter, reversedAfter);
     if (changed)
         QVERIFY2(!isSorted(expected), "the fixture must not already be in the expected order");
     const std::vector<std::string> before = columnValues(0);
@@ -343,7 +346,7 @@ void TestSort::sortTypeMenu()
 
     QCOMPARE(keys(), keysAfter);
     QCOMPARE(types(), typesAfter);
-    QCOMPARE(view->sortReversed, reversedAfter);
+    QCOMPARE(view->sortKeys().reversed, reversedAfter);
     QCOMPARE(doc->isModified(), changed);
     if (changed)
         QVERIFY(isSorted(expected));
@@ -374,10 +377,9 @@ void TestSort::sortTypeMenuEnablingAndChecks()
 
     fill({"a", "b"}, {{"1", "2"}});
     setState({1, 1, -1}, {2, 5, 1}, false);
-    view->contextRow = contextRow;
-    view->contextColumn = contextColumn;
+    view->setContext(contextRow, contextColumn, false);
 
-    std::unique_ptr<QMenu> menu(view->createSortMenu(view.get()));
+    std::unique_ptr<QMenu> menu(sort()->createSortMenu(view.get()));
     QCOMPARE(menu->title(), QStringLiteral("Сортировка"));
     const QStringList texts{"Общая",         "Чувствительная к регистру", "По номеру",        "По дате D-M-Y",
                             "По дате M-D-Y", "По дате M-Y",               "По времени H:M:S", "Не выполнять"};
@@ -390,9 +392,9 @@ void TestSort::sortTypeMenuEnablingAndChecks()
         QCOMPARE(a->text(), texts[i]);
         QVERIFY(a->isCheckable());
         QCOMPARE(a->isEnabled(), enabled);
-        QCOMPARE(view->sortTypeEnabled(id), enabled);
+        QCOMPARE(sort()->sortTypeEnabled(id), enabled);
         QCOMPARE(a->isChecked(), id == checkedId);
-        QCOMPARE(view->sortTypeChecked(id), id == checkedId);
+        QCOMPARE(sort()->sortTypeChecked(id), id == checkedId);
     }
 }
 
@@ -411,7 +413,7 @@ void TestSort::advancedSortDialog()
     clickHeader(1);
     clickHeader(1);
     QCOMPARE(keys(), QList<int>({1, -1, -1}));
-    QVERIFY(view->sortReversed);
+    QVERIFY(view->sortKeys().reversed);
     QCOMPARE(columnValues(2), std::vector<std::string>({"5", "4", "3", "1", "2"}));
 
     ui->queueDialog([](QDialog& dlg) {
@@ -448,14 +450,14 @@ void TestSort::advancedSortDialog()
         sort->click();
         return dlg.result();
     });
-    view->sortKeyType[1] = 4; // an unused key keeps its type
+    setState(keys(), {types()[0], 4, types()[2]}, view->sortKeys().reversed); // an unused key keeps its type
     doc->setModified(false);
     view->runCommand(32779);
 
     QCOMPARE(ui->dialogTitles, QStringList({QStringLiteral("Расширенная сортировка")}));
     QCOMPARE(keys(), QList<int>({1, -1, 2}));
     QCOMPARE(types(), QList<int>({1, 4, 3}));
-    QVERIFY(!view->sortReversed);
+    QVERIFY(!view->sortKeys().reversed);
     QVERIFY(doc->isModified());
     QCOMPARE(columnValues(2), std::vector<std::string>({"3", "1", "2", "5", "4"}));
     // The third key still shows its picture.
@@ -481,7 +483,7 @@ void TestSort::advancedSortDialog()
     QCOMPARE(shownThirdColumn, 0); // column 2 is shown first
     QCOMPARE(shownThirdType, 2);
     QCOMPARE(keys(), QList<int>({1, -1, 2}));
-    QVERIFY(!view->sortReversed);
+    QVERIFY(!view->sortKeys().reversed);
     QVERIFY(!doc->isModified());
     QCOMPARE(columnValues(2), std::vector<std::string>({"3", "1", "2", "5", "4"}));
 }
@@ -491,17 +493,20 @@ void TestSort::advancedSortDialog()
 void TestSort::setSortStateDropsMissingColumns()
 {
     fill({"a", "b", "c"}, {{"1", "2", "3"}});
-    view->sortKeyType[2] = 5;
-    const int given[3] = {1, 7, 1};
-    SortDescriptor d;
-    view->setSortState(given, -1, &d);
+    setState({-1, -1, -1}, {1, 1, 5}, false);
+    SortKeys given = view->sortKeys();
+    given.column[0] = 1;
+    given.column[1] = 7;
+    given.column[2] = 1;
+    sort()->setSortState(&given, -1);
+    const SortKeys d = view->sortKeys();
     QCOMPARE(keys(), QList<int>({1, -1, 1}));
-    QVERIFY(view->sortReversed);
+    QVERIFY(view->sortKeys().reversed);
     QCOMPARE(d.column[0], short(1));
     QCOMPARE(d.column[1], short(-1));
     QCOMPARE(d.column[2], short(1));
     QCOMPARE(d.type[2], short(5));
-    QCOMPARE(d.reversed, short(1));
+    QVERIFY(d.reversed);
     // A column in two keys shows the earlier key's picture.
     QCOMPARE(view->headerImageIndex(1), 1);
     QCOMPARE(view->headerImageIndex(0), -1);
@@ -514,7 +519,7 @@ void TestSort::noSortKeepsOrderAndRemovesIndicators()
     QVERIFY(chooseSortType(0, 3, false));
     clickHeader(1, true);
     clickHeader(0);
-    view->resortAfterEdit = true;
+    sort()->setResortAfterEdit(true);
     const std::vector<std::string> sorted = columnValues(0);
     QCOMPARE(sorted, std::vector<std::string>({"10", "3", "2"}));
     doc->setModified(false);
@@ -523,8 +528,8 @@ void TestSort::noSortKeepsOrderAndRemovesIndicators()
     QCOMPARE(columnValues(0), sorted);
     QCOMPARE(keys(), QList<int>({-1, -1, -1}));
     QCOMPARE(types(), QList<int>({1, 1, 1}));
-    QVERIFY(!view->sortReversed);
-    QVERIFY(!view->resortAfterEdit);
+    QVERIFY(!view->sortKeys().reversed);
+    QVERIFY(!sort()->resortAfterEdit());
     QCOMPARE(view->headerImageIndex(0), -1);
     QCOMPARE(view->headerImageIndex(1), -1);
     QVERIFY(doc->isModified());
@@ -541,7 +546,7 @@ void TestSort::resortKeepsReversedDirection()
     QCOMPARE(columnValues(0), std::vector<std::string>({"c", "b", "a", "z"}));
 
     view->runCommand(32819);
-    QVERIFY(view->sortReversed);
+    QVERIFY(view->sortKeys().reversed);
     QCOMPARE(keys(), QList<int>({0, -1, -1}));
     QCOMPARE(columnValues(0), std::vector<std::string>({"z", "c", "b", "a"}));
     QCOMPARE(view->headerImageIndex(0), 1);
@@ -632,7 +637,7 @@ void TestSort::selectionAndFocusFollowRecords()
     view->selectAll();
     view->selectionModel()->setCurrentIndex(view->model()->index(n - 1, 1), QItemSelectionModel::NoUpdate);
     clickHeader(1);
-    QVERIFY(view->sortReversed);
+    QVERIFY(view->sortKeys().reversed);
     QCOMPARE(view->selectedCount(), n);
     QCOMPARE(view->nextSelectedRow(0), 0);
     QCOMPARE(int(view->selectedRows().size()), n);
@@ -644,8 +649,8 @@ void TestSort::draggedColumnKeepsPositionsAndFlags()
 {
     fill({"a", "b", "c", "d"}, {{"1", "x", "z", "k"}, {"2", "y", "x", "k"}, {"3", "z", "y", "j"}});
     view->header()->moveSection(2, 0); // display order: c, a, b, d
-    view->printColumns[0] = false;
-    view->exportColumns[3] = false;
+    view->setPrintColumn(0, false);
+    view->setExportColumn(3, false);
     QCOMPARE(view->columnAtPosition(0), 2);
     QCOMPARE(view->columnTitle(0), std::string("c"));
 
@@ -667,8 +672,8 @@ void TestSort::draggedColumnKeepsPositionsAndFlags()
     // The flags describe display positions: neither sorting nor dragging moves them.
     clickHeader(2);
     for (int p = 0; p < CRowvexView::MaxColumns; ++p) {
-        QCOMPARE(view->printColumns[std::size_t(p)], p != 0);
-        QCOMPARE(view->exportColumns[std::size_t(p)], p != 3);
+        QCOMPARE(view->printColumn(p), p != 0);
+        QCOMPARE(view->exportColumn(p), p != 3);
     }
 }
 
@@ -699,7 +704,7 @@ void TestSort::inconsistentNumericMixKeepsEveryRecord()
     QCOMPARE(view->rowCount(), n);
     QVERIFY(everyRecordOnce());
     clickHeader(1);
-    QVERIFY(view->sortReversed);
+    QVERIFY(view->sortKeys().reversed);
     QVERIFY(everyRecordOnce());
     view->runCommand(32819);
     QVERIFY(everyRecordOnce());

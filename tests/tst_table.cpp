@@ -133,9 +133,11 @@ void TestTable::draggedColumn()
 {
     CRowvexView v;
     v.createColumns(row({"First", "Second", "Third"}));
-    v.printColumns[0] = false;
-    v.exportColumns[2] = false;
-    v.sortKeyColumn[0] = 2;
+    v.setPrintColumn(0, false);
+    v.setExportColumn(2, false);
+    SortKeys keys;
+    keys.column[0] = 2;
+    v.setSortKeys(keys);
     QCOMPARE(v.sortKeyPosition(0), 2);
     v.header()->moveSection(2, 0); // drag the third column to the front
     QCOMPARE(v.columnAtPosition(0), 2);
@@ -144,9 +146,9 @@ void TestTable::draggedColumn()
     QCOMPARE(v.sortKeyPosition(0), 0);
     QCOMPARE(v.sortKeyPosition(1), -1);
     // The flag arrays describe display positions, not columns.
-    QCOMPARE(v.printColumns[0], false);
-    QCOMPARE(v.exportColumns[2], false);
-    QCOMPARE(v.exportColumns[0], true);
+    QCOMPARE(v.printColumn(0), false);
+    QCOMPARE(v.exportColumn(2), false);
+    QCOMPARE(v.exportColumn(0), true);
 }
 
 void TestTable::delimitersPerDocument()
@@ -239,11 +241,14 @@ void TestTable::headerShowsKeyPicture()
         return v.header()->grab().toImage().copy(width - 19, 0, 17, v.header()->height());
     };
     const QImage before = pictureArea();
-    v.headerClicked(0, false);
+    SortKeys keys;
+    keys.column[0] = 0;
+    v.setSortKeys(keys);
     QCOMPARE(v.headerImageIndex(0), 2);
     const QImage ascending = pictureArea();
     QVERIFY(ascending != before);
-    v.headerClicked(0, false); // reversed: another picture
+    keys.reversed = true;
+    v.setSortKeys(keys); // reversed: another picture
     QCOMPARE(v.headerImageIndex(0), 1);
     QVERIFY(pictureArea() != ascending);
 }
