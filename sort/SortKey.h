@@ -11,9 +11,6 @@
 #include <span>
 #include <vector>
 
-// The older name of the sort state, kept while code still spells it so.
-using SortDescriptor = SortKeys;
-
 // Negative, zero or positive as a orders before, equal to or after b. Keys are
 // compared in turn up to the first one whose column is -1; a column the
 // record does not have reads as the empty field.
