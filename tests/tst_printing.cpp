@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -273,7 +274,7 @@ private slots:
         view->selectRow(9);
         ui->queueDialog([](QDialog&) { return int(QDialog::Rejected); });
         commands.runCommand(PrintCommands::PrintOptionsId); // presets "selected", then cancelled
-        ui->queueDialog([](QDialog& d) { return d.inherits("QPrintDialog") ? int(QDialog::Accepted) : -1; });
+        ui->queueDialog([](QDialog& d) { return qobject_cast<QPrintDialog*>(&d) ? int(QDialog::Accepted) : -1; });
         QVERIFY(commands.print());
         QCOMPARE(pdfPages(pdf), 1);
         const QString text = pdfText(pdf, 1);
