@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLockFile>
 #include <QSettings>
 #include <QTimer>
 #include <algorithm>
@@ -61,8 +62,13 @@ CRowvexApp::StartResult CRowvexApp::startUp(const QStringList& arguments)
 
     // A second start with a file gives it to the running instance. The path
     // is made absolute here: the running instance has another working folder.
-    if (SettingsStore::readInt(QStringLiteral("Singleton"), 0) != 0 && !file.isEmpty()
-        && handOver(cleanPath(file)))
+    // Starts take turns until this one listens, so two at the same moment
+    // cannot both miss each other.
+    const bool singleInstance = SettingsStore::readInt(QStringLiteral("Singleton"), 0) != 0;
+    std::unique_ptr<QLockFile> startLock;
+    if (singleInstance)
+        startLock = SingleInstance::lockStartUp();
+    if (singleInstance && !file.isEmpty() && handOver(cleanPath(file)))
         return StartResult::HandedOver;
 
     QGuiApplication::setWindowIcon(AppPictures::applicationIcon());
@@ -81,6 +87,7 @@ CRowvexApp::StartResult CRowvexApp::startUp(const QStringList& arguments)
     connect(server_.get(), &SingleInstanceServer::commandLineReceived, this, &CRowvexApp::receiveCommandLine,
             Qt::QueuedConnection);
     server_->listen();
+    startLock.reset();
 
     if (file.isEmpty()) {
         // Refused by the frame's start-up flag: the program shows no document,

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTimer>
@@ -80,6 +81,20 @@ QByteArray encode(const QString& text)
     QByteArray message(HeaderBytes, Qt::Uninitialized);
     qToBigEndian(quint32(body.size()), message.data());
     return message + body;
+}
+
+std::unique_ptr<QLockFile> lockStartUp(int timeoutMs)
+{
+    const QString folder = socketFolder();
+    if (folder.isEmpty())
+        return nullptr;
+    // A lock left by a crashed start is taken over: QLockFile sees that its
+    // process is gone.
+    auto lock = std::make_unique<QLockFile>(folder + u'/' + QString::fromLatin1(ProgramIdentifier)
+                                            + Platform::userKey() + QStringLiteral(".lock"));
+    if (!lock->tryLock(timeoutMs))
+        return nullptr;
+    return lock;
 }
 
 } // namespace SingleInstance

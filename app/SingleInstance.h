@@ -9,8 +9,10 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class QLocalServer;
+class QLockFile;
 class QLocalSocket;
 
 namespace SingleInstance {
@@ -29,6 +31,13 @@ QString socketFolder();
 QString serverName();
 // One message on the wire; empty when the text is empty or too long.
 QByteArray encode(const QString& text);
+
+// Start-ups take turns while this lock is held: from before the hand-over
+// attempt until the new instance listens. Starts at the same moment (a file
+// manager opening several files, one process each) then find the first one
+// instead of each becoming an instance of its own. Null without a private
+// folder or when the lock does not come within the time (the start goes on).
+std::unique_ptr<QLockFile> lockStartUp(int timeoutMs = 10000);
 
 } // namespace SingleInstance
 

@@ -25,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -152,6 +154,7 @@ private slots:
     void unansweredHandOverFails();
     void droppedHandOverOpensItself();
     void handOverWaitsForModalDialog();
+    void simultaneousStartsMeetInOne();
     void singletonOffStartsItsOwn();
     void secondStartWithoutFileRuns();
 };
@@ -516,6 +519,45 @@ void TestSingleInstance::handOverWaitsForModalDialog()
     QCOMPARE(frame->activeDocument()->path(), clean(second));
     QCOMPARE(frame->documentButtonIds().size(), 2);
     QVERIFY(ui.messages.isEmpty());
+}
+
+void TestSingleInstance::simultaneousStartsMeetInOne()
+{
+    // A file manager opening three files starts three processes at once;
+    // with nothing running yet, one becomes the instance and takes the others.
+    store().setValue(QStringLiteral("Settings/Singleton"), 1);
+    store().sync();
+    QStringList paths;
+    QList<QProcess*> starts;
+    for (const char* name : {"one.csv", "two.csv", "three.csv"})
+        paths.append(clean(write(QString::fromLatin1(name))));
+    for (const QString& path : paths)
+        starts.append(secondInstance({path}));
+
+    auto finished = [&starts] {
+        return std::count_if(starts.begin(), starts.end(),
+                             [](QProcess* p) { return p->state() == QProcess::NotRunning; });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(finished(), 2, 30000);
+    QTest::qWait(300);
+    QCOMPARE(finished(), 2);
+    for (QProcess* p : starts)
+        if (p->state() == QProcess::NotRunning)
+            QCOMPARE(p->exitCode(), 0);
+
+    // The one left opened all three: its recent-file list names them.
+    auto recent = [] {
+        QStringList files;
+        for (int i = 1; i <= 3; ++i)
+            files.append(store().value(QStringLiteral("Recent File List/File%1").arg(i)).toString());
+        files.sort();
+        return files;
+    };
+    QStringList expected = paths;
+    expected.sort();
+    QTRY_COMPARE_WITH_TIMEOUT(recent(), expected, 30000);
+    for (QProcess* p : starts)
+        stop(p);
 }
 
 void TestSingleInstance::singletonOffStartsItsOwn()
