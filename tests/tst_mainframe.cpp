@@ -480,7 +480,9 @@ private slots:
         QTest::newRow("no view: new from selection") << "none" << 32836 << false;
         QTest::newRow("no view: save all (no rule)") << "none" << 32859 << true;
         QTest::newRow("no view: cascade (no rule)") << "none" << 57650 << true;
-        QTest::newRow("no handler: print") << "rows" << 57607 << false;
+        QTest::newRow("rows: print (the view's printing)") << "rows" << 57607 << true;
+        QTest::newRow("no view: print") << "none" << 57607 << false;
+        QTest::newRow("no view: export") << "none" << 32778 << false;
 
         QTest::newRow("empty: save") << "empty" << 57603 << true;
         QTest::newRow("empty: reopen") << "empty" << 32829 << true;
