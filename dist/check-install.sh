@@ -47,9 +47,10 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/$id.svg" || fail "scalable icon missing"
 
-man="$prefix/share/man/man1/tabrix.1.gz"
-gzip -t "$man" || fail "manual page is not gzip"
-zcat "$man" | grep -q "^\.TH TABRIX 1 .*\"Tabrix $version\"" || fail "manual page is not of version $version"
+for man in "$prefix/share/man/man1/tabrix.1.gz" "$prefix/share/man/ru/man1/tabrix.1.gz"; do
+    gzip -t "$man" || fail "$man is not gzip"
+    zcat "$man" | grep -q "^\.TH TABRIX 1 .*\"Tabrix $version\"" || fail "$man is not of version $version"
+done
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
 
 # The installed program answers without a display and without a window.
