@@ -235,6 +235,12 @@ private:
     DocumentFormat format_;
     LoadOptions loadOptions_;
     FormatSniffer* sniffer_ = nullptr; // while loadFile reads records
+    // The file loadFile reads: its path for the messages, its size for the
+    // progress window (empty and 0 for other readers).
+    struct Reading {
+        QString path;
+        qint64 length = 0;
+    } reading_;
 
     bool tableLoaded_ = false;
     SortKeys sortKeys_;

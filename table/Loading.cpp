@@ -13,6 +13,7 @@
 #include "base/FrameSettings.h"
 #include "table/QtByteSource.h"
 #include "table/RecordModel.h"
+#include "table/TableReader.h"
 #include "table/TextCodec.h"
 
 #include <QApplication>
@@ -44,29 +45,6 @@ QString shownText(std::string_view bytes, const text::Encoding& encoding)
 std::string_view bytesOf(const QByteArray& b)
 {
     return std::string_view(b.constData(), std::size_t(b.size()));
-}
-
-// Counts the fields of a line as splitFields would, without keeping them: a
-// hostile header line may hold millions of delimiters.
-std::size_t countFields(std::string_view line, char d, char q)
-{
-    std::size_t n = 0;
-    std::size_t pos = 0;
-    if (!q) {
-        while (pos < line.size()) {
-            const std::size_t e = line.find(d, pos);
-            ++n;
-            if (e == std::string_view::npos)
-                break;
-            pos = e + 1;
-        }
-        return n;
-    }
-    while (pos < line.size()) {
-        csv::nextField(line, pos, d, q);
-        ++n;
-    }
-    return n;
 }
 
 } // namespace
@@ -145,6 +123,7 @@ int CRowvexView::loadFile(const QString& path)
     model_->setEncoding(form.encoding);
 
     FileLineReader input(file, path, file.size());
+    reading_ = {path, file.size()};
     if (form.dialect.quote)
         input.reader().setQuoting(form.dialect.data, form.dialect.quote);
     FormatSniffer sniffer;
@@ -160,6 +139,7 @@ int CRowvexView::loadFile(const QString& path)
     }
     endBulkInsert();
     sniffer_ = nullptr;
+    reading_ = {};
 
     if (sniff) {
         if (sniffer.utf8) {
@@ -202,8 +182,7 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
     const char d = delimiter(1);
     const char h = delimiter(2);
     const char q = delimiter(3);
-    const FileLineReader* file = FileLineReader::fileOf(reader);
-    const QString path = file ? file->path() : QString();
+    const QString& path = reading_.path;
 
     std::string_view line;
     if (!reader.nextLine(line)) {
@@ -217,7 +196,7 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
     if (reader.isUnterminated())
         showMessage(Strings::format(Strings::text(Strings::QuoteNotClosed), {QString::number(reader.lineNumber())}));
 
-    const std::size_t n = countFields(line, d, q);
+    const std::size_t n = csv::countFields(line, d, q);
     if (n > std::size_t(MaxColumns)) {
         showMessage(Strings::format(Strings::text(Strings::TooManyColumns),
                                     {path, QString::number(qulonglong(n)), QString::number(MaxColumns)}));
@@ -226,18 +205,11 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
 
     // Keys from the file, or none in count-only mode; nothing is sorted.
     SortKeys keys;
-
     if (full) {
-        std::vector<std::string> titles = csv::splitRecord(line, n, d, q);
-        std::vector<short> widths(n, 0);
+        csv::HeaderLine header = csv::readHeaderLine(line, n, d, h, q);
+        keys = header.keys;
         for (std::size_t c = 0; c < n; ++c) {
-            csv::HeaderCell cell = csv::readHeaderCell(titles[c], h);
-            widths[c] = cell.width;
-            csv::applyHeaderCell(cell, int(c), keys);
-            titles[c] = std::move(cell.title);
-        }
-        for (std::size_t c = 0; c < n; ++c) {
-            std::string& title = titles[c];
+            std::string& title = header.titles[c];
             if (title.empty()) {
                 title.assign(1, ' ');
             } else if (title.size() >= MaxTitleBytesRead) {
@@ -247,56 +219,73 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
                 title.resize(MaxTitleBytesRead);
             }
         }
-        createColumns(titles);
+        createColumns(header.titles);
         for (std::size_t c = 0; c < n; ++c)
-            if (widths[c] > 10)
-                setColumnWidthAt(int(c), widths[c]);
+            if (header.widths[c] > 10)
+                setColumnWidthAt(int(c), header.widths[c]);
     }
     setSortKeys(keys);
     return int(n);
 }
 
-int CRowvexView::readRecords(csv::LineReader& reader)
-{
-    const char d = delimiter(1);
-    const char q = delimiter(3);
-    const std::size_t n = std::size_t(columnCount());
-    int k = rowCount() + 1;
-    bool warned = false;
-    bool quoteWarned = false;
+namespace {
 
-    const FileLineReader* file = FileLineReader::fileOf(reader);
-    CProgressDlg progress;
-    progress.start(progressOwner(), file ? file->length() : 0);
-
-    beginBulkInsert();
-    std::vector<std::string_view> fields;
-    std::string scratch;
-    std::string_view line;
-    while (reader.nextLine(line)) {
-        progress.advance(qint64(line.size()));
+// Loading's sink: each record goes into the view's table; the progress
+// window follows the bytes, and the first overlong field and the first
+// unclosed quote are reported once a load (a broken file could raise
+// thousands).
+class ViewSink : public csv::RecordSink {
+public:
+    ViewSink(CRowvexView& view, CProgressDlg& progress, FormatSniffer* sniffer, const text::Encoding& encoding)
+        : view_(view), progress_(progress), sniffer_(sniffer), encoding_(encoding)
+    {
+    }
+    void lineRead(std::string_view line) override
+    {
+        progress_.advance(qint64(line.size()));
         if (sniffer_)
             sniffer_->line(line);
-        if (reader.isUnterminated() && !quoteWarned) {
-            // One message a load: a broken file could raise thousands.
-            quoteWarned = true;
-            showMessage(
-                Strings::format(Strings::text(Strings::QuoteNotClosed), {QString::number(reader.lineNumber())}));
-        }
-        csv::splitRecordInto(line, n, d, q, fields, scratch);
-        if (!warned) {
+    }
+    void quoteNotClosed(std::uint64_t lineNumber) override
+    {
+        if (quoteWarned_)
+            return;
+        quoteWarned_ = true;
+        showMessage(Strings::format(Strings::text(Strings::QuoteNotClosed), {QString::number(lineNumber)}));
+    }
+    bool record(int number, const std::vector<std::string_view>& fields) override
+    {
+        if (!warned_) {
             for (std::string_view f : fields) {
                 if (f.size() > MaxFieldBytes) {
                     showMessage(Strings::format(Strings::text(Strings::FieldTooLong),
-                                                {QString::number(k), shownText(f, format_.encoding)}));
-                    warned = true; // later lines stay quiet; this line's other long fields still speak
+                                                {QString::number(number), shownText(f, encoding_)}));
+                    warned_ = true; // later lines stay quiet; this line's other long fields still speak
                 }
             }
         }
-        if (insertRecord(k, fields) < 0)
-            break;
-        ++k;
+        return view_.insertRecord(number, fields) >= 0;
     }
+
+private:
+    CRowvexView& view_;
+    CProgressDlg& progress_;
+    FormatSniffer* sniffer_;
+    const text::Encoding& encoding_;
+    bool warned_ = false;
+    bool quoteWarned_ = false;
+};
+
+} // namespace
+
+int CRowvexView::readRecords(csv::LineReader& reader)
+{
+    CProgressDlg progress;
+    progress.start(progressOwner(), reading_.length);
+
+    beginBulkInsert();
+    ViewSink sink(*this, progress, sniffer_, format_.encoding);
+    csv::readRecordLines(reader, std::size_t(columnCount()), delimiter(1), delimiter(3), rowCount() + 1, sink);
     endBulkInsert();
     progress.finish();
     return 1;

@@ -24,33 +24,9 @@ long QtByteSource::read(char* buf, std::size_t max)
     return long(n);
 }
 
-namespace {
-// Readers live on the stack of the one user-interface thread, innermost last.
-FileLineReader* innermost = nullptr;
-} // namespace
-
 FileLineReader::FileLineReader(QIODevice& device, const QString& path, qint64 length)
-    : source_(device), reader_(source_), path_(path), length_(length), outer_(innermost)
+    : source_(device), reader_(source_), path_(path), length_(length)
 {
-    innermost = this;
-}
-
-FileLineReader::~FileLineReader()
-{
-    // Readers end in reverse order of their start; unlink this one wherever it is.
-    FileLineReader** link = &innermost;
-    while (*link && *link != this)
-        link = &(*link)->outer_;
-    if (*link)
-        *link = outer_;
-}
-
-const FileLineReader* FileLineReader::fileOf(const csv::LineReader& reader)
-{
-    for (const FileLineReader* r = innermost; r; r = r->outer_)
-        if (&r->reader_ == &reader)
-            return r;
-    return nullptr;
 }
 
 bool openForReading(QFile& file)

@@ -28,14 +28,12 @@ private:
     QString error_;
 };
 
-// A line reader over an open file. While it lives, fileOf() finds it from its
-// LineReader, so code that only gets the reader can still name the file and
-// size its progress.
+// A line reader over an open file, with the path and size that messages and
+// the progress window show.
 class FileLineReader {
 public:
     // path: the file's full path as the user should see it; length: its size in bytes.
     FileLineReader(QIODevice& device, const QString& path, qint64 length);
-    ~FileLineReader();
     FileLineReader(const FileLineReader&) = delete;
     FileLineReader& operator=(const FileLineReader&) = delete;
 
@@ -45,15 +43,11 @@ public:
     bool failed() const { return source_.failed() || reader_.hasError(); }
     QString errorString() const { return source_.errorString(); }
 
-    // The live FileLineReader that owns this reader, or nullptr.
-    static const FileLineReader* fileOf(const csv::LineReader& reader);
-
 private:
     QtByteSource source_;
     csv::LineReader reader_;
     QString path_;
     qint64 length_;
-    FileLineReader* outer_;
 };
 
 // Opens a file for reading (shared with other readers, which is what the

@@ -1,0 +1,61 @@
+#include "table/TableReader.h"
+
+#include "table/CsvCodec.h"
+#include "table/LineReader.h"
+
+namespace csv {
+
+std::size_t countFields(std::string_view line, char d, char q)
+{
+    std::size_t n = 0;
+    std::size_t pos = 0;
+    if (!q) {
+        while (pos < line.size()) {
+            const std::size_t e = line.find(d, pos);
+            ++n;
+            if (e == std::string_view::npos)
+                break;
+            pos = e + 1;
+        }
+        return n;
+    }
+    while (pos < line.size()) {
+        nextField(line, pos, d, q);
+        ++n;
+    }
+    return n;
+}
+
+HeaderLine readHeaderLine(std::string_view line, std::size_t n, char d, char h, char q)
+{
+    HeaderLine header;
+    header.titles = splitRecord(line, n, d, q);
+    header.widths.assign(n, 0);
+    for (std::size_t c = 0; c < n; ++c) {
+        HeaderCell cell = readHeaderCell(header.titles[c], h);
+        header.widths[c] = cell.width;
+        applyHeaderCell(cell, int(c), header.keys);
+        header.titles[c] = std::move(cell.title);
+    }
+    return header;
+}
+
+int readRecordLines(LineReader& reader, std::size_t n, char d, char q, int first, RecordSink& sink)
+{
+    std::vector<std::string_view> fields;
+    std::string scratch;
+    std::string_view line;
+    int k = first;
+    while (reader.nextLine(line)) {
+        sink.lineRead(line);
+        if (reader.isUnterminated())
+            sink.quoteNotClosed(reader.lineNumber());
+        splitRecordInto(line, n, d, q, fields, scratch);
+        if (!sink.record(k, fields))
+            break;
+        ++k;
+    }
+    return k;
+}
+
+} // namespace csv
