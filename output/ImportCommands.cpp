@@ -173,6 +173,9 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
     if (added > 0) {
         view_.clearSelection();
         view_.selectRow(old);
+        // Rows whose selection went during the insertion are not always
+        // repainted by the selection change: the whole list is.
+        view_.viewport()->update();
     }
     return 1;
 }

@@ -339,6 +339,7 @@ private slots:
     void importAppends()
     {
         sortBy(1);
+        view->selectRow(0);  // the import's selection replaces it
         const QString file = testfiles::writeBytes(path("in.csv"), "a;b;c\r\nx;y;z\r\nu;v\r\n");
         ImportCommands commands(*view);
         QCOMPARE(commands.importFile(file), 1);
