@@ -97,7 +97,7 @@ void sizePane(QLabel* label, const char* sizingText)
 } // namespace
 
 CMainFrame::CMainFrame(CommandTarget* app, QWidget* parent)
-    : QMainWindow(parent), app_(app)
+    : CMenuIconFrame(parent), app_(app)
 {
     setWindowTitle(frameTitle());
     setAcceptDrops(true);
@@ -117,6 +117,7 @@ CMainFrame::CMainFrame(CommandTarget* app, QWidget* parent)
     createMenus();
     createToolBars();
     createStatusBar();
+    clientPainter_.attach(mdiArea_);
     RecordCounter::setPane([this](const QString& text) { setPositionPaneText(text); });
     NewTable::install([this]() -> CRowvexView* {
         CRowvexApp* app = CRowvexApp::instance();
@@ -223,6 +224,7 @@ void CMainFrame::createToolBars()
             mainToolBar_->addAction(actions_.value(id));
     }
     addToolBar(Qt::TopToolBarArea, mainToolBar_);
+    registerToolBar(mainToolBar_);
 
     openDropDown_ = new QMenu(this);
     openDropDown_->setObjectName(QStringLiteral("mru"));

@@ -3,6 +3,8 @@
 // area holding one child frame per document. It routes commands, computes
 // their enabled state in one place and holds the settings views read.
 
+#include "app/CMdiClientPainter.h"
+#include "app/CMenuIconFrame.h"
 #include "base/CommandTarget.h"
 #include "base/FrameSettings.h"
 #include "doc/DocumentHost.h"
@@ -27,7 +29,7 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 
-class CMainFrame : public QMainWindow, public DocumentHost, public CommandTarget, public OutputHost {
+class CMainFrame : public CMenuIconFrame, public DocumentHost, public CommandTarget, public OutputHost {
     Q_OBJECT
 public:
     // app: the last link of the command routing (may be nullptr in tests).
@@ -155,6 +157,7 @@ private:
     void tile(Qt::Orientation stacking);
 
     CommandTarget* app_ = nullptr;
+    CMdiClientPainter clientPainter_;
     QMdiArea* mdiArea_ = nullptr;
     CDocManager* docManager_ = nullptr;
     QToolBar* mainToolBar_ = nullptr;
