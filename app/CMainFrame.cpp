@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include "app/CDocumentBar.h"
 #include "app/CRowvexApp.h"
 #include "app/CWindowListDlg.h"
 #include "app/Menus.h"
@@ -42,7 +43,6 @@
 namespace {
 
 // The document bar's button from its resource, only there for its picture.
-constexpr int DocumentBarPlaceholder = 32858;
 
 // The frame's caption: the first field of the main window's resource string.
 QString frameTitle()
@@ -239,16 +239,12 @@ void CMainFrame::createToolBars()
     }
 
     addToolBarBreak(Qt::TopToolBarArea);
-    documentBar_ = new QToolBar(this);
-    documentBar_->setObjectName(QStringLiteral("documentBar"));
-    documentBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    documentBar_->setIconSize(QSize(ToolbarPictures::DocumentWidth, ToolbarPictures::DocumentHeight));
-    // The placeholder the bar is born with; the first document takes it away.
-    auto* placeholder = new QAction(ToolbarPictures::documentIcon(), QString(), documentBar_);
-    placeholder->setData(DocumentBarPlaceholder);
-    placeholder->setObjectName(Commands::objectName(DocumentBarPlaceholder));
-    placeholder->setEnabled(false);
-    documentBar_->addAction(placeholder);
+    documentBar_ = new CDocumentBar(this);
+    connect(documentBar_, &CDocumentBar::buttonTriggered, this, [this](int id) {
+        routeCommand(id);
+        // The click toggled the button; the active document decides.
+        updateCommandStates();
+    });
     addToolBar(Qt::TopToolBarArea, documentBar_);
     documentBar_->hide();
 }

@@ -3,6 +3,7 @@
 // area holding one child frame per document. It routes commands, computes
 // their enabled state in one place and holds the settings views read.
 
+#include "app/CDocumentBar.h"
 #include "app/CMdiClientPainter.h"
 #include "app/CMenuIconFrame.h"
 #include "base/CommandTarget.h"
@@ -69,7 +70,7 @@ public:
     void updateStatusPanes();
 
     // Document bar.
-    QToolBar* documentBar() const { return documentBar_; }
+    CDocumentBar* documentBar() const { return documentBar_; }
     QStringList documentButtonTexts() const;
     QList<int> documentButtonIds() const;
     // Shows or hides the bar by the DocButBar setting (after the preferences changed it).
@@ -151,8 +152,6 @@ private:
 
     QMdiSubWindow* activeSubWindow() const;
     QMdiSubWindow* subWindowOf(const CRowvexDoc* document) const;
-    QList<QAction*> documentButtons() const;
-    void renumberDocumentButtons();
     void activateDocument(int index);
     void tile(Qt::Orientation stacking);
 
@@ -161,7 +160,7 @@ private:
     QMdiArea* mdiArea_ = nullptr;
     CDocManager* docManager_ = nullptr;
     QToolBar* mainToolBar_ = nullptr;
-    QToolBar* documentBar_ = nullptr;
+    CDocumentBar* documentBar_ = nullptr;
     QToolButton* openButton_ = nullptr;
     QMenu* openDropDown_ = nullptr;
     QMenu* fileMenu_ = nullptr;
@@ -179,7 +178,6 @@ private:
     QHash<int, std::function<void()>> frameCommands_;
     FrameSettings settings_;
     bool startupFlag_ = true;
-    bool templateButtonFlag_ = true;
     bool refreshPending_ = false;
     bool exitPrepared_ = false;
     std::optional<QRect> restoredFrame_;

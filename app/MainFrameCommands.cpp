@@ -3,6 +3,7 @@
 
 #include "app/CMainFrame.h"
 
+#include "app/CDocumentBar.h"
 #include "app/CRowvexApp.h"
 #include "app/ToolbarPictures.h"
 #include "base/CProgressDlg.h"
@@ -28,7 +29,7 @@ namespace {
 
 bool isDocumentButton(int id)
 {
-    return id >= Commands::DocumentButtonFirst && id <= Commands::DocumentButtonLast;
+    return CDocumentBar::isButtonId(id);
 }
 
 } // namespace
@@ -203,12 +204,8 @@ void CMainFrame::updateCommandStates()
     }
 
     const QList<CRowvexDoc*> docs = docManager_->documents();
-    const QList<QAction*> buttons = documentButtons();
-    for (int j = 0; j < buttons.size(); ++j) {
-        QAction* b = buttons.at(j);
+    for (QAction* b : documentBar_->buttons()) {
         const int id = b->data().toInt();
-        if (!isDocumentButton(id))
-            continue;
         b->setEnabled(enabledIn(id, c));
         const int i = id - Commands::DocumentButtonFirst;
         b->setChecked(doc && i < docs.size() && docs.at(i) == doc);
@@ -279,124 +276,44 @@ void CMainFrame::runCommand(int id)
 
 // ---- document bar ----
 
-QList<QAction*> CMainFrame::documentButtons() const
-{
-    return documentBar_->actions();
-}
-
 QStringList CMainFrame::documentButtonTexts() const
 {
-    QStringList texts;
-    for (const QAction* a : documentButtons())
-        if (isDocumentButton(a->data().toInt()))
-            texts.append(a->property("documentName").toString());
-    return texts;
+    return documentBar_->buttonTexts();
 }
 
 QList<int> CMainFrame::documentButtonIds() const
 {
-    QList<int> ids;
-    for (const QAction* a : documentButtons())
-        if (isDocumentButton(a->data().toInt()))
-            ids.append(a->data().toInt());
-    return ids;
+    return documentBar_->buttonIds();
 }
-
-namespace {
-
-void setButtonText(QAction* button, const QString& text)
-{
-    button->setProperty("documentName", text);
-    // A name is shown as it is: '&' is no mnemonic here.
-    QString shown = text;
-    shown.replace(u'&', QStringLiteral("&&"));
-    button->setText(shown);
-    button->setIconText(shown);
-    button->setToolTip(Qt::convertFromPlainText(text));
-}
-
-void setButtonId(QAction* button, int id)
-{
-    button->setData(id);
-    button->setObjectName(Commands::objectName(id));
-}
-
-} // namespace
 
 void CMainFrame::addDocumentButton(const QString& text)
 {
-    const int n = int(documentButtons().size()) - (templateButtonFlag_ ? 1 : 0);
-    auto* button = new QAction(ToolbarPictures::documentIcon(), QString(), documentBar_);
-    button->setCheckable(true);
-    setButtonId(button, Commands::DocumentButtonFirst + n);
-    setButtonText(button, text);
-    connect(button, &QAction::triggered, this, [this, button] {
-        routeCommand(button->data().toInt());
-        // The click toggled the button; the active document decides.
-        updateCommandStates();
-    });
-    documentBar_->addAction(button);
+    documentBar_->addButton(text);
     applyDocumentBarSetting();
     scheduleRefresh();
 }
 
 void CMainFrame::removeTemplateButton()
 {
-    if (!templateButtonFlag_)
-        return;
-    const QList<QAction*> buttons = documentButtons();
-    if (!buttons.isEmpty())
-        delete buttons.first();
-    templateButtonFlag_ = false;
+    documentBar_->removeTemplateButton();
 }
 
 void CMainFrame::removeDocumentButton(const CRowvexDoc* document)
 {
-    const QList<QAction*> buttons = documentButtons();
-    const int c = int(buttons.size());
-    if (c == 0)
+    if (documentBar_->actions().isEmpty())
         return;
-    const int first = templateButtonFlag_ ? 1 : 0;
-    const int i = docManager_->indexOf(document);
-    if (i >= 0 && first + i < c) {
-        // The closing document's own button, wherever the active window is.
-        delete buttons.at(first + i);
-    } else {
-        // A document that never got its window (a file that could not be
-        // opened): its button is the newest.
-        delete buttons.last();
-    }
-    renumberDocumentButtons();
-    if (documentButtonIds().isEmpty())
+    // The closing document's own button, wherever the active window is.
+    documentBar_->removeButton(docManager_->indexOf(document));
+    if (documentBar_->buttonIds().isEmpty())
         documentBar_->hide();
     scheduleRefresh();
-}
-
-void CMainFrame::renumberDocumentButtons()
-{
-    // The placeholder (still there when the first file of the session failed
-    // to open) is no document's button: it keeps its place and takes no number,
-    // as addDocumentButton counts.
-    const QList<QAction*> buttons = documentButtons();
-    const int first = templateButtonFlag_ ? 1 : 0;
-    for (int j = first; j < buttons.size(); ++j) {
-        QAction* b = buttons.at(j);
-        setButtonId(b, Commands::DocumentButtonFirst + j - first);
-        b->setIcon(ToolbarPictures::documentIcon());
-        b->setCheckable(true);
-    }
 }
 
 void CMainFrame::setDocumentButtonText(const CRowvexDoc* document, const QString& text)
 {
     // Save all may save a document that is not the active one.
-    const int first = templateButtonFlag_ ? 1 : 0;
-    const int i = docManager_->indexOf(document);
-    const QList<QAction*> buttons = documentButtons();
-    if (i >= 0 && first + i < buttons.size())
-        setButtonText(buttons.at(first + i), text);
+    documentBar_->setButtonText(docManager_->indexOf(document), text);
     applyDocumentBarSetting();
-    documentBar_->update();
 }
 
 void CMainFrame::hideBarsForPrinting()
