@@ -81,6 +81,9 @@ CRowvexView* ReportCommands::runReport()
                 }
                 target->clearTable();
                 target->createColumns(titles);
+                // The records' bytes go over as they are, so their encoding and separators do too.
+                target->setEncoding(source.format().encoding);
+                target->setDialect(source.format().dialect);
                 target->beginBulkInsert();
             }
             for (int j = 0; j < columns; ++j)

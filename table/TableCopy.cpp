@@ -17,6 +17,10 @@ void copyRows(const CRowvexView& source, const std::vector<int>& rows, CRowvexVi
     for (std::size_t p = 0; p < columns; ++p)
         titles.push_back(source.columnTitle(int(p)));
     target.createColumns(titles);
+    // The bytes are copied as they are: the new table reads and writes them
+    // in the source's encoding and with its separators.
+    target.setEncoding(source.format().encoding);
+    target.setDialect(source.format().dialect);
 
     WaitCursor wait;
     CProgressDlg progress;

@@ -16,6 +16,7 @@
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
+#include "table/TableCopy.h"
 #include "table/UndoStack.h"
 #include "table/TextCodec.h"
 
@@ -370,6 +371,20 @@ private slots:
         view->undoStack().undo();
         QCOMPARE(view->rowCount(), 4);
         QCOMPARE(view->recordAt(3).fields(), std::vector<std::string>({"Ли", "Пекин", "4"}));
+    }
+
+    // A table made from another's records (new document from the selection,
+    // the report) keeps their bytes, so it takes their encoding and separators.
+    void copiedTableKeepsTheSourceForm()
+    {
+        view->setEncoding(text::Encoding::fromCodePage(1251));
+        view->setDialect(csv::Dialect {',', ':', '"'});
+        fill({"\xc8\xec\xff"}, {{"\xc8\xe2\xe0\xed"}});
+        CRowvexView target;
+        copyRows(*view, {0}, target);
+        QCOMPARE(target.format().encoding.codePage(), 1251);
+        QCOMPARE(target.format().dialect, (csv::Dialect {',', ':', '"'}));
+        QCOMPARE(target.displayText(target.recordAt(0).field(0)), QString("Иван"));
     }
 
     void importAsksWhenHeaderDiffers_data()
