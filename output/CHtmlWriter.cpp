@@ -93,9 +93,8 @@ int CHtmlWriter::writeRecord(const output::FieldList& fields)
     static constexpr std::string_view rowEnd = "</TR>\r\n";
     static constexpr std::string_view cellStart = "<TD><DIV CLASS=\"row\">";
     static constexpr std::string_view cellEnd = "</DIV></TD>\r\n";
-    std::size_t need = rowStart.size() + rowEnd.size();
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        need += cellStart.size() + cellEnd.size() + MaxEscapedGrowth * fields[i].size();
+    const std::size_t need = rowStart.size() + rowEnd.size() + fields.size() * (cellStart.size() + cellEnd.size())
+        + MaxEscapedGrowth * fields.byteBound();
     char* p = copy(room(need), rowStart);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         p = copy(p, cellStart);

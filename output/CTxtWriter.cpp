@@ -7,6 +7,9 @@ int CTxtWriter::open(output::ByteSink& sink, std::vector<std::uint32_t> widths,
         return -1;
     begin(sink);
     widths_ = std::move(widths);
+    widthSum_ = 0;
+    for (std::uint32_t w : widths_)
+        widthSum_ += w;
     encoding_ = encoding;
     return 0;
 }
@@ -19,13 +22,10 @@ int CTxtWriter::writeRecord(const output::FieldList& fields)
     if (widths_.size() < n)
         widths_.resize(n, 0);
     views_.resize(n);
-    // Padding never exceeds the width, so field bytes plus widths bound the line.
-    std::size_t need = n + 2;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i)
         views_[i] = fields[i];
-        need += views_[i].size() + widths_[i];
-    }
-    char* p = room(need);
+    // Padding never exceeds the width, so field bytes plus widths bound the line.
+    char* p = room(n + 2 + widthSum_ + fields.byteBound());
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0)
             *p++ = ' ';

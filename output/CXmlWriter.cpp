@@ -1,5 +1,6 @@
 #include "output/CXmlWriter.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -105,10 +106,12 @@ int CXmlWriter::open(output::ByteSink& sink, const std::vector<std::string>& tit
     encoding_ = encoding;
     openTags_.clear();
     closeTags_.clear();
+    longestTags_ = 16; // the unnamed pair
     for (const std::string& t : titles) {
         const std::string name = elementName(t, encoding);
         openTags_.push_back("    <" + name + ">");
         closeTags_.push_back("</" + name + ">\r\n");
+        longestTags_ = std::max(longestTags_, openTags_.back().size() + closeTags_.back().size());
     }
     put("<?xml version=\"1.0\" encoding=\"" + encoding.name() + "\"?>\r\n<XML>\r\n");
     return result();
@@ -123,10 +126,8 @@ int CXmlWriter::writeRecord(const output::FieldList& fields)
     static constexpr std::string_view recordStart = "    <record>\r\n";
     static constexpr std::string_view recordEnd = "  </record>\r\n";
     const std::size_t n = fields.size();
-    std::size_t need = recordStart.size() + recordEnd.size();
-    for (std::size_t i = 0; i < n; ++i)
-        need += (i < openTags_.size() ? openTags_[i].size() + closeTags_[i].size() : 16)
-            + MaxContentGrowth * fields[i].size();
+    const std::size_t need =
+        recordStart.size() + recordEnd.size() + n * longestTags_ + MaxContentGrowth * fields.byteBound();
     char* p = copy(room(need), recordStart);
     for (std::size_t i = 0; i < n; ++i) {
         const bool named = i < openTags_.size();

@@ -37,5 +37,6 @@ private:
     // Per column "    <name>" and "</name>" with the line end.
     std::vector<std::string> openTags_;
     std::vector<std::string> closeTags_;
+    std::size_t longestTags_ = 16;
     output::TextEncoding encoding_;
 };

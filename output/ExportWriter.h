@@ -46,6 +46,17 @@ public:
         const int c = (*columns_)[i];
         return c < 0 ? std::string_view() : record_->field(std::size_t(c));
     }
+    // At least the total length of the fields (for a record: its block's
+    // size, which costs nothing to ask, as a record's columns are distinct).
+    std::size_t byteBound() const noexcept
+    {
+        if (record_)
+            return record_->blockSize();
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < size(); ++i)
+            n += (*this)[i].size();
+        return n;
+    }
     const Record* record() const noexcept { return record_; }
     const std::vector<int>* columns() const noexcept { return columns_; }
 
