@@ -89,6 +89,8 @@ bool PrintCommands::preview()
         if (a != Ui::AnswerYes)
             return false;
     }
+    // The preview is one job from the user's side: the bars stay hidden until it closes.
+    TablePrinter::BarsHidden bars;
     QPrintPreviewDialog dialog(&p, &view_);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&job](QPrinter* target) { job.run(*target); });

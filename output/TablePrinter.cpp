@@ -18,32 +18,28 @@ namespace {
 const QColor BandGrey(222, 222, 222);
 constexpr int CellFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
 
-// Hides the main window's bars for the life of a job.
-class HiddenBars {
-public:
-    HiddenBars() : host_(OutputHost::current())
-    {
-        if (host_)
-            host_->hideBarsForPrinting();
-    }
-    ~HiddenBars()
-    {
-        if (host_)
-            host_->restoreBarsAfterPrinting();
-    }
-    HiddenBars(const HiddenBars&) = delete;
-    HiddenBars& operator=(const HiddenBars&) = delete;
-
-private:
-    OutputHost* host_;
-};
-
 QString fieldText(const CRowvexView& view, const Record& record, int column)
 {
     return view.displayText(record.field(std::size_t(column)));
 }
 
 } // namespace
+
+namespace {
+int barsHiddenDepth = 0;
+}
+
+TablePrinter::BarsHidden::BarsHidden() : host_(OutputHost::current())
+{
+    if (host_ && barsHiddenDepth++ == 0)
+        host_->hideBarsForPrinting();
+}
+
+TablePrinter::BarsHidden::~BarsHidden()
+{
+    if (host_ && --barsHiddenDepth == 0)
+        host_->restoreBarsAfterPrinting();
+}
 
 TablePrinter::TablePrinter(const CRowvexView& view, const PrintOptions& options, QString documentTitle)
     : view_(view), options_(options), title_(std::move(documentTitle))
@@ -155,7 +151,7 @@ void TablePrinter::end()
 
 bool TablePrinter::run(QPrinter& printer)
 {
-    HiddenBars bars;
+    BarsHidden bars;
     const int pages = begin(printer);
     int first = 1;
     int last = pages;

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CRowvexView;
+class OutputHost;
 class QPainter;
 class QPrinter;
 
@@ -44,6 +45,19 @@ public:
     // The heading's document title: the title with the text of its extension
     // (dot included) taken out.
     static QString titleWithoutExtension(const QString& title);
+
+    // Hides the main window's status and document bars while it lives (a
+    // job, or a whole preview); nested guards restore them once, at the end.
+    class BarsHidden {
+    public:
+        BarsHidden();
+        ~BarsHidden();
+        BarsHidden(const BarsHidden&) = delete;
+        BarsHidden& operator=(const BarsHidden&) = delete;
+
+    private:
+        OutputHost* host_;
+    };
 
 private:
     void printGridPage(QPainter& painter, int n);

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -296,6 +297,25 @@ private slots:
         QCOMPARE(ui->messages[0].defaultButton, Ui::AnswerNo);
         QVERIFY(ui->messages[0].text.contains("2001"));
         QVERIFY(ui->dialogTitles.isEmpty());
+    }
+
+    // A preview hides the bars from opening to closing, its page rendering
+    // inside that included, and shows them once at the end.
+    void previewHidesBarsUntilClosed()
+    {
+        RecordingHost host;
+        fill(3);
+        PrintCommands commands(*view);
+        QStringList seenWhileOpen;
+        ui->queueDialog([&](QDialog& d) {
+            seenWhileOpen = host.calls;
+            emit static_cast<QPrintPreviewDialog&>(d).paintRequested(&PrintCommands::printer());
+            return int(QDialog::Accepted);
+        });
+        toPdf(PrintCommands::printer(), dir.filePath("preview.pdf"));
+        QVERIFY(commands.preview());
+        QCOMPARE(seenWhileOpen, QStringList({"hide"}));
+        QCOMPARE(host.calls, QStringList({"hide", "restore"}));
     }
 };
 
