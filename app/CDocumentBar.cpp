@@ -8,9 +8,6 @@
 
 namespace {
 
-// The placeholder's id: a document button's picture with no document.
-constexpr int PlaceholderId = 32858;
-
 void showButtonText(QAction* button, const QString& text)
 {
     button->setProperty("documentName", text);
@@ -36,8 +33,8 @@ CDocumentBar::CDocumentBar(QWidget* parent)
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setIconSize(QSize(ToolbarPictures::DocumentWidth, ToolbarPictures::DocumentHeight));
     auto* placeholder = new QAction(ToolbarPictures::documentIcon(), QString(), this);
-    placeholder->setData(PlaceholderId);
-    placeholder->setObjectName(Commands::objectName(PlaceholderId));
+    placeholder->setData(int(Commands::DocumentBarPlaceholder));
+    placeholder->setObjectName(Commands::objectName(Commands::DocumentBarPlaceholder));
     placeholder->setEnabled(false);
     addAction(placeholder);
 }

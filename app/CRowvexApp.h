@@ -45,8 +45,8 @@ public:
 
     void showAbout();
 
-    // Application commands: 57600 new, 57601 open, 57616.. recent files,
-    // 57664 about, 57665 exit.
+    // Application commands: FileNew, FileOpen, FileMruFirst.. (recent
+    // files), AppAbout, AppExit.
     bool hasCommand(int id) const override;
     void runCommand(int id) override;
 

@@ -2,6 +2,8 @@
 // The menu bar as data: every popup with its items in order. The main frame
 // builds its menus from this table, one shared QAction per command id.
 
+#include "res/Commands.h"
+
 #include <QList>
 #include <QString>
 
@@ -22,7 +24,7 @@ const QList<Popup>& menuBar();
 
 // The placeholder item the recent-file list replaces, in the File menu and in
 // the open button's drop-down.
-inline constexpr int RecentFilesPlaceholder = 57616;
+inline constexpr int RecentFilesPlaceholder = Commands::FileMruFirst;
 
 // The text of a command's item in the menu bar; empty when it is in no popup.
 QString itemText(int id);

@@ -3,12 +3,13 @@
 // the export itself in the format the file name's extension picks.
 
 #include "base/CommandTarget.h"
+#include "res/Commands.h"
 
 class CRowvexView;
 
 class ExportCommands : public CommandTarget {
 public:
-    static constexpr int ExportId = 32778;
+    static constexpr int ExportId = Commands::Export;
 
     explicit ExportCommands(CRowvexView& view) : view_(view) {}
 

@@ -4,6 +4,7 @@
 // the same reading as loading. The file's header line is only counted.
 
 #include "base/CommandTarget.h"
+#include "res/Commands.h"
 
 #include "table/CsvCodec.h"
 #include "table/TextCodec.h"
@@ -17,7 +18,7 @@ class QIODevice;
 
 class ImportCommands : public CommandTarget {
 public:
-    static constexpr int ImportId = 32776;
+    static constexpr int ImportId = Commands::Import;
 
     explicit ImportCommands(CRowvexView& view) : view_(view) {}
 

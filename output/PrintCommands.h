@@ -1,10 +1,11 @@
 #pragma once
-// The view's printing commands: print options (32803), print (57607), print
-// preview (57609) and page setup (57606), with the view's print options.
+// The view's printing commands: print options, print, print preview and page
+// setup, with the view's print options.
 // The printer and its page setup are one for the whole program.
 
 #include "base/CommandTarget.h"
 #include "output/PrintOptions.h"
+#include "res/Commands.h"
 
 #include <QString>
 
@@ -13,10 +14,10 @@ class QPrinter;
 
 class PrintCommands : public CommandTarget {
 public:
-    static constexpr int PrintOptionsId = 32803;
-    static constexpr int PageSetupId = 57606;
-    static constexpr int PrintId = 57607;
-    static constexpr int PreviewId = 57609;
+    static constexpr int PrintOptionsId = Commands::PrintOptions;
+    static constexpr int PageSetupId = Commands::FilePageSetup;
+    static constexpr int PrintId = Commands::FilePrint;
+    static constexpr int PreviewId = Commands::FilePrintPreview;
     // A preview renders every page before it shows one; beyond this many it asks.
     static constexpr int PreviewPagesWithoutQuestion = 2000;
 

@@ -75,6 +75,9 @@ enum Id : int {
     Undo = 33000,
     Redo = 33001,
 
+    // The document bar's placeholder button (no command of its own).
+    DocumentBarPlaceholder = 32858,
+
     DocumentButtonFirst = 3000,
     DocumentButtonLast = 3200,
 };

@@ -214,11 +214,11 @@ private slots:
         QList<int> ids;
         for (const QAction* a : file->actions())
             ids.append(a->isSeparator() ? 0 : a->data().toInt());
-        QCOMPARE(ids, QList<int>({57600, 57601, 32829, 57603, 57604, 32859, 57602, 32884, 32882, 0, 32776, 32778,
-                                  0, 32803, 57606, 57609, 57607, 0, 57616, 0, 57665}));
+        QCOMPARE(ids, QList<int>({Commands::FileNew, Commands::FileOpen, Commands::Reopen, Commands::FileSave, Commands::FileSaveAs, Commands::SaveAll, Commands::FileClose, Commands::CloseAll, Commands::Properties, 0, Commands::Import, Commands::Export,
+                                  0, Commands::PrintOptions, Commands::FilePageSetup, Commands::FilePrintPreview, Commands::FilePrint, 0, Commands::FileMruFirst, 0, Commands::AppExit}));
         // The recent-file placeholder shows grayed when there is no list.
-        QVERIFY(!frame->action(57616)->isEnabled());
-        QCOMPARE(frame->action(57616)->text(), QStringLiteral("Последние файлы"));
+        QVERIFY(!frame->action(Commands::FileMruFirst)->isEnabled());
+        QCOMPARE(frame->action(Commands::FileMruFirst)->text(), QStringLiteral("Последние файлы"));
     }
 
     void recentFilesInMenus()
@@ -237,10 +237,10 @@ private slots:
         const qsizetype at = items.indexOf(entries.first());
         QVERIFY(at > 0);
         QCOMPARE(items.mid(at, 4), QStringList({entries.at(0), entries.at(1), "Последние файлы", "-"}));
-        QVERIFY(!frame->action(57616)->isVisible()); // the placeholder steps aside
+        QVERIFY(!frame->action(Commands::FileMruFirst)->isVisible()); // the placeholder steps aside
 
         QMenu* dropDown =
-            qobject_cast<QToolButton*>(frame->mainToolBar()->widgetForAction(frame->action(57601)))->menu();
+            qobject_cast<QToolButton*>(frame->mainToolBar()->widgetForAction(frame->action(Commands::FileOpen)))->menu();
         emit dropDown->aboutToShow();
         QStringList shown;
         for (const QAction* a : dropDown->actions())
@@ -258,9 +258,9 @@ private slots:
         QList<int> ids;
         for (const QAction* a : frame->mainToolBar()->actions())
             ids.append(a->isSeparator() ? 0 : a->data().toInt());
-        const QList<int> expected = {32838, 0, 57600, 57601, 57603, 0, 32803, 57609, 57607, 0, 57634, 57637, 0,
-                                     32785, 32801, 32784, 32786, 32830, 0, 32771, 32772, 32868, 0, 32779, 32819,
-                                     0, 32860, 32810, 0, 32826, 32775, 32788, 0, 57664};
+        const QList<int> expected = {Commands::NextDocument, 0, Commands::FileNew, Commands::FileOpen, Commands::FileSave, 0, Commands::PrintOptions, Commands::FilePrintPreview, Commands::FilePrint, 0, Commands::EditCopy, Commands::EditPaste, 0,
+                                     Commands::EditRecord, Commands::DuplicateRecord, Commands::DeleteRecords, Commands::NewRecord, Commands::AddRecord, 0, Commands::Find, Commands::FindNext, Commands::Replace, 0, Commands::AdvancedSort, Commands::Resort,
+                                     0, Commands::Filter, Commands::Report, 0, Commands::ExactSize, Commands::Align, Commands::AlignLeft, 0, Commands::AppAbout};
         QCOMPARE(ids, expected);
         QCOMPARE(ids.count(0), 9);
 
@@ -277,7 +277,7 @@ private slots:
         }
         QCOMPARE(int(looks.size()), 25);
 
-        auto* openButton = qobject_cast<QToolButton*>(frame->mainToolBar()->widgetForAction(frame->action(57601)));
+        auto* openButton = qobject_cast<QToolButton*>(frame->mainToolBar()->widgetForAction(frame->action(Commands::FileOpen)));
         QVERIFY(openButton && openButton->menu());
         QCOMPARE(openButton->popupMode(), QToolButton::MenuButtonPopup);
         QCOMPARE(itemsOf(openButton->menu()->actions()), QStringList{"Последние файлы"});
@@ -301,23 +301,23 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("id");
-        QTest::newRow("new") << "Ctrl+N" << 57600;
-        QTest::newRow("open") << "Ctrl+O" << 57601;
-        QTest::newRow("save") << "Ctrl+S" << 57603;
-        QTest::newRow("print") << "Ctrl+P" << 57607;
-        QTest::newRow("copy") << "Ctrl+C" << 57634;
-        QTest::newRow("copy ins") << "Ctrl+Ins" << 57634;
-        QTest::newRow("paste") << "Ctrl+V" << 57637;
-        QTest::newRow("paste ins") << "Shift+Ins" << 57637;
-        QTest::newRow("add record") << "Alt+A" << 32830;
-        QTest::newRow("duplicate") << "Alt+D" << 32801;
-        QTest::newRow("go to") << "Alt+G" << 32869;
-        QTest::newRow("find") << "Alt+S" << 32771;
-        QTest::newRow("find next") << "F3" << 32772;
-        QTest::newRow("next selected") << "F9" << 32811;
-        QTest::newRow("up") << "Alt+Up" << 32870;
-        QTest::newRow("down") << "Alt+Down" << 32871;
-        QTest::newRow("next document") << "Ctrl+F6" << 32838;
+        QTest::newRow("new") << "Ctrl+N" << int(Commands::FileNew);
+        QTest::newRow("open") << "Ctrl+O" << int(Commands::FileOpen);
+        QTest::newRow("save") << "Ctrl+S" << int(Commands::FileSave);
+        QTest::newRow("print") << "Ctrl+P" << int(Commands::FilePrint);
+        QTest::newRow("copy") << "Ctrl+C" << int(Commands::EditCopy);
+        QTest::newRow("copy ins") << "Ctrl+Ins" << int(Commands::EditCopy);
+        QTest::newRow("paste") << "Ctrl+V" << int(Commands::EditPaste);
+        QTest::newRow("paste ins") << "Shift+Ins" << int(Commands::EditPaste);
+        QTest::newRow("add record") << "Alt+A" << int(Commands::AddRecord);
+        QTest::newRow("duplicate") << "Alt+D" << int(Commands::DuplicateRecord);
+        QTest::newRow("go to") << "Alt+G" << int(Commands::GoToRecord);
+        QTest::newRow("find") << "Alt+S" << int(Commands::Find);
+        QTest::newRow("find next") << "F3" << int(Commands::FindNext);
+        QTest::newRow("next selected") << "F9" << int(Commands::NextSelected);
+        QTest::newRow("up") << "Alt+Up" << int(Commands::MoveRecordUp);
+        QTest::newRow("down") << "Alt+Down" << int(Commands::MoveRecordDown);
+        QTest::newRow("next document") << "Ctrl+F6" << int(Commands::NextDocument);
     }
 
     void accelerators()
@@ -457,7 +457,7 @@ private slots:
 
         // Save as renames the active document's button.
         ui->queueFileName(dir->filePath(QStringLiteral("renamed.csv")));
-        QVERIFY(frame->routeCommand(57604));
+        QVERIFY(frame->routeCommand(Commands::FileSaveAs));
         QCOMPARE(frame->documentButtonTexts(), QStringList{"renamed"});
 
         // The last document closing hides the bar.
@@ -474,65 +474,65 @@ private slots:
         QTest::addColumn<int>("id");
         QTest::addColumn<bool>("enabled");
 
-        QTest::newRow("no view: save") << "none" << 57603 << false;
-        QTest::newRow("no view: find") << "none" << 32771 << false;
-        QTest::newRow("no view: filter") << "none" << 32860 << false;
-        QTest::newRow("no view: new from selection") << "none" << 32836 << false;
-        QTest::newRow("no view: save all (no rule)") << "none" << 32859 << true;
-        QTest::newRow("no view: cascade (no rule)") << "none" << 57650 << true;
-        QTest::newRow("rows: print (the view's printing)") << "rows" << 57607 << true;
-        QTest::newRow("no view: print") << "none" << 57607 << false;
-        QTest::newRow("no view: export") << "none" << 32778 << false;
+        QTest::newRow("no view: save") << "none" << int(Commands::FileSave) << false;
+        QTest::newRow("no view: find") << "none" << int(Commands::Find) << false;
+        QTest::newRow("no view: filter") << "none" << int(Commands::Filter) << false;
+        QTest::newRow("no view: new from selection") << "none" << int(Commands::NewFromSelection) << false;
+        QTest::newRow("no view: save all (no rule)") << "none" << int(Commands::SaveAll) << true;
+        QTest::newRow("no view: cascade (no rule)") << "none" << int(Commands::WindowCascade) << true;
+        QTest::newRow("rows: print (the view's printing)") << "rows" << int(Commands::FilePrint) << true;
+        QTest::newRow("no view: print") << "none" << int(Commands::FilePrint) << false;
+        QTest::newRow("no view: export") << "none" << int(Commands::Export) << false;
 
-        QTest::newRow("empty: save") << "empty" << 57603 << true;
-        QTest::newRow("empty: reopen") << "empty" << 32829 << true;
-        QTest::newRow("empty: add record") << "empty" << 32830 << true;
-        QTest::newRow("empty: find") << "empty" << 32771 << false;
-        QTest::newRow("empty: advanced sort") << "empty" << 32779 << false;
-        QTest::newRow("empty: new from selection") << "empty" << 32836 << false;
-        QTest::newRow("empty: move up") << "empty" << 32870 << false;
-        QTest::newRow("empty: move down") << "empty" << 32871 << false;
-        QTest::newRow("empty: filter") << "empty" << 32860 << true;
-        QTest::newRow("empty: next document") << "empty" << 32838 << false;
+        QTest::newRow("empty: save") << "empty" << int(Commands::FileSave) << true;
+        QTest::newRow("empty: reopen") << "empty" << int(Commands::Reopen) << true;
+        QTest::newRow("empty: add record") << "empty" << int(Commands::AddRecord) << true;
+        QTest::newRow("empty: find") << "empty" << int(Commands::Find) << false;
+        QTest::newRow("empty: advanced sort") << "empty" << int(Commands::AdvancedSort) << false;
+        QTest::newRow("empty: new from selection") << "empty" << int(Commands::NewFromSelection) << false;
+        QTest::newRow("empty: move up") << "empty" << int(Commands::MoveRecordUp) << false;
+        QTest::newRow("empty: move down") << "empty" << int(Commands::MoveRecordDown) << false;
+        QTest::newRow("empty: filter") << "empty" << int(Commands::Filter) << true;
+        QTest::newRow("empty: next document") << "empty" << int(Commands::NextDocument) << false;
 
-        QTest::newRow("not loaded: save") << "notLoaded" << 57603 << false;
-        QTest::newRow("not loaded: add record") << "notLoaded" << 32830 << false;
-        QTest::newRow("not loaded: copy") << "notLoaded" << 57634 << true;
+        QTest::newRow("not loaded: save") << "notLoaded" << int(Commands::FileSave) << false;
+        QTest::newRow("not loaded: add record") << "notLoaded" << int(Commands::AddRecord) << false;
+        QTest::newRow("not loaded: copy") << "notLoaded" << int(Commands::EditCopy) << true;
 
-        QTest::newRow("rows: copy") << "rows" << 57634 << true;
-        QTest::newRow("rows: sort help") << "rows" << 32883 << true;
-        QTest::newRow("rows: first focused, up") << "rows" << 32870 << false;
-        QTest::newRow("rows: first focused, down") << "rows" << 32871 << true;
-        QTest::newRow("rows: no sort key, re-sort") << "rows" << 32819 << false;
-        QTest::newRow("rows: no sort key, no sort") << "rows" << 32820 << false;
-        QTest::newRow("rows: no right click, edit field") << "rows" << 32832 << false;
-        QTest::newRow("last focused: up") << "last" << 32870 << true;
-        QTest::newRow("last focused: down") << "last" << 32871 << false;
-        QTest::newRow("sorted: re-sort") << "sorted" << 32819 << true;
-        QTest::newRow("sorted: no sort") << "sorted" << 32820 << true;
-        QTest::newRow("cell edit open: add record") << "cellEdit" << 32830 << false;
+        QTest::newRow("rows: copy") << "rows" << int(Commands::EditCopy) << true;
+        QTest::newRow("rows: sort help") << "rows" << int(Commands::SortHelp) << true;
+        QTest::newRow("rows: first focused, up") << "rows" << int(Commands::MoveRecordUp) << false;
+        QTest::newRow("rows: first focused, down") << "rows" << int(Commands::MoveRecordDown) << true;
+        QTest::newRow("rows: no sort key, re-sort") << "rows" << int(Commands::Resort) << false;
+        QTest::newRow("rows: no sort key, no sort") << "rows" << int(Commands::NoSortCommand) << false;
+        QTest::newRow("rows: no right click, edit field") << "rows" << int(Commands::EditFieldInList) << false;
+        QTest::newRow("last focused: up") << "last" << int(Commands::MoveRecordUp) << true;
+        QTest::newRow("last focused: down") << "last" << int(Commands::MoveRecordDown) << false;
+        QTest::newRow("sorted: re-sort") << "sorted" << int(Commands::Resort) << true;
+        QTest::newRow("sorted: no sort") << "sorted" << int(Commands::NoSortCommand) << true;
+        QTest::newRow("cell edit open: add record") << "cellEdit" << int(Commands::AddRecord) << false;
 
-        QTest::newRow("cell: edit field in list") << "cell" << 32832 << true;
-        QTest::newRow("cell: edit field in window") << "cell" << 32873 << true;
-        QTest::newRow("cell: rename column") << "cell" << 32863 << false;
-        QTest::newRow("cell: add column") << "cell" << 32864 << false;
-        QTest::newRow("header: rename column") << "header" << 32863 << true;
-        QTest::newRow("header: width by data") << "header" << 32841 << true;
-        QTest::newRow("header: width by title") << "header" << 32867 << true;
-        QTest::newRow("header: add column") << "header" << 32864 << true;
-        QTest::newRow("header: delete column") << "header" << 32865 << true;
-        QTest::newRow("header: duplicate column") << "header" << 32866 << true;
-        QTest::newRow("header: edit field") << "header" << 32832 << false;
-        QTest::newRow("250 columns: add column") << "header250" << 32864 << false;
-        QTest::newRow("250 columns: duplicate column") << "header250" << 32866 << false;
-        QTest::newRow("250 columns: delete column") << "header250" << 32865 << true;
-        QTest::newRow("one column: delete column") << "headerOne" << 32865 << false;
-        QTest::newRow("one column: duplicate column") << "headerOne" << 32866 << true;
-        QTest::newRow("header, no column: add") << "headerNowhere" << 32864 << true;
-        QTest::newRow("header, no column: rename") << "headerNowhere" << 32863 << false;
-        QTest::newRow("header, no column: delete") << "headerNowhere" << 32865 << false;
+        QTest::newRow("cell: edit field in list") << "cell" << int(Commands::EditFieldInList) << true;
+        QTest::newRow("cell: edit field in window") << "cell" << int(Commands::EditFieldInWindow) << true;
+        QTest::newRow("cell: rename column") << "cell" << int(Commands::RenameColumn) << false;
+        QTest::newRow("cell: add column") << "cell" << int(Commands::AddColumn) << false;
+        QTest::newRow("header: rename column") << "header" << int(Commands::RenameColumn) << true;
+        QTest::newRow("header: width by data") << "header" << int(Commands::ColumnWidthByData) << true;
+        QTest::newRow("header: width by title") << "header" << int(Commands::ColumnWidthByTitle) << true;
+        QTest::newRow("header: add column") << "header" << int(Commands::AddColumn) << true;
+        QTest::newRow("header: delete column") << "header" << int(Commands::DeleteColumn) << true;
+        QTest::newRow("header: duplicate column") << "header" << int(Commands::DuplicateColumn) << true;
+        QTest::newRow("header: edit field") << "header" << int(Commands::EditFieldInList) << false;
+        QTest::newRow("250 columns: add column") << "header250" << int(Commands::AddColumn) << false;
+        QTest::newRow("250 columns: duplicate column") << "header250" << int(Commands::DuplicateColumn) << false;
+        QTest::newRow("250 columns: delete column") << "header250" << int(Commands::DeleteColumn) << true;
+        QTest::newRow("one column: delete column") << "headerOne" << int(Commands::DeleteColumn) << false;
+        QTest::newRow("one column: duplicate column") << "headerOne" << int(Commands::DuplicateColumn) << true;
+        QTest::newRow("header, no column: add") << "headerNowhere" << int(Commands::AddColumn) << true;
+        QTest::newRow("header, no column: rename") << "headerNowhere" << int(Commands::RenameColumn) << false;
+        QTest::newRow("header, no column: delete") << "headerNowhere" << int(Commands::DeleteColumn) << false;
 
-        QTest::newRow("two documents: next document") << "two" << 32838 << true;
+        QTest::newRow("two documents: next document") << "two" << int(Commands::NextDocument) << true;
     }
 
     void enabling()
@@ -543,9 +543,9 @@ private slots:
 
         // Commands whose handlers live elsewhere get a frame handler here, so
         // that the rules alone decide; print stays without one.
-        for (int c : {32771, 32772, 32775, 32776, 32778, 32784, 32785, 32786, 32788, 32801, 32803, 32804,
-                      32810, 32811, 32812, 32826, 32830, 32832, 32841, 32860, 32863, 32864, 32865, 32866,
-                      32867, 32868, 32869, 32870, 32871, 32873, 57634, 57637})
+        for (int c : {Commands::Find, Commands::FindNext, Commands::Align, Commands::Import, Commands::Export, Commands::DeleteRecords, Commands::EditRecord, Commands::NewRecord, Commands::AlignLeft, Commands::DuplicateRecord, Commands::PrintOptions, Commands::EditHeader,
+                      Commands::Report, Commands::NextSelected, Commands::InvertSelection, Commands::ExactSize, Commands::AddRecord, Commands::EditFieldInList, Commands::ColumnWidthByData, Commands::Filter, Commands::RenameColumn, Commands::AddColumn, Commands::DeleteColumn, Commands::DuplicateColumn,
+                      Commands::ColumnWidthByTitle, Commands::Replace, Commands::GoToRecord, Commands::MoveRecordUp, Commands::MoveRecordDown, Commands::EditFieldInWindow, Commands::EditCopy, Commands::EditPaste})
             frame->setFrameCommand(c, [] {});
 
         if (state == "empty") {
@@ -584,11 +584,11 @@ private slots:
 
     void filterUncheckedWithoutView()
     {
-        frame->setFrameCommand(32860, [] {});
+        frame->setFrameCommand(Commands::Filter, [] {});
         settle();
-        QVERIFY(!frame->isCommandChecked(32860));
-        QVERIFY(!frame->action(32860)->isChecked());
-        QVERIFY(!frame->routeCommand(32860)); // disabled: not run
+        QVERIFY(!frame->isCommandChecked(Commands::Filter));
+        QVERIFY(!frame->action(Commands::Filter)->isChecked());
+        QVERIFY(!frame->routeCommand(Commands::Filter)); // disabled: not run
     }
 
     void statesFollowTheActiveView()
@@ -596,16 +596,16 @@ private slots:
         QVERIFY(open(QStringLiteral("a.csv"), 10));
         QVERIFY(open(QStringLiteral("b.csv"), 0));
         settle();
-        QVERIFY(!frame->action(32779)->isEnabled()); // b has no rows
+        QVERIFY(!frame->action(Commands::AdvancedSort)->isEnabled()); // b has no rows
         frame->docManager()->activate(frame->docManager()->documents().first());
         QCoreApplication::processEvents();
-        QVERIFY(frame->action(32779)->isEnabled());
+        QVERIFY(frame->action(Commands::AdvancedSort)->isEnabled());
         QCOMPARE(frame->positionPaneText(), QStringLiteral("1/10"));
         // A change in the view reaches the states without anyone asking.
         CRowvexView* v = frame->activeView();
         v->selectionModel()->setCurrentIndex(v->model()->index(9, 0), QItemSelectionModel::NoUpdate);
         QCoreApplication::processEvents();
-        QVERIFY(!frame->action(32871)->isEnabled());
+        QVERIFY(!frame->action(Commands::MoveRecordDown)->isEnabled());
         QCOMPARE(frame->positionPaneText(), QStringLiteral("10/10"));
     }
 
@@ -661,12 +661,12 @@ private slots:
 
     void messagePaneShowsPrompts()
     {
-        frame->action(57603)->showStatusText(frame.get());
+        frame->action(Commands::FileSave)->showStatusText(frame.get());
         QCOMPARE(frame->messagePaneText(), QStringLiteral("Сохранить активный документ"));
         // A tip coming up from a child (a toolbar button, a menu) reaches the pane too.
-        QStatusTipEvent tip(Commands::prompt(32771));
+        QStatusTipEvent tip(Commands::prompt(Commands::Find));
         QApplication::sendEvent(frame->mainToolBar(), &tip);
-        QCOMPARE(frame->messagePaneText(), Commands::prompt(32771));
+        QCOMPARE(frame->messagePaneText(), Commands::prompt(Commands::Find));
         QStatusTipEvent idle{QString()};
         QApplication::sendEvent(frame.get(), &idle);
         QCOMPARE(frame->messagePaneText(), QStringLiteral("Готово"));
@@ -683,7 +683,7 @@ private slots:
         // A press inside the editor keeps it.
         QTest::mousePress(editor, Qt::LeftButton);
         QVERIFY(editor->hasFocus());
-        QWidget* button = frame->mainToolBar()->widgetForAction(frame->action(57664));
+        QWidget* button = frame->mainToolBar()->widgetForAction(frame->action(Commands::AppAbout));
         QTest::mousePress(button, Qt::LeftButton);
         QVERIFY(!editor->hasFocus());
         QVERIFY(frame->hasFocus());
@@ -700,7 +700,7 @@ private slots:
         s->header()->moveSection(0, 2); // display order B, C, A
         select(s, {1, 3});
         settle();
-        QVERIFY(frame->routeCommand(32836));
+        QVERIFY(frame->routeCommand(Commands::NewFromSelection));
 
         QCOMPARE(frame->documentCount(), 2);
         CRowvexView* t = frame->activeView();
@@ -735,7 +735,7 @@ private slots:
 
         ui->queueAnswer(Ui::AnswerYes);
         ui->queueAnswer(Ui::AnswerNo);
-        QVERIFY(frame->routeCommand(32859));
+        QVERIFY(frame->routeCommand(Commands::SaveAll));
         QCOMPARE(ui->messageTexts(), QStringList({"Сохранить изменения a.csv?", "Сохранить изменения c.csv?"}));
         QCOMPARE(ui->messages.first().buttons, Ui::YesNoCancel);
         QVERIFY(QFile::exists(path));
@@ -747,7 +747,7 @@ private slots:
         a->setModified(true);
         ui->clear();
         ui->queueAnswer(Ui::AnswerCancel);
-        QVERIFY(frame->routeCommand(32859));
+        QVERIFY(frame->routeCommand(Commands::SaveAll));
         QCOMPARE(ui->messageTexts(), QStringList{"Сохранить изменения a.csv?"});
         QCOMPARE(frame->documentCount(), 3);
 
@@ -761,7 +761,7 @@ private slots:
         ui->clear();
         ui->queueAnswer(Ui::AnswerYes);
         ui->queueFileName(dir->filePath(QStringLiteral("named.csv")));
-        QVERIFY(frame->routeCommand(32859));
+        QVERIFY(frame->routeCommand(Commands::SaveAll));
         QCOMPARE(fresh->title(), QStringLiteral("named.csv"));
         QCOMPARE(frame->documentButtonTexts(), QStringList({"a", "b", "c", "named"}));
     }
@@ -773,14 +773,14 @@ private slots:
         b->setModified(true);
 
         ui->queueAnswer(Ui::AnswerCancel);
-        QVERIFY(frame->routeCommand(32884));
+        QVERIFY(frame->routeCommand(Commands::CloseAll));
         QCOMPARE(ui->messageTexts(), QStringList{"Сохранить изменения b.csv?"});
         QCOMPARE(frame->documentCount(), 2);
         QCOMPARE(frame->documentButtonTexts(), QStringList({"a", "b"}));
 
         ui->clear();
         ui->queueAnswer(Ui::AnswerNo);
-        QVERIFY(frame->routeCommand(32884));
+        QVERIFY(frame->routeCommand(Commands::CloseAll));
         QCOMPARE(ui->messages.size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(frame->documentCount(), 0);
@@ -795,18 +795,18 @@ private slots:
         CRowvexDoc* a = open(QStringLiteral("a.csv"));
         CRowvexDoc* b = open(QStringLiteral("b.csv"));
         QCOMPARE(frame->activeDocument(), b);
-        QVERIFY(frame->routeCommand(32838));
+        QVERIFY(frame->routeCommand(Commands::NextDocument));
         QCOMPARE(frame->activeDocument(), a);
 
         const QRect area = frame->mdiArea()->viewport()->rect();
-        QVERIFY(frame->routeCommand(57651)); // horizontally: one above the other
+        QVERIFY(frame->routeCommand(Commands::WindowTileHorizontal)); // horizontally: one above the other
         QRect ra = a->frame()->geometry();
         QRect rb = b->frame()->geometry();
         QCOMPARE(ra.width(), area.width());
         QCOMPARE(rb.width(), area.width());
         QVERIFY(ra.bottom() < rb.top() || rb.bottom() < ra.top());
 
-        QVERIFY(frame->routeCommand(57652)); // vertically: side by side
+        QVERIFY(frame->routeCommand(Commands::WindowTileVertical)); // vertically: side by side
         ra = a->frame()->geometry();
         rb = b->frame()->geometry();
         QCOMPARE(ra.height(), area.height());
@@ -872,7 +872,7 @@ private slots:
         b->frame()->showMaximized();
         settle();
         QCOMPARE(frame->windowTitle(), QStringLiteral("Vandrel Tabrix - [ru_sort.csv]"));
-        QVERIFY(frame->routeCommand(32838));
+        QVERIFY(frame->routeCommand(Commands::NextDocument));
         settle();
         QCOMPARE(frame->activeDocument(), a);
         QVERIFY(a->frame()->isMaximized());
@@ -963,7 +963,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
         QGuiApplication::clipboard()->setText(QStringLiteral("left behind"));
 
-        QVERIFY(frame->routeCommand(57665));
+        QVERIFY(frame->routeCommand(Commands::AppExit));
         QVERIFY(!frame->isVisible());
         QCOMPARE(stored("Delim"), 9);
         QCOMPARE(stored("HDelim"), int('='));
@@ -983,7 +983,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
 
         ui->queueAnswer(Ui::AnswerCancel);
-        QVERIFY(frame->routeCommand(57665));
+        QVERIFY(frame->routeCommand(Commands::AppExit));
         QCOMPARE(ui->messageTexts(), QStringList{"Сохранить изменения a.csv?"});
         QVERIFY(frame->isVisible());
         QCOMPARE(frame->documentCount(), 1);

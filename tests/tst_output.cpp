@@ -11,6 +11,7 @@
 #include "output/ExportCommands.h"
 #include "output/ExportDriver.h"
 #include "output/ImportCommands.h"
+#include "res/Commands.h"
 #include "res/Strings.h"
 #include "sort/SortCommands.h"
 #include "table/CRowvexHeader.h"
@@ -167,7 +168,7 @@ private slots:
             return d.result();
         });
         ExportCommands commands(*view);
-        QVERIFY(commands.hasCommand(32778));
+        QVERIFY(commands.hasCommand(Commands::Export));
         QCOMPARE(commands.exportCommand(), 0);
         QCOMPARE(listed, QStringList({"Код", "Имя", "Город"}));
         QCOMPARE(checked, QList<bool>({true, false, true}));

@@ -1,6 +1,7 @@
 // Searching and moving through a real view: go to record, next selected,
 // invert selection, find and find next (sequential and sorted).
 
+#include "res/Commands.h"
 #include "res/Strings.h"
 #include "search/CFindDlg.h"
 #include "search/CGoToRecordDlg.h"
@@ -123,8 +124,8 @@ void TestSearch::goToRecord()
         d.findChild<QLineEdit*>(QStringLiteral("edit1000"))->setText(typed);
         return int(QDialog::Accepted);
     });
-    QVERIFY(commands.hasCommand(32869));
-    commands.runCommand(32869);
+    QVERIFY(commands.hasCommand(Commands::GoToRecord));
+    commands.runCommand(Commands::GoToRecord);
     QCOMPARE(ui->dialogTitles, QStringList{"Перейти к записи"});
     QCOMPARE(selected(), selection);
     QCOMPARE(view->focusedRow(), focus);
@@ -139,7 +140,7 @@ void TestSearch::nextSelectedWraps()
     view->selectionModel()->setCurrentIndex(view->recordModel()->index(0, 0), QItemSelectionModel::NoUpdate);
     QList<int> visited;
     for (int i = 0; i < 4; ++i) {
-        commands.runCommand(32811);
+        commands.runCommand(Commands::NextSelected);
         visited << view->focusedRow();
     }
     QCOMPARE(visited, (QList<int>{1, 2, 4, 1}));
@@ -147,11 +148,11 @@ void TestSearch::nextSelectedWraps()
 
     // One selected record that has the focus: it keeps it.
     select({3});
-    commands.runCommand(32811);
+    commands.runCommand(Commands::NextSelected);
     QCOMPARE(view->focusedRow(), 3);
     // Nothing selected: nothing moves.
     view->clearSelection();
-    commands.runCommand(32811);
+    commands.runCommand(Commands::NextSelected);
     QCOMPARE(view->focusedRow(), 3);
 }
 
@@ -163,13 +164,13 @@ void TestSearch::invertTwiceRestoresSelection()
     fill({"n"}, rows);
     GotoCommands commands(*view);
     select({0, 5, 6, 7, 2999});
-    commands.runCommand(32812);
+    commands.runCommand(Commands::InvertSelection);
     QCOMPARE(view->selectedCount(), 3000 - 5);
     QList<int> inverted = selected();
     QCOMPARE(inverted.mid(0, 5), (QList<int>{1, 2, 3, 4, 8}));
     QVERIFY(!inverted.contains(2999));
     QCOMPARE(view->focusedRow(), 1);
-    commands.runCommand(32812);
+    commands.runCommand(Commands::InvertSelection);
     QCOMPARE(selected(), (QList<int>{0, 5, 6, 7, 2999}));
     QCOMPARE(view->focusedRow(), 0);
 }
@@ -179,7 +180,7 @@ void TestSearch::invertAllSelectedLeavesNone()
     fill({"a"}, {{"1"}, {"2"}, {"3"}});
     GotoCommands commands(*view);
     select({0, 1, 2});
-    commands.runCommand(32812);
+    commands.runCommand(Commands::InvertSelection);
     QCOMPARE(view->selectedCount(), 0);
     QCOMPARE(view->focusedRow(), 2);
 }
@@ -198,16 +199,16 @@ void TestSearch::findStartAndEndOfFile()
 
     // Without focus the search starts at the first record.
     view->selectionModel()->clearCurrentIndex();
-    commands.runCommand(32772);
+    commands.runCommand(Commands::FindNext);
     QCOMPARE(view->focusedRow(), 0);
-    commands.runCommand(32772);
+    commands.runCommand(Commands::FindNext);
     QCOMPARE(view->focusedRow(), 2); // "cab" does not begin with "ab"
     QCOMPARE(selected(), QList<int>{2});
     QVERIFY(ui->messages.isEmpty());
 
     // Nothing further: "Конец файла", selection and focus unchanged, twice.
     for (int i = 0; i < 2; ++i) {
-        commands.runCommand(32772);
+        commands.runCommand(Commands::FindNext);
         QCOMPARE(ui->messages.size(), i + 1);
         QCOMPARE(ui->messages.last().text, QStringLiteral("Конец файла"));
         QCOMPARE(ui->messages.last().caption, QStringLiteral("Поиск"));
@@ -222,7 +223,7 @@ void TestSearch::findStartAndEndOfFile()
     commands.setSettings(s);
     view->clearSelection();
     view->selectRow(3);
-    commands.runCommand(32772);
+    commands.runCommand(Commands::FindNext);
     QCOMPARE(view->focusedRow(), 3);
     QCOMPARE(ui->messages.size(), 2);
 
@@ -233,7 +234,7 @@ void TestSearch::findStartAndEndOfFile()
     commands.setSettings(s);
     view->clearSelection();
     view->selectRow(0);
-    commands.runCommand(32772);
+    commands.runCommand(Commands::FindNext);
     QCOMPARE(view->focusedRow(), 1);
 }
 
@@ -247,9 +248,9 @@ void TestSearch::findAllFieldsAndMissingColumn()
     s.fieldEntry = 3;
     commands.setSettings(s);
     view->selectRow(0);
-    commands.runCommand(32772);
+    commands.runCommand(Commands::FindNext);
     QCOMPARE(view->focusedRow(), 1);
-    commands.runCommand(32772);
+    commands.runCommand(Commands::FindNext);
     QCOMPARE(view->focusedRow(), 2);
 
     // Text across the border of two fields is in no field: "1", "2", "3"
@@ -257,7 +258,7 @@ void TestSearch::findAllFieldsAndMissingColumn()
     s.text = "23";
     commands.setSettings(s);
     view->selectionModel()->clearCurrentIndex();
-    commands.runCommand(32772);
+    commands.runCommand(Commands::FindNext);
     QCOMPARE(ui->messageTexts(), QStringList{"Конец файла"});
     ui->clear();
     s.text = "q";
@@ -270,7 +271,7 @@ void TestSearch::findAllFieldsAndMissingColumn()
     commands.setSettings(s);
     view->clearSelection();
     view->selectRow(0);
-    commands.runCommand(32772);
+    commands.runCommand(Commands::FindNext);
     QCOMPARE(view->focusedRow(), 1);
 
     // The dialog shows no entry for it, and confirming searches all fields.
@@ -278,7 +279,7 @@ void TestSearch::findAllFieldsAndMissingColumn()
         auto* combo = d.findChild<QComboBox*>(QStringLiteral("combo1005"));
         return combo->currentIndex() == -1 ? int(QDialog::Accepted) : int(QDialog::Rejected);
     });
-    commands.runCommand(32771);
+    commands.runCommand(Commands::Find);
     QVERIFY(commands.settings().allFields);
     QCOMPARE(view->focusedRow(), 2);
 }
@@ -366,7 +367,7 @@ void TestSearch::sortedSearch()
     commands.setSettings(s);
     QVERIFY(commands.sortedOrderHolds());
     view->selectRow(0);
-    commands.runCommand(32772);
+    commands.runCommand(Commands::FindNext);
     QCOMPARE(view->focusedRow(), row);
     QVERIFY(ui->messages.isEmpty());
 }
@@ -383,14 +384,14 @@ void TestSearch::sortedSearchFallsBackAfterChange()
     s.column = 0;
     s.sortedSearch = true;
     commands.setSettings(s);
-    commands.runCommand(32772);
+    commands.runCommand(Commands::FindNext);
     QCOMPARE(view->focusedRow(), 1); // sorted: the place where kiwi would stand
     // A record added out of order: the sequential search runs instead.
     QCOMPARE(view->insertRecord(0, std::vector<std::string>{"zebra"}), 0);
     QVERIFY(!commands.sortedOrderHolds());
     view->clearSelection();
     view->selectRow(0);
-    commands.runCommand(32772);
+    commands.runCommand(Commands::FindNext);
     QCOMPARE(ui->messages.size(), 1);
     QCOMPARE(ui->messages.last().text, QStringLiteral("Конец файла"));
 }

@@ -4,6 +4,7 @@
 
 #include "doc/CRowvexDoc.h"
 #include "doc/ViewCommands.h"
+#include "res/Commands.h"
 #include "res/Strings.h"
 #include "sort/SortCommands.h"
 #include "sort/SortKey.h"
@@ -178,7 +179,7 @@ bool TestSort::chooseSortType(int column, int type, bool ctrl)
 {
     view->setContext(-2, column, ctrl);
     std::unique_ptr<QMenu> menu(sort()->createSortMenu(view.get()));
-    QAction* action = menu->findChild<QAction*>(QStringLiteral("cmd%1").arg(32873 + type));
+    QAction* action = menu->findChild<QAction*>(QStringLiteral("cmd%1").arg(Commands::SortTypeFirst - 1 + type));
     if (!action || !action->isEnabled())
         return false;
     action->trigger();
@@ -362,10 +363,10 @@ void TestSort::sortTypeMenuEnablingAndChecks_data()
     QTest::addColumn<int>("checkedId");
 
     // State: column 1 is the first and the second key (types 2 and 5).
-    QTest::newRow("header of a key column: the first key's type") << -2 << 1 << true << 32875;
-    QTest::newRow("header of a column that is no key") << -2 << 0 << true << 32881;
-    QTest::newRow("a cell, not the header") << 0 << 1 << false << 32875;
-    QTest::newRow("header but no column") << -2 << -1 << false << 32881;
+    QTest::newRow("header of a key column: the first key's type") << -2 << 1 << true << int(Commands::SortTypeFirst + 1);
+    QTest::newRow("header of a column that is no key") << -2 << 0 << true << int(Commands::SortTypeLast);
+    QTest::newRow("a cell, not the header") << 0 << 1 << false << int(Commands::SortTypeFirst + 1);
+    QTest::newRow("header but no column") << -2 << -1 << false << int(Commands::SortTypeLast);
 }
 
 void TestSort::sortTypeMenuEnablingAndChecks()
@@ -386,7 +387,7 @@ void TestSort::sortTypeMenuEnablingAndChecks()
     const QList<QAction*> actions = menu->actions();
     QCOMPARE(actions.size(), 8);
     for (int i = 0; i < 8; ++i) {
-        const int id = 32874 + i;
+        const int id = Commands::SortTypeFirst + i;
         QAction* a = actions[i];
         QCOMPARE(a->objectName(), QStringLiteral("cmd%1").arg(id));
         QCOMPARE(a->text(), texts[i]);
@@ -452,7 +453,7 @@ void TestSort::advancedSortDialog()
     });
     setState(keys(), {types()[0], 4, types()[2]}, view->sortKeys().reversed); // an unused key keeps its type
     doc->setModified(false);
-    view->runCommand(32779);
+    view->runCommand(Commands::AdvancedSort);
 
     QCOMPARE(ui->dialogTitles, QStringList({QStringLiteral("Расширенная сортировка")}));
     QCOMPARE(keys(), QList<int>({1, -1, 2}));
@@ -479,7 +480,7 @@ void TestSort::advancedSortDialog()
         return dlg.result();
     });
     doc->setModified(false);
-    view->runCommand(32779);
+    view->runCommand(Commands::AdvancedSort);
     QCOMPARE(shownThirdColumn, 0); // column 2 is shown first
     QCOMPARE(shownThirdType, 2);
     QCOMPARE(keys(), QList<int>({1, -1, 2}));
@@ -524,7 +525,7 @@ void TestSort::noSortKeepsOrderAndRemovesIndicators()
     QCOMPARE(sorted, std::vector<std::string>({"10", "3", "2"}));
     doc->setModified(false);
 
-    view->runCommand(32820);
+    view->runCommand(Commands::NoSortCommand);
     QCOMPARE(columnValues(0), sorted);
     QCOMPARE(keys(), QList<int>({-1, -1, -1}));
     QCOMPARE(types(), QList<int>({1, 1, 1}));
@@ -545,7 +546,7 @@ void TestSort::resortKeepsReversedDirection()
     QCOMPARE(view->insertRecord(view->rowCount(), std::vector<std::string>{"z"}), 0);
     QCOMPARE(columnValues(0), std::vector<std::string>({"c", "b", "a", "z"}));
 
-    view->runCommand(32819);
+    view->runCommand(Commands::Resort);
     QVERIFY(view->sortKeys().reversed);
     QCOMPARE(keys(), QList<int>({0, -1, -1}));
     QCOMPARE(columnValues(0), std::vector<std::string>({"z", "c", "b", "a"}));
@@ -582,15 +583,15 @@ void TestSort::everyChangeMarksModified()
     case HeaderClick: clickHeader(1); break;
     case CtrlHeaderClick: clickHeader(1, true); break;
     case MenuType: QVERIFY(chooseSortType(0, 2, false)); break;
-    case Resort: view->runCommand(32819); break;
+    case Resort: view->runCommand(Commands::Resort); break;
     case NoSort:
-    case NoSortWhenUnsorted: view->runCommand(32820); break;
+    case NoSortWhenUnsorted: view->runCommand(Commands::NoSortCommand); break;
     case AdvancedAccepted:
         ui->queueDialog([](QDialog& dlg) {
             dlg.accept();
             return dlg.result();
         });
-        view->runCommand(32779);
+        view->runCommand(Commands::AdvancedSort);
         break;
     }
     QVERIFY(doc->isModified());
@@ -706,14 +707,14 @@ void TestSort::inconsistentNumericMixKeepsEveryRecord()
     clickHeader(1);
     QVERIFY(view->sortKeys().reversed);
     QVERIFY(everyRecordOnce());
-    view->runCommand(32819);
+    view->runCommand(Commands::Resort);
     QVERIFY(everyRecordOnce());
 }
 
 void TestSort::sortHelpMessage()
 {
     fill({"a"}, {{"1"}});
-    view->runCommand(32883);
+    view->runCommand(Commands::SortHelp);
     QCOMPARE(ui->messages.size(), 1);
     const ScriptedUi::Message& m = ui->messages.first();
     QCOMPARE(m.text, QStringLiteral("Клик по заголовку колонки!\n\nЛевая кнопка  \t: Простая сортировка\n"
