@@ -3,6 +3,12 @@
 #include "output/ExportCommands.h"
 #include "output/ImportCommands.h"
 #include "output/PrintCommands.h"
+#include "search/CFilterBar.h"
+#include "search/FilterCommands.h"
+#include "search/FindCommands.h"
+#include "search/GotoCommands.h"
+#include "search/ReplaceCommands.h"
+#include "search/ReportCommands.h"
 #include "sort/SortCommands.h"
 #include "table/CRowvexView.h"
 
@@ -14,4 +20,9 @@ void installViewCommands(CRowvexView& view)
     view.addCommands(std::make_unique<ImportCommands>(view));
     view.addCommands(std::make_unique<ExportCommands>(view));
     view.addCommands(std::make_unique<PrintCommands>(view));
+    view.addCommands(std::make_unique<FindCommands>(view));
+    view.addCommands(std::make_unique<ReplaceCommands>(view));
+    view.addCommands(std::make_unique<FilterCommands>(view));
+    view.addCommands(std::make_unique<ReportCommands>(view));
+    view.addCommands(std::make_unique<GotoCommands>(view));
 }

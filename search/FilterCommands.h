@@ -23,6 +23,7 @@ public:
 
     bool hasCommand(int id) const override;
     void runCommand(int id) override;
+    void addState(CommandState& state) const override { state.filterOn = state.filterOn || filterOn_; }
 
     // The filter bar is shown (the check mark of the filter command).
     bool filterOn() const { return filterOn_; }

@@ -78,7 +78,8 @@ void TestFilter::init()
     view->resize(600, 300);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-    filter = new FilterCommands(*view);
+    filter = view->commands<FilterCommands>();
+    QVERIFY(filter);
 }
 
 void TestFilter::cleanup()
@@ -202,8 +203,10 @@ void TestFilter::focusKeptWhenItPasses()
 void TestFilter::toggleAppliesOnceWithEmptyTexts()
 {
     fill({"v", "w"}, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
+    QVERIFY(!view->commandState().filterOn);
     filter->runCommand(Commands::Filter);
     QVERIFY(filter->filterOn());
+    QVERIFY(view->commandState().filterOn); // the menu item's check mark
     QVERIFY(filter->bar()->isVisible());
     QVERIFY(view->header()->stripHeight() > 0);
     QVERIFY(!doc->isModified()); // nothing was hidden, nothing changed
@@ -333,7 +336,8 @@ void TestFilter::saveKeepsHiddenRecords()
     host.setManager(&manager);
     CRowvexDoc* opened = manager.openDocumentFile(path);
     QVERIFY(opened);
-    auto* f = new FilterCommands(*opened->view());
+    auto* f = opened->view()->commands<FilterCommands>();
+    QVERIFY(f);
     f->runCommand(Commands::Filter);
     f->bar()->edit(0)->setText("y");
     f->applyFilter();
