@@ -14,6 +14,7 @@
 #include "table/DocumentFormat.h"
 #include "table/EncodingDetect.h"
 #include "table/RecordModel.h"
+#include "table/TableReader.h"
 #include "table/TableEdits.h"
 #include "table/TextCodec.h"
 
@@ -24,6 +25,51 @@ namespace {
 // As much of the file as its separators and encoding are judged from.
 constexpr qint64 HeadBytes = 64 * 1024;
 constexpr std::size_t MaxFieldBytes = 255;
+
+// Import's end of the reading loop: the fields in the table's encoding when
+// the file has another, the first overlong field reported, each record
+// appended after the table's rows.
+class ImportSink : public csv::RecordSink {
+public:
+    ImportSink(CRowvexView& view, CProgressDlg& progress, const text::Encoding& from, const text::Encoding& to)
+        : view_(view), progress_(progress), from_(from), to_(to), convert_(!(from == to))
+    {
+    }
+    void lineRead(std::string_view line) override { progress_.advance(qint64(line.size())); }
+    bool record(int number, const std::vector<std::string_view>& fields) override
+    {
+        const std::vector<std::string_view>* shown = &fields;
+        if (convert_) {
+            converted_.resize(fields.size());
+            convertedViews_.resize(fields.size());
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                converted_[i] = ImportCommands::transcode(fields[i], from_, to_);
+                convertedViews_[i] = converted_[i];
+            }
+            shown = &convertedViews_;
+        }
+        if (!warned_) {
+            for (std::string_view f : *shown) {
+                if (f.size() > MaxFieldBytes) {
+                    showMessage(Strings::format(Strings::text(Strings::FieldTooLong),
+                                                {QString::number(number), view_.displayText(f.substr(0, 1000))}));
+                    warned_ = true;
+                }
+            }
+        }
+        return view_.insertRecord(number, *shown) >= 0;
+    }
+
+private:
+    CRowvexView& view_;
+    CProgressDlg& progress_;
+    const text::Encoding& from_;
+    const text::Encoding& to_;
+    const bool convert_;
+    std::vector<std::string> converted_;
+    std::vector<std::string_view> convertedViews_;
+    bool warned_ = false;
+};
 } // namespace
 
 void ImportCommands::runCommand(int id)
@@ -111,44 +157,12 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
     else
         view_.setSortKeys(SortKeys());
 
-    const text::Encoding& tableEncoding = view_.format().encoding;
-    const bool convert = !(form.encoding == tableEncoding);
+    const text::Encoding tableEncoding = view_.format().encoding;
     CProgressDlg progress;
     progress.start(view_.progressOwner(), file.size());
     view_.beginBulkInsert();
-    std::vector<std::string_view> fields;
-    std::vector<std::string> converted;
-    std::vector<std::string_view> convertedViews;
-    std::string scratch;
-    bool warned = false;
-    int k = old + 1;
-    while (input.reader().nextLine(line)) {
-        progress.advance(qint64(line.size()));
-        csv::splitRecordInto(line, std::size_t(columns), d, q, fields, scratch);
-        if (convert) {
-            converted.resize(fields.size());
-            convertedViews.resize(fields.size());
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-                converted[i] = transcode(fields[i], form.encoding, tableEncoding);
-                convertedViews[i] = converted[i];
-            }
-            fields.swap(convertedViews);
-        }
-        if (!warned) {
-            for (std::string_view f : fields) {
-                if (f.size() > MaxFieldBytes) {
-                    showMessage(Strings::format(Strings::text(Strings::FieldTooLong),
-                                                {QString::number(k), view_.displayText(f.substr(0, 1000))}));
-                    warned = true;
-                }
-            }
-        }
-        if (view_.insertRecord(k, fields) < 0)
-            break;
-        if (convert)
-            fields.swap(convertedViews);
-        ++k;
-    }
+    ImportSink sink(view_, progress, form.encoding, tableEncoding);
+    csv::readRecordLines(input.reader(), std::size_t(columns), d, q, old + 1, sink);
     view_.endBulkInsert();
     progress.finish();
     view_.setModified(true);
