@@ -214,8 +214,11 @@ private slots:
         QList<int> ids;
         for (const QAction* a : file->actions())
             ids.append(a->isSeparator() ? 0 : a->data().toInt());
-        QCOMPARE(ids, QList<int>({Commands::FileNew, Commands::FileOpen, Commands::Reopen, Commands::FileSave, Commands::FileSaveAs, Commands::SaveAll, Commands::FileClose, Commands::CloseAll, Commands::Properties, 0, Commands::Import, Commands::Export,
-                                  0, Commands::PrintOptions, Commands::FilePageSetup, Commands::FilePrintPreview, Commands::FilePrint, 0, Commands::FileMruFirst, 0, Commands::AppExit}));
+        QCOMPARE(ids, QList<int>({Commands::FileNew, Commands::FileOpen, Commands::Reopen, Commands::FileSave,
+                                  Commands::FileSaveAs, Commands::SaveAll, Commands::FileClose, Commands::CloseAll,
+                                  Commands::Properties, 0, Commands::Import, Commands::Export, 0,
+                                  Commands::PrintOptions, Commands::FilePageSetup, Commands::FilePrintPreview,
+                                  Commands::FilePrint, 0, Commands::FileMruFirst, 0, Commands::AppExit}));
         // The recent-file placeholder shows grayed when there is no list.
         QVERIFY(!frame->action(Commands::FileMruFirst)->isEnabled());
         QCOMPARE(frame->action(Commands::FileMruFirst)->text(), QStringLiteral("Последние файлы"));
@@ -239,8 +242,9 @@ private slots:
         QCOMPARE(items.mid(at, 4), QStringList({entries.at(0), entries.at(1), "Последние файлы", "-"}));
         QVERIFY(!frame->action(Commands::FileMruFirst)->isVisible()); // the placeholder steps aside
 
-        QMenu* dropDown =
-            qobject_cast<QToolButton*>(frame->mainToolBar()->widgetForAction(frame->action(Commands::FileOpen)))->menu();
+        QToolButton* openButton
+            = qobject_cast<QToolButton*>(frame->mainToolBar()->widgetForAction(frame->action(Commands::FileOpen)));
+        QMenu* dropDown = openButton->menu();
         emit dropDown->aboutToShow();
         QStringList shown;
         for (const QAction* a : dropDown->actions())
@@ -258,9 +262,14 @@ private slots:
         QList<int> ids;
         for (const QAction* a : frame->mainToolBar()->actions())
             ids.append(a->isSeparator() ? 0 : a->data().toInt());
-        const QList<int> expected = {Commands::NextDocument, 0, Commands::FileNew, Commands::FileOpen, Commands::FileSave, 0, Commands::PrintOptions, Commands::FilePrintPreview, Commands::FilePrint, 0, Commands::EditCopy, Commands::EditPaste, 0,
-                                     Commands::EditRecord, Commands::DuplicateRecord, Commands::DeleteRecords, Commands::NewRecord, Commands::AddRecord, 0, Commands::Find, Commands::FindNext, Commands::Replace, 0, Commands::AdvancedSort, Commands::Resort,
-                                     0, Commands::Filter, Commands::Report, 0, Commands::ExactSize, Commands::Align, Commands::AlignLeft, 0, Commands::AppAbout};
+        const QList<int> expected = {Commands::NextDocument, 0, Commands::FileNew, Commands::FileOpen,
+                                     Commands::FileSave, 0, Commands::PrintOptions, Commands::FilePrintPreview,
+                                     Commands::FilePrint, 0, Commands::EditCopy, Commands::EditPaste, 0,
+                                     Commands::EditRecord, Commands::DuplicateRecord, Commands::DeleteRecords,
+                                     Commands::NewRecord, Commands::AddRecord, 0, Commands::Find, Commands::FindNext,
+                                     Commands::Replace, 0, Commands::AdvancedSort, Commands::Resort, 0,
+                                     Commands::Filter, Commands::Report, 0, Commands::ExactSize, Commands::Align,
+                                     Commands::AlignLeft, 0, Commands::AppAbout};
         QCOMPARE(ids, expected);
         QCOMPARE(ids.count(0), 9);
 
@@ -277,7 +286,8 @@ private slots:
         }
         QCOMPARE(int(looks.size()), 25);
 
-        auto* openButton = qobject_cast<QToolButton*>(frame->mainToolBar()->widgetForAction(frame->action(Commands::FileOpen)));
+        auto* openButton
+            = qobject_cast<QToolButton*>(frame->mainToolBar()->widgetForAction(frame->action(Commands::FileOpen)));
         QVERIFY(openButton && openButton->menu());
         QCOMPARE(openButton->popupMode(), QToolButton::MenuButtonPopup);
         QCOMPARE(itemsOf(openButton->menu()->actions()), QStringList{"Последние файлы"});
@@ -543,9 +553,14 @@ private slots:
 
         // Commands whose handlers live elsewhere get a frame handler here, so
         // that the rules alone decide; print stays without one.
-        for (int c : {Commands::Find, Commands::FindNext, Commands::Align, Commands::Import, Commands::Export, Commands::DeleteRecords, Commands::EditRecord, Commands::NewRecord, Commands::AlignLeft, Commands::DuplicateRecord, Commands::PrintOptions, Commands::EditHeader,
-                      Commands::Report, Commands::NextSelected, Commands::InvertSelection, Commands::ExactSize, Commands::AddRecord, Commands::EditFieldInList, Commands::ColumnWidthByData, Commands::Filter, Commands::RenameColumn, Commands::AddColumn, Commands::DeleteColumn, Commands::DuplicateColumn,
-                      Commands::ColumnWidthByTitle, Commands::Replace, Commands::GoToRecord, Commands::MoveRecordUp, Commands::MoveRecordDown, Commands::EditFieldInWindow, Commands::EditCopy, Commands::EditPaste})
+        for (int c : {Commands::Find, Commands::FindNext, Commands::Align, Commands::Import, Commands::Export,
+                      Commands::DeleteRecords, Commands::EditRecord, Commands::NewRecord, Commands::AlignLeft,
+                      Commands::DuplicateRecord, Commands::PrintOptions, Commands::EditHeader, Commands::Report,
+                      Commands::NextSelected, Commands::InvertSelection, Commands::ExactSize, Commands::AddRecord,
+                      Commands::EditFieldInList, Commands::ColumnWidthByData, Commands::Filter, Commands::RenameColumn,
+                      Commands::AddColumn, Commands::DeleteColumn, Commands::DuplicateColumn,
+                      Commands::ColumnWidthByTitle, Commands::Replace, Commands::GoToRecord, Commands::MoveRecordUp,
+                      Commands::MoveRecordDown, Commands::EditFieldInWindow, Commands::EditCopy, Commands::EditPaste})
             frame->setFrameCommand(c, [] {});
 
         if (state == "empty") {

@@ -363,7 +363,8 @@ void TestSort::sortTypeMenuEnablingAndChecks_data()
     QTest::addColumn<int>("checkedId");
 
     // State: column 1 is the first and the second key (types 2 and 5).
-    QTest::newRow("header of a key column: the first key's type") << -2 << 1 << true << int(Commands::SortTypeFirst + 1);
+    QTest::newRow("header of a key column: the first key's type")
+        << -2 << 1 << true << int(Commands::SortTypeFirst + 1);
     QTest::newRow("header of a column that is no key") << -2 << 0 << true << int(Commands::SortTypeLast);
     QTest::newRow("a cell, not the header") << 0 << 1 << false << int(Commands::SortTypeFirst + 1);
     QTest::newRow("header but no column") << -2 << -1 << false << int(Commands::SortTypeLast);
