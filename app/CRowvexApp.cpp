@@ -5,6 +5,7 @@
 #include "app/CMainFrame.h"
 #include "app/SingleInstance.h"
 #include "base/PathNames.h"
+#include "base/PlatformFiles.h"
 #include "base/SettingsStore.h"
 #include "base/Ui.h"
 #include "doc/CDocManager.h"
@@ -56,6 +57,10 @@ CRowvexApp* CRowvexApp::instance()
 
 CRowvexApp::StartResult CRowvexApp::startUp(const QStringList& arguments)
 {
+    // Past the file-size limit a save fails and says so; the signal would
+    // end the program with every unsaved document.
+    PlatformFiles::ignoreFileSizeSignal();
+
     // The first argument names the file; there are no options, so a name
     // starting with "-" is a file name like any other.
     const QString file = arguments.isEmpty() ? QString() : arguments.first();

@@ -2,6 +2,7 @@
 
 #include "base/FileFailure.h"
 #include "base/PathNames.h"
+#include "base/PlatformFiles.h"
 #include "base/SettingsStore.h"
 #include "base/Ui.h"
 #include "base/WaitCursor.h"
@@ -252,6 +253,9 @@ bool CRowvexDoc::doSave(QSaveFile& file)
         showFileFailure(path, reason);
         return false;
     }
+    // The new file takes the old one's owner and group before it takes its
+    // place (the mode is kept by the save file itself).
+    PlatformFiles::keepOwner(file.handle(), path);
     if (!file.commit()) {
         showFileFailure(path, file.errorString());
         return false;

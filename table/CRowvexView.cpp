@@ -80,7 +80,9 @@ CRowvexView::CRowvexView(QWidget* parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
-    setTextElideMode(Qt::ElideNone);
+    // A cell narrower than its text ends in an ellipsis, so a cut number or
+    // date is never read as a whole one.
+    setTextElideMode(Qt::ElideRight);
     setShowGrid(true);
     setCornerButtonEnabled(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -453,18 +455,25 @@ QWidget* CRowvexView::progressOwner() const
 bool CRowvexView::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
-        // A cell whose text is cut off shows the whole field in a tip, as
-        // plain text: field bytes are data, never markup.
+        // A cell whose text is cut off shows the field in a tip, as plain
+        // text: field bytes are data, never markup. Only what the cell shows
+        // is measured and at most the messages' share of a field is shown:
+        // a field of many megabytes would freeze the program for minutes.
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex idx = indexAt(help->pos());
         if (idx.isValid()) {
             const std::string_view f = recordAt(idx.row()).field(std::size_t(idx.column()));
-            const QString whole = displayText(f);
+            // What the cell shows (at most its display share of the field).
+            const QString shown = model()->data(idx).toString();
             const QRect cell = visualRect(idx);
             const bool cut = f.size() > RecordModel::DisplayLimit
-                || QFontMetrics(font()).horizontalAdvance(whole) + 6 > cell.width();
+                || QFontMetrics(font()).horizontalAdvance(shown) + 6 > cell.width();
             if (cut) {
-                QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal),
+                constexpr std::size_t MaxTipBytes = 1000; // as much as the messages show
+                QString tip = displayText(format().encoding.cut(f, MaxTipBytes));
+                if (f.size() > MaxTipBytes)
+                    tip += QChar(0x2026);
+                QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal),
                                    viewport(), cell);
                 return true;
             }

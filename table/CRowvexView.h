@@ -140,9 +140,14 @@ public:
     int headerImageIndex(int column) const;
 
     // ---- loading (table/Loading.cpp) ----
-    // 1 loaded; 0 empty header line; -3 too many columns; -7 empty file; -99 cannot open.
+    // 1 loaded; 0 empty header line; -1 a line did not fit in memory (the
+    // table is cleared); -3 too many columns; -5 not text (refused); -7 empty
+    // file; -99 cannot open.
     int loadFile(const QString& path);
+    // Header cells, or -1 (memory), -3, -7, -99 (read error).
     int readHeader(csv::LineReader& reader, bool full);
+    // 1, also when an insertion stopped the reading; -1 when a line did not
+    // fit in memory (the message is shown, the rows before it stay).
     int readRecords(csv::LineReader& reader);
 
     // ---- the file's form (table/FileForm.cpp) ----

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace csv {
 
@@ -177,6 +178,27 @@ void appendEnd(std::string& out, bool crlf, bool cr)
 } // namespace
 
 bool LineReader::nextLine(std::string_view& line)
+{
+    if (error_ || outOfMemory_)
+        return false;
+    try {
+        return gatherLine(line);
+    } catch (const std::exception&) {
+        // Only allocation throws here (std::bad_alloc, or std::length_error
+        // past the string's maximum): a line longer than memory allows. The
+        // caller reports it; what was gathered goes at once, so there is
+        // room for the message.
+        std::string().swap(spill_);
+        std::string().swap(joined_);
+        std::string().swap(ahead_);
+        decltype(aheadLines_)().swap(aheadLines_);
+        aheadNext_ = 0;
+        outOfMemory_ = true;
+        return false;
+    }
+}
+
+bool LineReader::gatherLine(std::string_view& line)
 {
     unterminated_ = false;
     if (aheadNext_ < aheadLines_.size()) {

@@ -73,15 +73,18 @@ public:
     void setQuoting(char d, char q, std::size_t maxBytes = defaultMaxJoinedBytes,
                     std::size_t maxLines = defaultMaxJoinedLines);
 
-    // The next line without its line end; false at the end of the data or
-    // after a read error (a line cut short by the error is not delivered).
-    // The view stays valid until the next call.
+    // The next line without its line end; false at the end of the data,
+    // after a read error (a line cut short by the error is not delivered) or
+    // when memory ran out for a long line (outOfMemory(); what was gathered
+    // is freed). The view stays valid until the next call.
     bool nextLine(std::string_view& line);
 
     // Bytes of the stream taken up by the lines read so far, line ends
     // included (lines read ahead for an unterminated quote count as read).
     std::uint64_t bytesConsumed() const noexcept { return offset_ + begin_; }
     bool hasError() const noexcept { return error_; }
+    // Memory ran out while a line was gathered; no further line is delivered.
+    bool outOfMemory() const noexcept { return outOfMemory_; }
 
     // 1-based number, in the file, of the first line of the last delivered line.
     std::uint64_t lineNumber() const noexcept { return lineNumber_; }
@@ -97,6 +100,7 @@ public:
     static bool endsInsideQuote(std::string_view line, char d, char q, bool inQuote) noexcept;
 
 private:
+    bool gatherLine(std::string_view& line);
     enum class End : unsigned char { None, Lf, CrLf, Cr };
     // One line of the file; `end` tells how it ended.
     bool physicalLine(std::string_view& line, End& end);
@@ -118,6 +122,7 @@ private:
     bool known_ = false;
     bool eof_ = false;
     bool error_ = false;
+    bool outOfMemory_ = false;
     // A CR was the last byte of the previous buffer: an LF at the start of
     // the next belongs to it.
     bool skipLf_ = false;

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,16 @@ constexpr std::size_t MaxShownBytes = 1000;
 constexpr qint64 HeadBytes = 64 * 1024;
 // Enough text for the code page guess; more only costs time.
 constexpr std::size_t GuessBytes = 256 * 1024;
+
+// The memory message of a line that could not be read or split; line 0 is
+// the header, which is no record.
+void showOutOfMemory(int line)
+{
+    QString text = Strings::text(Strings::MemoryError);
+    if (line > 0)
+        text += u' ' + Strings::format(Strings::text(Strings::RecordDNotAdded), {QString::number(line)});
+    showMessage(text);
+}
 
 QString shownText(std::string_view bytes, const text::Encoding& encoding)
 {
@@ -135,11 +146,20 @@ int CRowvexView::loadFile(const QString& path)
     if (r > 0) {
         r = readRecords(input.reader());
         setModified(false);
-        tableLoaded_ = true;
+        tableLoaded_ = r > 0;
     }
     endBulkInsert();
     sniffer_ = nullptr;
     reading_ = {};
+
+    // A line that did not fit in memory has been reported: the table is not
+    // shown without it (it would be saved back short).
+    if (r == -1) {
+        clearTable();
+        tableLoaded_ = false;
+        setModified(false);
+        return r;
+    }
 
     if (sniff) {
         if (sniffer.utf8) {
@@ -186,6 +206,10 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
 
     std::string_view line;
     if (!reader.nextLine(line)) {
+        if (reader.outOfMemory()) {
+            showOutOfMemory(0);
+            return -1;
+        }
         if (reader.hasError())
             return -99;
         showMessage(Strings::format(Strings::text(Strings::EmptyFile), {path}));
@@ -206,7 +230,13 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
     // Keys from the file, or none in count-only mode; nothing is sorted.
     SortKeys keys;
     if (full) {
-        csv::HeaderLine header = csv::readHeaderLine(line, n, d, h, q);
+        csv::HeaderLine header;
+        try {
+            header = csv::readHeaderLine(line, n, d, h, q);
+        } catch (const std::bad_alloc&) {
+            showOutOfMemory(0);
+            return -1;
+        }
         keys = header.keys;
         for (std::size_t c = 0; c < n; ++c) {
             std::string& title = header.titles[c];
@@ -266,6 +296,13 @@ public:
         }
         return view_.insertRecord(number, fields) >= 0;
     }
+    void outOfMemory(int number) override
+    {
+        memoryFailed = true;
+        showOutOfMemory(number);
+    }
+
+    bool memoryFailed = false;
 
 private:
     CRowvexView& view_;
@@ -288,5 +325,5 @@ int CRowvexView::readRecords(csv::LineReader& reader)
     csv::readRecordLines(reader, std::size_t(columnCount()), delimiter(1), delimiter(3), rowCount() + 1, sink);
     endBulkInsert();
     progress.finish();
-    return 1;
+    return sink.memoryFailed ? -1 : 1;
 }

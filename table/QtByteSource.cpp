@@ -21,12 +21,22 @@ long QtByteSource::read(char* buf, std::size_t max)
         error_ = device_.errorString();
         return -1;
     }
+    total_ += n;
+    if (limit_ >= 0 && total_ > limit_) {
+        failed_ = true;
+        error_ = QString::fromLocal8Bit(std::strerror(EOPNOTSUPP));
+        return -1;
+    }
     return long(n);
 }
 
 FileLineReader::FileLineReader(QIODevice& device, const QString& path, qint64 length)
     : source_(device), reader_(source_), path_(path), length_(length)
 {
+    // An ordinary file that claims no bytes and still gives some is one of
+    // the system's information files; some of them never end.
+    if (length == 0)
+        source_.setLimit(MaxBytesOfEmptyFile);
 }
 
 bool openForReading(QFile& file)

@@ -22,17 +22,27 @@ public:
     // The system's text for the failed read.
     QString errorString() const { return error_; }
 
+    // Reading more than limit bytes fails as a device does (the files of the
+    // process and kernel information systems: size 0, data without end).
+    void setLimit(qint64 limit) { limit_ = limit; }
+
 private:
     QIODevice& device_;
     bool failed_ = false;
     QString error_;
+    qint64 limit_ = -1;
+    qint64 total_ = 0;
 };
 
 // A line reader over an open file, with the path and size that messages and
 // the progress window show.
 class FileLineReader {
 public:
-    // path: the file's full path as the user should see it; length: its size in bytes.
+    static constexpr qint64 MaxBytesOfEmptyFile = 16 * 1024 * 1024;
+
+    // path: the file's full path as the user should see it; length: its size
+    // in bytes. A file that claims no bytes may give at most
+    // MaxBytesOfEmptyFile before its reading fails.
     FileLineReader(QIODevice& device, const QString& path, qint64 length);
     FileLineReader(const FileLineReader&) = delete;
     FileLineReader& operator=(const FileLineReader&) = delete;

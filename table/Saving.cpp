@@ -11,6 +11,7 @@
 #include "table/RecordModel.h"
 
 #include <QApplication>
+#include <QFileDevice>
 #include <QIODevice>
 #include <string>
 #include <vector>
@@ -21,13 +22,27 @@ namespace {
 // cost a system call per row.
 constexpr std::size_t WriteChunk = 1 << 20;
 
-// Writes all of bytes or reports the failure: a short count from a file means
-// the disk is full or the device failed.
+// Writes all of bytes or reports the failure. A file that takes only part
+// of a block (a full disk, the file-size limit) says nothing about why; the
+// next write fails at once with the system's reason, which the failure
+// message then shows.
 bool writeAll(QIODevice& file, const std::string& bytes)
 {
-    if (bytes.empty())
-        return true;
-    return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    const char* p = bytes.data();
+    qint64 left = qint64(bytes.size());
+    while (left > 0) {
+        const qint64 n = file.write(p, left);
+        if (n == left)
+            return true;
+        if (n <= 0)
+            return false;
+        const auto* f = qobject_cast<const QFileDevice*>(&file);
+        if (!f || f->error() != QFileDevice::NoError)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
 }
 
 } // namespace

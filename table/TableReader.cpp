@@ -3,6 +3,8 @@
 #include "table/CsvCodec.h"
 #include "table/LineReader.h"
 
+#include <new>
+
 namespace csv {
 
 std::size_t countFields(std::string_view line, char d, char q)
@@ -50,11 +52,20 @@ int readRecordLines(LineReader& reader, std::size_t n, char d, char q, int first
         sink.lineRead(line);
         if (reader.isUnterminated())
             sink.quoteNotClosed(reader.lineNumber());
-        splitRecordInto(line, n, d, q, fields, scratch);
+        try {
+            splitRecordInto(line, n, d, q, fields, scratch);
+        } catch (const std::bad_alloc&) {
+            // One line too long for the memory left; nothing of it is kept.
+            std::string().swap(scratch);
+            sink.outOfMemory(k);
+            return k;
+        }
         if (!sink.record(k, fields))
             break;
         ++k;
     }
+    if (reader.outOfMemory())
+        sink.outOfMemory(k);
     return k;
 }
 

@@ -45,11 +45,14 @@ public:
     // record number. The fields point into the reader's buffer and live only
     // for the call. False ends the loop.
     virtual bool record(int number, const std::vector<std::string_view>& fields) = 0;
+    // Record `number` did not fit in memory (reading or splitting it); the
+    // loop ends.
+    virtual void outOfMemory(int number) { (void)number; }
 };
 
 // Reads every further line of reader as a record of n fields, numbering them
-// from first, until the input ends or the sink says stop. Returns the number
-// the next record would have.
+// from first, until the input ends, the sink says stop or memory runs out.
+// Returns the number the next record would have.
 int readRecordLines(LineReader& reader, std::size_t n, char d, char q, int first, RecordSink& sink);
 
 } // namespace csv

@@ -8,6 +8,7 @@
 #include "app/CRowvexApp.h"
 #include "doc/CDocManager.h"
 #include "doc/CRowvexDoc.h"
+#include "table/CRowvexView.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "support/ScriptedUi.h"
@@ -25,6 +26,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <cerrno>
+#include <cstring>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 using StartResult = CRowvexApp::StartResult;
 
@@ -69,6 +75,7 @@ private slots:
     void badCommandLine();
     void recentFileList();
     void savedNamesAreRecent();
+    void fileSizeLimitReported();
     void recentEntriesOnLoad_data();
     void recentEntriesOnLoad();
     void recentFileCommand();
@@ -253,6 +260,40 @@ void TestApp::savedNamesAreRecent()
     QVERIFY(QFile::exists(fresh));
     QCOMPARE(app.recentFiles(), (QStringList{clean(fresh), clean(copy), clean(a)}));
     QCOMPARE(store().value(QStringLiteral("Recent File List/File1")).toString(), clean(fresh));
+}
+
+void TestApp::fileSizeLimitReported()
+{
+    // Past the file-size limit a save fails with the system's reason (as a
+    // full disk does) and the program, with its other documents, lives on.
+#ifndef Q_OS_UNIX
+    QSKIP("no file-size limit on this system");
+#else
+    QByteArray bytes = "A;B\r\n";
+    for (int i = 0; i < 4000; ++i)
+        bytes += QByteArray::number(i) + ";" + QByteArray(40, 'x') + "\r\n";
+    const QString path = write(QStringLiteral("big.csv"), bytes);
+    CRowvexApp app;
+    QCOMPARE(app.startUp({path}), StartResult::Run);
+    CRowvexDoc* doc = app.mainFrame()->activeDocument();
+    QVERIFY(doc);
+    doc->view()->setModified(true);
+
+    rlimit old {};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
+    rlimit low = old;
+    low.rlim_cur = 64 * 1024;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &low) == 0);
+    const bool saved = doc->save();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+
+    QVERIFY(!saved);
+    QCOMPARE(ui->messageTexts(), QStringList{clean(path) + "\n\n" + QString::fromLocal8Bit(std::strerror(EFBIG))});
+    QCOMPARE(testfiles::readBytes(path), bytes);
+    QCOMPARE(QDir(files.path()).entryList({QStringLiteral("big.csv*")}, QDir::Files | QDir::Hidden),
+             QStringList{"big.csv"});
+    QVERIFY(doc->isModified());
+#endif
 }
 
 void TestApp::recentEntriesOnLoad_data()

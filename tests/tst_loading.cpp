@@ -22,9 +22,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QAbstractButton>
+#include <cerrno>
+#include <cstring>
 #include <random>
 #ifdef Q_OS_UNIX
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -385,6 +389,67 @@ private slots:
         QCOMPARE(m.icon, Ui::Warning);
         QCOMPARE(m.buttons, Ui::Ok);
         QVERIFY(!view.isTableLoaded());
+    }
+
+    void endlessFileOfSizeZero()
+    {
+        // An information file of the system: an ordinary file of size 0 that
+        // gives data without end (here some 256 GB). Its reading stops at a
+        // bound and fails like a device.
+        const QString path = QStringLiteral("/proc/self/pagemap");
+        QFile probe(path);
+        if (!probe.open(QIODevice::ReadOnly) || probe.size() != 0)
+            QSKIP("no endless information file here");
+        probe.close();
+        CRowvexView view;
+        ui->queueAnswer(Ui::AnswerYes); // "not a text file: open anyway?"
+        QCOMPARE(view.loadFile(path), -99);
+        QVERIFY(!ui->messages.isEmpty());
+        QCOMPARE(ui->messages.last().text, path + QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(EOPNOTSUPP)));
+        QCOMPARE(view.rowCount(), 0);
+        QVERIFY(!view.isTableLoaded());
+    }
+
+    void lineLongerThanMemory()
+    {
+        // A line that does not fit in memory ends the load with the memory
+        // message and an empty table, not with the program: memory is capped
+        // a little above what the process uses and the file holds one line
+        // of 3 GB (sparse past its start: it takes no disk).
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer reserves more address space than the cap allows");
+#elif !defined(Q_OS_LINUX)
+        QSKIP("needs the address-space limit and /proc/self/statm");
+#else
+        // Text at the start, so the file is taken for a table.
+        const QString path = write("A;B\r\n1;2\r\n" + QByteArray(100'000, 'x'), QStringLiteral("long.csv"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(3'000'000'000LL));
+        }
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        QVERIFY(statm.open(QIODevice::ReadOnly));
+        const qint64 pages = statm.readAll().split(' ').value(0).toLongLong();
+        QVERIFY(pages > 0);
+        rlimit old {};
+        QVERIFY(::getrlimit(RLIMIT_AS, &old) == 0);
+        rlimit capped = old;
+        capped.rlim_cur = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + 400'000'000LL);
+        if (old.rlim_max != RLIM_INFINITY && capped.rlim_cur > old.rlim_max)
+            QSKIP("the hard address-space limit is lower than the test needs");
+
+        CRowvexView view;
+        QVERIFY(::setrlimit(RLIMIT_AS, &capped) == 0);
+        const int r = view.loadFile(path);
+        ::setrlimit(RLIMIT_AS, &old);
+
+        QCOMPARE(r, -1);
+        QCOMPARE(ui->messageTexts(), QStringList{"Ошибка памяти! Запись 2 не добавлена."});
+        QCOMPARE(view.rowCount(), 0);
+        QCOMPARE(view.columnCount(), 0);
+        QVERIFY(!view.isTableLoaded());
+#endif
     }
 
     void countOnlyHeaderAndAppend()

@@ -19,6 +19,10 @@
 #include <QTest>
 #include <cerrno>
 #include <cstring>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -288,6 +292,52 @@ private slots:
         QCOMPARE(read(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"keep.csv"});
         QVERIFY(doc.isModified());
+    }
+
+    void ownerAndGroupKept()
+    {
+        // A file of another user in a shared group folder stays that user's
+        // and the group's after a save, with its mode.
+#ifndef Q_OS_UNIX
+        QSKIP("owners and groups are a Unix matter");
+#else
+        QTemporaryDir dir;
+        const QString path = write(dir.filePath(QStringLiteral("shared.csv")), "A\r\nold\r\n");
+        const QByteArray name = QFile::encodeName(path);
+        uid_t uid = uid_t(-1);
+        gid_t gid = gid_t(-1);
+        if (::geteuid() == 0) {
+            uid = 65534;
+            gid = 65534;
+        } else {
+            // Without privileges only the group can change, to another of ours.
+            gid_t groups[256];
+            const int n = ::getgroups(256, groups);
+            for (int i = 0; i < n; ++i)
+                if (groups[i] != ::getegid())
+                    gid = groups[i];
+            if (gid == gid_t(-1))
+                QSKIP("this user belongs to no second group");
+        }
+        QVERIFY(::chown(name.constData(), uid, gid) == 0);
+        QVERIFY(::chmod(name.constData(), 0660) == 0);
+        struct stat before {};
+        QVERIFY(::stat(name.constData(), &before) == 0);
+
+        CRowvexView view;
+        CRowvexDoc doc;
+        doc.attach(nullptr, &view);
+        fill(view, {"A"}, {{"new"}});
+        view.setModified(true);
+        QVERIFY(doc.doSave(path));
+        QCOMPARE(read(path), QByteArray("A\r\nnew\r\n"));
+        struct stat after {};
+        QVERIFY(::stat(name.constData(), &after) == 0);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(after.st_mode & 07777, mode_t(0660));
+        QVERIFY(ui->messages.isEmpty());
+#endif
     }
 
     void readOnlyFolder()

@@ -1,4 +1,5 @@
 #include "base/FrameSettings.h"
+#include "support/DrawnText.h"
 #include "support/ScriptedUi.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
@@ -35,6 +36,8 @@ private slots:
     void selectionOperations();
     void bulkInsertShowsRowsOnce();
     void tooltipIsPlainText();
+    void tooltipOfAHugeField();
+    void narrowCellsEndInAnEllipsis();
     void headerShowsKeyPicture();
 };
 
@@ -224,6 +227,50 @@ void TestTable::tooltipIsPlainText()
     const QString tip = QToolTip::text();
     QVERIFY2(tip.contains(QStringLiteral("&lt;img src=x&gt;")), qPrintable(tip));
     QVERIFY(!tip.contains(QStringLiteral("<b>")));
+}
+
+void TestTable::tooltipOfAHugeField()
+{
+    // A field of megabytes: the tip shows the messages' share of it, and
+    // nothing in the way measures or converts the rest.
+    CRowvexView v;
+    v.resize(300, 200);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    v.createColumns(row({"A"}));
+    std::string huge = "<b>start</b> ";
+    huge.append(3'000'000 - huge.size(), 'x');
+    v.insertRecord(0, std::vector<std::string>{huge});
+    const QRect cell = v.visualRect(v.model()->index(0, 0));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), v.viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(v.viewport(), &help);
+    const QString tip = QToolTip::text();
+    QVERIFY2(tip.startsWith(QStringLiteral("<p")) && tip.contains(QStringLiteral("&lt;b&gt;start")), qPrintable(tip.left(80)));
+    QVERIFY2(tip.size() < 1200, qPrintable(QString::number(tip.size())));
+    QVERIFY(tip.contains(QChar(0x2026)));
+    QToolTip::hideText();
+}
+
+void TestTable::narrowCellsEndInAnEllipsis()
+{
+    CRowvexView v;
+    v.resize(400, 200);
+    v.createColumns(row({"Id", "Date"}));
+    v.insertRecord(0, row({"1000000", "18-01-2019"}));
+    v.insertRecord(1, row({"7", "1-1-20"}));
+    const QFontMetrics fm(v.font());
+    v.setColumnWidthAt(0, fm.horizontalAdvance(QStringLiteral("1000")) + 8);
+    v.setColumnWidthAt(1, fm.horizontalAdvance(QStringLiteral("18-01-1")) + 8);
+    const QStringList drawn = testdraw::drawnTexts(*v.viewport());
+    QStringList cut;
+    for (const QString& t : drawn)
+        if (t.endsWith(QChar(0x2026)))
+            cut << t;
+    // Both cut cells are marked; the ones that fit are drawn whole.
+    QCOMPARE(cut.size(), 2);
+    QVERIFY2(QStringLiteral("1000000").startsWith(cut.at(0).chopped(1)), qPrintable(cut.at(0)));
+    QVERIFY2(QStringLiteral("18-01-2019").startsWith(cut.at(1).chopped(1)), qPrintable(cut.at(1)));
+    QVERIFY2(drawn.contains(QStringLiteral("7")) && drawn.contains(QStringLiteral("1-1-20")), qPrintable(drawn.join(u'|')));
 }
 
 void TestTable::headerShowsKeyPicture()
