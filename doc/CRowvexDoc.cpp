@@ -12,6 +12,7 @@
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "table/CRowvexView.h"
+#include "table/FieldCheck.h"
 #include "table/RecordModel.h"
 #include "table/QtByteSource.h"
 #include "table/TextCodec.h"
@@ -187,9 +188,24 @@ bool CRowvexDoc::confirmFilteredSave()
     return showMessage(question, Ui::YesNo, Ui::Warning, QString(), Ui::AnswerYes) == Ui::AnswerYes;
 }
 
+bool CRowvexDoc::confirmFieldsReadBack()
+{
+    if (!view_ || view_->delimiter(3) != 0)
+        return true;
+    const char d = view_->delimiter(1);
+    const int p = firstRecordHolding(*view_->recordModel(), d);
+    if (p < 0)
+        return true;
+    const QString question = Strings::format(Strings::text(Strings::DelimiterInField),
+                                             {QString::number(p + 1), QString(QChar::fromLatin1(d))});
+    return showMessage(question, Ui::YesNo, Ui::Warning, QString(), Ui::AnswerNo) == Ui::AnswerYes;
+}
+
 bool CRowvexDoc::store(const QString& path)
 {
     if (!confirmFilteredSave())
+        return false;
+    if (!confirmFieldsReadBack())
         return false;
     if (!doSave(path))
         return false;

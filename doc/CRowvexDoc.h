@@ -91,6 +91,9 @@ signals:
 private:
     // The save with the filter question before it; clears the modified flag on success.
     bool store(const QString& path);
+    // Without a quote character, a field holding the data delimiter would not
+    // read back: asked Yes/No (No is the default); false when refused.
+    bool confirmFieldsReadBack();
     // The Yes/No question before saving a filtered, modified table.
     bool confirmFilteredSave();
 

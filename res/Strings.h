@@ -130,6 +130,9 @@ enum Id : int {
     RedoMenu = 53101,
     UndoPrompt = 53102,
     RedoPrompt = 53103,
+
+    // Own texts of search and replace (53200-53299).
+    DelimiterInField = 53200,
 };
 
 // The text of a string id; an unknown id gives an empty text.

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -39,6 +41,7 @@ private slots:
     void dialogChecksAndStores();
     void patternHelp();
     void confirmDialogMarksOccurrence();
+    void savingWarnsOfDelimiterInField();
 
 private:
     void fill(const std::vector<std::string>& titles, const Rows& rows);
@@ -284,6 +287,41 @@ void TestReplace::confirmDialogMarksOccurrence()
     QVERIFY(!commands.replaceRun(0));
     QCOMPARE(marked, QStringLiteral("к"));
     QCOMPARE(searchShown, QStringLiteral("$  (Образец)"));
+}
+
+void TestReplace::savingWarnsOfDelimiterInField()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.csv");
+    fill({"v", "w"}, {{"a", "1"}, {"b", "2"}});
+    doc->setPathName(path);
+    ReplaceSettings& s = ReplaceSettings::shared();
+    s.searchText = "b";
+    s.replacementText = "b;c";
+    ReplaceCommands commands(*view);
+    answer({5});
+    QVERIFY(commands.replaceRun(0));
+    ui->clear();
+
+    ui->queueAnswer(Ui::AnswerNo);
+    QVERIFY(!doc->save());
+    QCOMPARE(ui->messages.size(), 1);
+    QCOMPARE(ui->messages[0].text,
+             QStringLiteral("Запись 2: поле содержит разделитель данных «;», а символ кавычек не задан. Такой "
+                            "файл не прочитается с теми же колонками.\n\nВсё равно сохранить?"));
+    QCOMPARE(ui->messages[0].buttons, Ui::YesNo);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(doc->isModified());
+
+    ui->queueAnswer(Ui::AnswerYes);
+    QVERIFY(doc->save());
+    QVERIFY(QFile::exists(path));
+
+    // Undone, nothing to warn of.
+    view->undoStack().undo();
+    ui->clear();
+    QVERIFY(doc->save());
+    QVERIFY(ui->messages.isEmpty());
 }
 
 QTEST_MAIN(TestReplace)
