@@ -7,8 +7,10 @@
 #include "res/Strings.h"
 #include "search/CReplaceConfirmDlg.h"
 #include "search/CReplaceDlg.h"
+#include "search/ReplaceEdit.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
+#include "table/UndoStack.h"
 
 ReplaceCommands::ReplaceCommands(CRowvexView& view)
     : view_(view)
@@ -107,6 +109,7 @@ bool ReplaceCommands::replaceRun(int column)
     std::vector<std::string> replaced(static_cast<std::size_t>(columns));
     std::vector<char> isReplaced(static_cast<std::size_t>(columns), 0);
     std::vector<std::string_view> fields(static_cast<std::size_t>(columns));
+    std::vector<ReplaceEdit::Entry> undo;
     {
         RecordCounter counter;
         int processed = 0;
@@ -121,6 +124,8 @@ bool ReplaceCommands::replaceRun(int column)
                 counter.show(row + 1);
             const Record& record = model.record(row);
             bool changedHere = false;
+            bool copied = false;
+            Record before;
             askRow = row;
             for (int c : work) {
                 if (stop)
@@ -128,6 +133,12 @@ bool ReplaceCommands::replaceRun(int column)
                 askColumn = c;
                 FieldReplaceResult r = replaceInField(record.field(std::size_t(c)), request, answer, ask);
                 if (r.changed) {
+                    // Shown at once while the user is asked: the former state
+                    // is then copied before the record changes.
+                    if (!changedHere && answer != AnswerReplaceAll) {
+                        before = Record(model.record(row));
+                        copied = true;
+                    }
                     replaced[std::size_t(c)] = std::move(r.text);
                     isReplaced[std::size_t(c)] = 1;
                     changedHere = true;
@@ -140,13 +151,18 @@ bool ReplaceCommands::replaceRun(int column)
             }
             if (!changedHere)
                 continue;
-            const Record& now = model.record(row);
+            Record& slot = model.record(row);
+            // Without a copy the record's own block becomes the undo state.
+            if (!copied)
+                before = std::move(slot);
+            const Record& source = copied ? slot : before;
             for (int c = 0; c < columns; ++c)
                 fields[std::size_t(c)] = isReplaced[std::size_t(c)] ? std::string_view(replaced[std::size_t(c)])
-                                                                   : now.field(std::size_t(c));
+                                                                   : source.field(std::size_t(c));
             Record rebuilt(fields.data(), fields.size());
-            model.record(row) = std::move(rebuilt);
+            slot = std::move(rebuilt);
             std::fill(isReplaced.begin(), isReplaced.end(), 0);
+            undo.push_back({model.idAt(row), std::move(before)});
             lastChanged = row;
             changedRows.push_back(row);
         }
@@ -155,7 +171,9 @@ bool ReplaceCommands::replaceRun(int column)
     firstChanged_ = changedRows.empty() ? -1 : changedRows.front();
     if (!changedRows.empty()) {
         model.recordsChanged(changedRows);
-        view_.setModified(true);
+        // The whole run is one step: undo gives every changed record back,
+        // also after a cancel (the replacements made so far stay until then).
+        view_.undoStack().push(std::make_unique<ReplaceEdit>(view_, std::move(undo)));
     }
     if (lastChanged >= 0) {
         if (!s.onlySelected)

@@ -5,13 +5,16 @@
 #include "support/ScriptedUi.h"
 
 #include "doc/CRowvexDoc.h"
+#include "doc/ViewCommands.h"
 #include "res/Commands.h"
 #include "search/CReplaceConfirmDlg.h"
 #include "search/CReplaceDlg.h"
 #include "search/ReplaceCommands.h"
+#include "sort/SortCommands.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
+#include "table/UndoStack.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +38,7 @@ private slots:
 
     void answerSequences_data();
     void answerSequences();
+    void undoFindsRecordsAfterSortAndFilter();
     void startsAtFocusedRecord();
     void onlySelected();
     void patternsThroughTheView();
@@ -60,6 +64,7 @@ void TestReplace::init()
     doc = std::make_unique<CRowvexDoc>();
     view = std::make_unique<CRowvexView>();
     doc->attach(nullptr, view.get());
+    installViewCommands(*view);
     view->resize(600, 300);
     view->show();
     ReplaceSettings::shared() = ReplaceSettings();
@@ -141,7 +146,39 @@ void TestReplace::answerSequences()
     } else {
         QVERIFY(ui->messages.isEmpty());
     }
-    QCOMPARE(doc->isModified(), after != QStringList({"a|xa|b", "aa|a|c", "a|b|a"}));
+    const QStringList before{"a|xa|b", "aa|a|c", "a|b|a"};
+    QCOMPARE(doc->isModified(), after != before);
+    // The run is one step, also when cancelled half way.
+    QCOMPARE(view->undoStack().count(), after != before ? 1 : 0);
+    if (after != before) {
+        view->undoStack().undo();
+        QCOMPARE(table(), before);
+        QVERIFY(!doc->isModified());
+        view->undoStack().redo();
+        QCOMPARE(table(), after);
+        QVERIFY(doc->isModified());
+    }
+}
+
+void TestReplace::undoFindsRecordsAfterSortAndFilter()
+{
+    fill({"v", "w"}, {{"b1", "x"}, {"a1", "y"}, {"c1", "x"}});
+    ReplaceSettings& s = ReplaceSettings::shared();
+    s.searchText = "1";
+    s.replacementText = "2";
+    ReplaceCommands commands(*view);
+    answer({5});
+    QVERIFY(commands.replaceRun(0));
+    QCOMPARE(table(), (QStringList{"b2|x", "a2|y", "c2|x"}));
+    view->commands<SortCommands>()->sortByColumn(SortCommands::SortChange::Single, 0, 1, 1);
+    QCOMPARE(table(), (QStringList{"a2|y", "b2|x", "c2|x"}));
+    // A filter hides one of the changed records; undo reaches it too.
+    std::vector<bool> keep{true, false, true};
+    view->recordModel()->listSubset(keep);
+    view->undoStack().undo();
+    QCOMPARE(table(), (QStringList{"a1|y", "c1|x"}));
+    view->recordModel()->listAll();
+    QCOMPARE(table(), (QStringList{"a1|y", "b1|x", "c1|x"}));
 }
 
 void TestReplace::startsAtFocusedRecord()
