@@ -37,6 +37,13 @@ QString withoutExtension(const QString& name)
 CRowvexDoc::CRowvexDoc(QObject* parent)
     : QObject(parent)
 {
+    addCommand(Commands::FileClose, [this] {
+        if (frame_)
+            frame_->close();
+    });
+    addCommand(Commands::FileSave, [this] { save(); });
+    addCommand(Commands::FileSaveAs, [this] { saveAs(); });
+    addCommand(Commands::Reopen, [this] { reopen(); });
 }
 
 namespace {
@@ -326,31 +333,4 @@ bool CRowvexDoc::maximizedSetting()
 void CRowvexDoc::setMaximizedSetting(bool maximized)
 {
     SettingsStore::writeInt(QStringLiteral("Maximized"), maximized ? 1 : 0);
-}
-
-bool CRowvexDoc::hasCommand(int id) const
-{
-    switch (id) {
-    case Commands::FileClose:
-    case Commands::FileSave:
-    case Commands::FileSaveAs:
-    case Commands::Reopen:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void CRowvexDoc::runCommand(int id)
-{
-    switch (id) {
-    case Commands::FileClose:
-        if (frame_)
-            frame_->close();
-        break;
-    case Commands::FileSave: save(); break;
-    case Commands::FileSaveAs: saveAs(); break;
-    case Commands::Reopen: reopen(); break;
-    default: break;
-    }
 }

@@ -15,7 +15,7 @@ class CRowvexView;
 class DocumentHost;
 class QSaveFile;
 
-class CRowvexDoc : public QObject, public CommandTarget {
+class CRowvexDoc : public QObject, public CommandTable {
     Q_OBJECT
 public:
     explicit CRowvexDoc(QObject* parent = nullptr);
@@ -77,8 +77,6 @@ public:
     static bool maximizedSetting();
     static void setMaximizedSetting(bool maximized);
 
-    bool hasCommand(int id) const override;
-    void runCommand(int id) override;
 
 signals:
     void modifiedChanged(bool modified);
