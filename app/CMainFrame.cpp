@@ -111,6 +111,7 @@ CMainFrame::CMainFrame(CommandTarget* app, QWidget* parent)
 
     FrameSettings::install(&settings_);
     DocumentHost::install(this);
+    ViewMenuHost::install(this);
     docManager_ = new CDocManager(mdiArea_, this, this);
 
     createActions();
@@ -150,6 +151,8 @@ CMainFrame::~CMainFrame()
     docManager_->disconnect(this);
     if (DocumentHost::current() == this)
         DocumentHost::install(nullptr);
+    if (ViewMenuHost::current() == this)
+        ViewMenuHost::install(nullptr);
     if (&FrameSettings::current() == &settings_)
         FrameSettings::install(nullptr);
 }
@@ -204,6 +207,12 @@ void CMainFrame::createMenus()
         if (menu->actions().contains(actions_.value(Commands::NextDocument)))
             windowMenu_ = menu;
     }
+    // Commands only the table's context menu shows take its texts.
+    for (const Menus::Popup& popup : Menus::contextMenu())
+        for (const Menus::Item& item : popup.items)
+            if (item.id > 0 && Menus::itemText(item.id).isEmpty())
+                if (QAction* a = actions_.value(item.id))
+                    a->setText(QString::fromUtf8(item.text));
     if (windowMenu_)
         connect(windowMenu_, &QMenu::aboutToShow, this, &CMainFrame::fillWindowList);
     connect(fileMenu_, &QMenu::aboutToShow, this, [this] {

@@ -10,6 +10,7 @@
 #include "base/FrameSettings.h"
 #include "doc/DocumentHost.h"
 #include "output/OutputHost.h"
+#include "table/ViewMenuHost.h"
 
 #include <QHash>
 #include <QList>
@@ -30,7 +31,8 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 
-class CMainFrame : public CMenuIconFrame, public DocumentHost, public CommandTarget, public OutputHost {
+class CMainFrame : public CMenuIconFrame, public DocumentHost, public CommandTarget, public OutputHost,
+                   public ViewMenuHost {
     Q_OBJECT
 public:
     // app: the last link of the command routing (may be nullptr in tests).
@@ -112,6 +114,12 @@ public:
     bool hasCommand(int id) const override;
     void runCommand(int id) override;
 
+    // ViewMenuHost: the table's context menu (resource 157) with the frame's
+    // own actions; its commands go to the view that asked for it.
+    void showViewMenu(CRowvexView& view, const QPoint& globalPos, Popup popup) override;
+    // The popup of that menu, built as it is shown (for tests).
+    QMenu* createViewMenu(Popup popup, QWidget* parent);
+
     // Opens the text handed over by a second instance.
     void receiveCommandLine(const QString& text);
     // Restores a minimised window and brings it to the front.
@@ -182,6 +190,10 @@ private:
     bool exitPrepared_ = false;
     std::optional<QRect> restoredFrame_;
     QPointer<CRowvexView> watchedView_;
+    // The view whose context menu is open: commands and enabling follow it.
+    QPointer<CRowvexView> popupView_;
+    // The view commands go to: the one whose context menu is open, else the active one.
+    CRowvexView* commandView() const;
     QPointer<CRowvexDoc> watchedDocument_;
     QList<QMetaObject::Connection> watchConnections_;
 };

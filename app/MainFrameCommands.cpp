@@ -14,6 +14,9 @@
 #include "table/CRowvexView.h"
 #include "table/TableCopy.h"
 #include "table/UndoStack.h"
+#include "app/Menus.h"
+#include "sort/SortCommands.h"
+#include <QMenu>
 
 #include <QAction>
 #include <QApplication>
@@ -36,9 +39,14 @@ bool isDocumentButton(int id)
 
 // ---- routing and enabling ----
 
+CRowvexView* CMainFrame::commandView() const
+{
+    return popupView_ ? popupView_.data() : activeView();
+}
+
 CommandTarget* CMainFrame::handlerFor(int id) const
 {
-    CRowvexView* view = activeView();
+    CRowvexView* view = commandView();
     if (view && view->hasCommand(id))
         return view;
     CRowvexDoc* doc = CRowvexDoc::of(view);
@@ -57,7 +65,7 @@ CMainFrame::CommandContext CMainFrame::commandContext() const
 {
     CommandContext c;
     c.documentCount = documentCount();
-    const CRowvexView* view = activeView();
+    const CRowvexView* view = commandView();
     if (!view)
         return c;
     c.view = true;
@@ -118,6 +126,10 @@ std::optional<bool> CMainFrame::ruleFor(int id, const CommandContext& c)
     case Undo:
         allowed = c.canUndo;
         break;
+    case SortTypeFirst: case SortTypeFirst + 1: case SortTypeFirst + 2: case SortTypeFirst + 3:
+    case SortTypeFirst + 4: case SortTypeFirst + 5: case SortTypeFirst + 6: case SortTypeLast:
+        allowed = onHeader && hasColumn;
+        break;
     case Redo:
         allowed = c.canRedo;
         break;
@@ -159,6 +171,13 @@ bool CMainFrame::isCommandChecked(int id) const
 
 bool CMainFrame::routeCommand(int id)
 {
+    // An open in-place edit ends first, storing its text, as a click outside
+    // would: the command then sees the table as the user left it (Ctrl+S
+    // saves the pending text; a move does not carry it to the neighbour).
+    // Copy and paste act on the editor's own text instead.
+    if (id != Commands::EditCopy && id != Commands::EditPaste)
+        if (CRowvexView* view = commandView(); view && view->isCellEditOpen())
+            view->finishCellEdit();
     if (!isCommandEnabled(id))
         return false;
     CommandTarget* target = handlerFor(id);
@@ -439,4 +458,44 @@ void CMainFrame::newDocumentFromSelection()
         return;
 
     copyRows(*source, source->selectedRows(), *target);
+}
+
+// ---- the table's context menu ----
+
+QMenu* CMainFrame::createViewMenu(Popup popup, QWidget* parent)
+{
+    const QList<Menus::Popup>& popups = Menus::contextMenu();
+    const Menus::Popup& items = popups.at(popup == ColumnPopup ? 1 : 0);
+    auto* menu = new QMenu(QString::fromUtf8(items.title), parent);
+    for (const Menus::Item& item : items.items) {
+        if (item.id == 0) {
+            menu->addSeparator();
+        } else if (item.id == Menus::SortSubmenu) {
+            QMenu* sort = menu->addMenu(QString::fromUtf8(item.text));
+            for (int id = Commands::SortTypeFirst; id <= Commands::SortTypeLast; ++id)
+                if (QAction* a = actions_.value(id))
+                    sort->addAction(a);
+        } else if (QAction* a = actions_.value(item.id)) {
+            menu->addAction(a);
+        }
+    }
+    return menu;
+}
+
+void CMainFrame::showViewMenu(CRowvexView& view, const QPoint& globalPos, Popup popup)
+{
+    popupView_ = &view;
+    updateCommandStates();
+    // The sort kinds show which one the column under the pointer has.
+    const SortCommands* sort = view.commands<SortCommands>();
+    for (int id = Commands::SortTypeFirst; id <= Commands::SortTypeLast; ++id)
+        if (QAction* a = actions_.value(id)) {
+            a->setCheckable(true);
+            a->setChecked(sort && sort->sortTypeChecked(id));
+        }
+    QMenu* menu = createViewMenu(popup, this);
+    menu->exec(globalPos);
+    delete menu;
+    popupView_ = nullptr;
+    scheduleRefresh();
 }

@@ -26,6 +26,12 @@ const QList<Popup>& menuBar();
 // the open button's drop-down.
 inline constexpr int RecentFilesPlaceholder = Commands::FileMruFirst;
 
+// The table's context menu (resource 157): popup 0 "Правка" for the rows,
+// popup 1 "Колонка" for the header. Its "Сортировка" item is the submenu of
+// the sort kinds, SortSubmenu standing for it.
+inline constexpr int SortSubmenu = -1;
+const QList<Popup>& contextMenu();
+
 // The text of a command's item in the menu bar; empty when it is in no popup.
 QString itemText(int id);
 

@@ -17,6 +17,7 @@
 #include "base/Ui.h"
 #include "doc/CRowvexDoc.h"
 #include "doc/ViewCommands.h"
+#include "edit/RecordCommands.h"
 #include "output/ExportDriver.h"
 #include "output/ImportCommands.h"
 #include "output/TablePrinter.h"
@@ -32,6 +33,7 @@
 #include "table/NewTable.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
+#include "table/UndoStack.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -159,6 +161,9 @@ struct Options {
     ReportSettings report;
     std::optional<std::pair<std::string, std::string>> replace;
     bool invert = false;
+    int deleteEvery = 0;
+    int deleteSpan = 0;
+    int moves = 0;
 };
 
 [[noreturn]] void usage(const char* why = nullptr)
@@ -169,6 +174,7 @@ struct Options {
                  "usage: tabrix-bench [--delim C] [--hdelim C] [--quote C] [--savewidth] FILE\n"
                  "                    [--sort K[,K[,K]]] [--reverse] [--save OUT]\n"
                  "                    [--export OUT]... [--import FILE] [--print PDF [--pages N]]\n"
+                 "                    [--delete-every K] [--delete-span N] [--move N]\n"
                  "  --export: every record, every column in display order; the format by\n"
                  "      OUT's extension (csv or other, txt, html, xml, xls)\n"
                  "  --import: appends FILE's records to the loaded table\n"
@@ -177,6 +183,9 @@ struct Options {
                  "                    [--report \"P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]\"]\n"
                  "                    [--replace OLD NEW] [--invert]\n"
                  "  P = display position from 0; OP = 0..7 or = <> in notin > >= < <=\n"
+                 "  --delete-every K: deletes every K-th record (selected), then undoes it\n"
+                 "  --delete-span N: deletes N contiguous records from the first quarter on, then undoes it\n"
+                 "  --move N: moves the middle record down and up N times in all\n"
                  "  K = POSITION:TYPE, position from 0; types 1 General, 2 case-sensitive,\n"
                  "      3 Numeric, 4 D-M-Y, 5 M-D-Y, 6 M-Y, 7 H:M:S\n"
                  "  C = one character, or tab, or none (for --quote)\n");
@@ -345,6 +354,12 @@ Options parseOptions(int argc, char** argv)
             o.replace = std::make_pair(from, std::string(value(i)));
         } else if (a == "--invert")
             o.invert = true;
+        else if (a == "--delete-every")
+            o.deleteEvery = std::atoi(std::string(value(i)).c_str());
+        else if (a == "--delete-span")
+            o.deleteSpan = std::atoi(std::string(value(i)).c_str());
+        else if (a == "--move")
+            o.moves = std::atoi(std::string(value(i)).c_str());
         else if (a.starts_with("--"))
             usage("unknown option");
         else if (o.file.isEmpty())
@@ -641,6 +656,55 @@ int main(int argc, char** argv)
         const double seconds = timed([&] { go.invertSelection(); });
         printStep("invert", seconds,
                   "selected=" + std::to_string(view->selectedCount()) + "  first=" + std::to_string(view->focusedRow()));
+    }
+
+    // ---- editing: delete with its undo, move ----
+    if (opt.deleteEvery > 0 || opt.deleteSpan > 0 || opt.moves > 0) {
+        // The object the document manager gives every view.
+        RecordCommands records(*view);
+        const auto deleteAndUndo = [&](const std::string& name) {
+            const int selected = view->selectedCount();
+            const int before = view->rowCount();
+            // Each step includes one synchronous repaint of the window.
+            double seconds = timed([&] {
+                records.deleteRecords();
+                view->viewport()->repaint();
+            });
+            printStep(name, seconds,
+                      "selected=" + std::to_string(selected) + "  rows=" + std::to_string(before) + " -> "
+                          + std::to_string(view->rowCount()));
+            seconds = timed([&] {
+                view->undoStack().undo();
+                view->viewport()->repaint();
+            });
+            printStep("undo " + name, seconds,
+                      "rows=" + std::to_string(view->rowCount()) + "  selected=" + std::to_string(view->selectedCount()));
+        };
+        const int n = view->rowCount();
+        if (opt.deleteEvery > 0 && n > 0) {
+            view->clearSelection();
+            for (int r = 0; r < n; r += opt.deleteEvery)
+                view->setRowsSelected(r, r, true);
+            deleteAndUndo("delete every " + std::to_string(opt.deleteEvery));
+        }
+        if (opt.deleteSpan > 0 && n > 0) {
+            const int first = n / 4;
+            const int last = std::min(n - 1, first + opt.deleteSpan - 1);
+            view->clearSelection();
+            view->setRowsSelected(first, last, true);
+            deleteAndUndo("delete span");
+        }
+        if (opt.moves > 0 && n > 1) {
+            view->clearSelection();
+            view->selectRow(n / 2);
+            const double seconds = timed([&] {
+                for (int k = 0; k < opt.moves; ++k)
+                    records.moveRecord(k % 2 == 0 ? 1 : -1);
+            });
+            char each[64];
+            std::snprintf(each, sizeof each, "%.4f ms each", seconds * 1000.0 / opt.moves);
+            printStep("move", seconds, std::to_string(opt.moves) + " moves  " + each);
+        }
     }
 
     // ---- save ----

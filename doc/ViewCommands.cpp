@@ -9,6 +9,8 @@
 #include "search/GotoCommands.h"
 #include "search/ReplaceCommands.h"
 #include "search/ReportCommands.h"
+#include "edit/FieldEditing.h"
+#include "edit/RecordCommands.h"
 #include "sort/SortCommands.h"
 #include "table/CRowvexView.h"
 
@@ -25,4 +27,9 @@ void installViewCommands(CRowvexView& view)
     view.addCommands(std::make_unique<FilterCommands>(view));
     view.addCommands(std::make_unique<ReportCommands>(view));
     view.addCommands(std::make_unique<GotoCommands>(view));
+    auto records = std::make_unique<RecordCommands>(view);
+    auto fields = std::make_unique<FieldEditing>(view, records.get());
+    view.setCellEditing(fields.get());
+    view.addCommands(std::move(records));
+    view.addCommands(std::move(fields));
 }

@@ -70,7 +70,7 @@ void CCellEdit::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Escape:
         commit_ = false;
-        close();
+        finish();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -80,12 +80,12 @@ void CCellEdit::keyPressEvent(QKeyEvent* event)
     case Qt::Key_PageDown:
     case Qt::Key_Up:
     case Qt::Key_Down:
-        close();
+        finish();
         return;
     case Qt::Key_Home:
     case Qt::Key_End:
         if (ctrl_) {
-            close();
+            finish();
             return;
         }
         break;
@@ -95,16 +95,15 @@ void CCellEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
-void CCellEdit::close()
+void CCellEdit::finish()
 {
     // Handing the focus to the table is what ends the edit; without a
     // focusable parent the edit ends here.
-    if (QWidget* table = parentWidget() ? parentWidget()->parentWidget() : nullptr) {
-        table->setFocus(Qt::OtherFocusReason);
-        if (!ended_ && !hasFocus())
-            end();
+    if (ended_)
         return;
-    }
+    if (QWidget* table = parentWidget() ? parentWidget()->parentWidget() : nullptr)
+        table->setFocus(Qt::OtherFocusReason);
+    // Without an active window no focus change is reported: end here.
     end();
 }
 

@@ -25,6 +25,9 @@ public:
     int lastKey() const { return lastKey_; }
     bool shiftHeld() const { return shift_; }
     bool ctrlHeld() const { return ctrl_; }
+    // Ends the edit: hands the focus back to the table, which stores.
+    void finish();
+    bool hasEnded() const { return ended_; }
 
 signals:
     // The edit ends (focus lost for whatever reason). Emitted once; the editor
@@ -37,8 +40,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // Ends the edit: moves the focus back to the table, which stores.
-    void close();
     void end();
 
     QString shown_;

@@ -22,6 +22,10 @@ CRowvexHeader::CRowvexHeader(CRowvexView* view)
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setStretchLastSection(false);
     setMinimumSectionSize(0);
+    setMouseTracking(true);
+    tipTimer_.setSingleShot(true);
+    tipTimer_.setInterval(TipDelay);
+    connect(&tipTimer_, &QTimer::timeout, this, &CRowvexHeader::showTip);
     connect(this, &QHeaderView::sectionClicked, this,
             [this](int logical) { emit sectionClickedWithModifiers(logical, ctrlAtPress_); });
     connect(this, &QHeaderView::sectionResized, this, &CRowvexHeader::stripGeometryChanged);
@@ -89,12 +93,34 @@ void CRowvexHeader::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
+void CRowvexHeader::mouseMoveEvent(QMouseEvent* event)
+{
+    // Every move restarts the wait; a shown hint stays while the pointer is
+    // over the header.
+    tipAt_ = event->globalPosition().toPoint();
+    if (!QToolTip::isVisible())
+        tipTimer_.start();
+    QHeaderView::mouseMoveEvent(event);
+}
+
+void CRowvexHeader::showTip()
+{
+    if (!underMouse() && !rect().contains(mapFromGlobal(tipAt_)))
+        return;
+    QToolTip::showText(tipAt_, Strings::text(Strings::ClickToSort), this);
+}
+
 bool CRowvexHeader::event(QEvent* event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        QToolTip::showText(help->globalPos(), Strings::text(Strings::ClickToSort), this);
-        return true;
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        return true; // the hint has its own delay
+    case QEvent::Leave:
+    case QEvent::MouseButtonPress:
+        tipTimer_.stop();
+        break;
+    default:
+        break;
     }
     return QHeaderView::event(event);
 }

@@ -3,13 +3,19 @@
 // the sort-key pictures to the right of their titles.
 
 #include <QHeaderView>
+#include <QPoint>
+#include <QTimer>
 
 class CRowvexView;
 
 class CRowvexHeader : public QHeaderView {
     Q_OBJECT
 public:
+    static constexpr int TipDelay = 400; // ms
+
     explicit CRowvexHeader(CRowvexView* view);
+    // The hint's timer (running while the pointer rests on the header).
+    const QTimer& tipTimer() const { return tipTimer_; }
 
     // Room under the sections for a row of per-column controls (the filter
     // bar lives there); 0 gives none.
@@ -29,9 +35,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
     void updateGeometries() override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void showTip();
+
     CRowvexView* view_;
     bool ctrlAtPress_ = false;
     int stripHeight_ = 0;
+    // The hint "Кликнуть для сортировки" after the pointer rests 400 ms.
+    QTimer tipTimer_;
+    QPoint tipAt_;
 };

@@ -1,4 +1,5 @@
 #include "table/CRowvexView.h"
+#include "table/CellEditing.h"
 
 #include "base/FrameSettings.h"
 #include "base/Ui.h"
@@ -9,6 +10,7 @@
 #include "table/RecordSelectionModel.h"
 #include "table/TextCodec.h"
 #include "table/UndoStack.h"
+#include "table/ViewMenuHost.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -49,6 +51,23 @@ protected:
             option->state |= QStyle::State_Selected;
         else
             option->state &= ~QStyle::State_Selected;
+    }
+
+    // The focused record carries a dotted band, wherever the focus moved.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QModelIndex current = selection_->currentIndex();
+        if (!current.isValid() || current.row() != index.row())
+            return;
+        painter->save();
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        painter->setPen(QPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text), 1,
+                             Qt::DotLine));
+        const QRect r = option.rect.adjusted(0, 0, -1, -1);
+        painter->drawLine(r.topLeft(), r.topRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->restore();
     }
 
 private:
@@ -493,29 +512,136 @@ void CRowvexView::contextMenuEvent(QContextMenuEvent* event)
     const bool ctrl = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
     setContext(idx.isValid() ? idx.row() : -1, header_->logicalIndexAt(local.x()), ctrl);
     const QRect headerRect(header_->mapToGlobal(QPoint(0, 0)), header_->size());
-    if (headerRect.contains(global)) {
+    const bool onHeader = headerRect.contains(global);
+    if (onHeader)
         setContext(-2, header_->logicalIndexAt(header_->mapFromGlobal(global)), ctrl);
-        QMenu* menu = headerMenu_ ? headerMenu_(this) : nullptr;
-        if (menu) {
+    emit stateChanged();
+    event->accept();
+    // The main window shows the menu with its own actions and enabling; a
+    // view on its own offers the header's sort menu only.
+    if (ViewMenuHost* host = ViewMenuHost::current()) {
+        host->showViewMenu(*this, global, onHeader ? ViewMenuHost::ColumnPopup : ViewMenuHost::EditPopup);
+    } else if (onHeader && headerMenu_) {
+        if (QMenu* menu = headerMenu_(this)) {
             menu->exec(global);
             delete menu;
         }
     }
-    emit stateChanged();
-    event->accept();
 }
 
 void CRowvexView::keyPressEvent(QKeyEvent* event)
 {
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool ctrl = mods.testFlag(Qt::ControlModifier);
+    const bool plain = !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (plain && rowCount() > 0 && hasCommand(Commands::EditRecord))
+            runCommand(Commands::EditRecord);
+        break;
+    case Qt::Key_Insert:
+        if (plain && tableLoaded_ && hasCommand(Commands::NewRecord))
+            runCommand(Commands::NewRecord);
+        break;
+    case Qt::Key_Delete:
+        if (plain && rowCount() > 0 && hasCommand(Commands::DeleteRecords))
+            runCommand(Commands::DeleteRecords);
+        break;
+    case Qt::Key_F5:
+        viewport()->update();
+        header_->viewport()->update();
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (!ctrl) {
+            // As in a list: the first or last record (the item view would go
+            // to the first or last column of the row).
+            QKeyEvent asList(event->type(), event->key(), mods | Qt::ControlModifier, event->text(),
+                             event->isAutoRepeat(), ushort(event->count()));
+            QTableView::keyPressEvent(&asList);
+            if (!mods.testFlag(Qt::ShiftModifier))
+                moveSelectionToFocus();
+            event->setAccepted(asList.isAccepted());
+            return;
+        }
+        break;
+    default:
+        break;
+    }
     QTableView::keyPressEvent(event);
+    // Ctrl moves the focus without selecting; the selection follows it here
+    // as with the plain keys.
+    if (ctrl && !mods.testFlag(Qt::ShiftModifier)) {
+        switch (event->key()) {
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            moveSelectionToFocus();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void CRowvexView::moveSelectionToFocus()
+{
+    const int f = focusedRow();
+    if (f < 0)
+        return;
+    clearSelection();
+    selectRow(f);
+}
+
+void CRowvexView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex idx = indexAt(event->position().toPoint());
+    if (!idx.isValid() || !cellEditing_ || event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    switch (FrameSettings::current().subEdit) {
+    case 0: cellEditing_->editRecord(idx.row()); break;
+    case 1: cellEditing_->editCellInPlace(idx.row(), idx.column()); break;
+    case 2: cellEditing_->editFieldInWindow(idx.row(), idx.column()); break;
+    default: break;
+    }
+    event->accept();
+}
+
+void CRowvexView::scrollContentsBy(int dx, int dy)
+{
+    // The in-place editor sits on its cell: scrolling stores and closes it.
+    finishCellEdit();
+    QTableView::scrollContentsBy(dx, dy);
+}
+
+bool CRowvexView::isCellEditOpen() const
+{
+    return cellEditing_ && cellEditing_->isCellEditOpen();
+}
+
+void CRowvexView::finishCellEdit()
+{
+    if (isCellEditOpen())
+        cellEditing_->finishCellEdit();
 }
 
 void CRowvexView::mousePressEvent(QMouseEvent* event)
 {
-    // A press below the last row keeps the selection.
+    // A press below the last row keeps the selection; it ends an open edit.
     const QModelIndex idx = indexAt(event->position().toPoint());
-    if (!idx.isValid())
+    if (!idx.isValid()) {
+        if (event->button() == Qt::LeftButton && isCellEditOpen()) {
+            setFocus(Qt::MouseFocusReason);
+            finishCellEdit();
+        }
         return;
+    }
     pressedRow_ = idx;
     pressedModifiers_ = event->modifiers();
     ctrlDragCommand_ = QItemSelectionModel::NoUpdate;

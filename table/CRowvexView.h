@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+class CellEditing;
 class CRowvexHeader;
 class FormatSniffer;
 class QIODevice;
@@ -87,6 +88,13 @@ public:
     // Every change of the table's records goes through this stack; the
     // document's modified flag follows its clean index (see UndoStack.h).
     UndoStack& undoStack() const { return *undoStack_; }
+    // The field editing above the table (not owned): double clicks open its
+    // editors, and scrolls and clicks off the rows end an open edit.
+    void setCellEditing(CellEditing* editing) { cellEditing_ = editing; }
+    CellEditing* cellEditing() const { return cellEditing_; }
+    bool isCellEditOpen() const;
+    // Stores and closes an open in-place edit.
+    void finishCellEdit();
 
     // Suspends redrawing and view notifications while many rows go in; the
     // batch is shown at once when the last guard ends.
@@ -216,12 +224,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
 
 private:
     void buildHeaderImages();
     void refreshHeaderImages();
+    void moveSelectionToFocus();
     int insertBuilt(int row, Record&& record);
     void applyListLook();
 
@@ -233,6 +244,7 @@ private:
     // Select or Deselect: what a Ctrl+drag does, from the row it started on.
     mutable QItemSelectionModel::SelectionFlags ctrlDragCommand_ = QItemSelectionModel::NoUpdate;
     UndoStack* undoStack_ = nullptr;
+    CellEditing* cellEditing_ = nullptr;
     CRowvexHeader* header_ = nullptr;
     std::array<QPixmap, 5> headerImages_;
     std::vector<int> headerImageOf_; // by column index

@@ -69,6 +69,29 @@ void play(QTableView& v, const Step& s)
     }
 }
 
+// The stock list with the table's own key rules on top: Home and End go to
+// the first and last record, and Ctrl with a moving key moves the selection
+// as the plain key does.
+void playStock(QTableView& v, const Step& s)
+{
+    if (s.kind != Step::Key) {
+        play(v, s);
+        return;
+    }
+    const bool ctrl = s.modifiers.testFlag(Qt::ControlModifier);
+    const bool shift = s.modifiers.testFlag(Qt::ShiftModifier);
+    Step asList = s;
+    if ((s.key == Qt::Key_Home || s.key == Qt::Key_End) && !ctrl)
+        asList.modifiers |= Qt::ControlModifier;
+    play(v, asList);
+    const bool moving = s.key == Qt::Key_PageUp || s.key == Qt::Key_PageDown || s.key == Qt::Key_Home
+        || s.key == Qt::Key_End || s.key == Qt::Key_Up || s.key == Qt::Key_Down;
+    if (moving && !shift && (ctrl || asList.modifiers != s.modifiers)) {
+        const QModelIndex c = v.selectionModel()->currentIndex();
+        v.selectionModel()->select(c, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+}
+
 std::vector<int> stockSelected(QTableView& v)
 {
     std::vector<int> out;
@@ -153,7 +176,7 @@ void TestSelection::sameAsTheStockList()
     }
     for (int i = 0; i < steps.size(); ++i) {
         play(ours, steps[i]);
-        play(stock, steps[i]);
+        playStock(stock, steps[i]);
         const std::vector<int> expected = stockSelected(stock);
         QCOMPARE(ours.selectedRows(), expected);
         QCOMPARE(ours.selectedCount(), int(expected.size()));

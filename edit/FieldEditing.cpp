@@ -1,0 +1,163 @@
+#include "edit/FieldEditing.h"
+
+#include "base/Ui.h"
+#include "edit/CCellEdit.h"
+#include "edit/CFieldEditDlg.h"
+#include "edit/FieldText.h"
+#include "edit/RecordCommands.h"
+#include "res/Commands.h"
+#include "table/CRowvexView.h"
+#include "table/TableEdits.h"
+
+#include <QHeaderView>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+
+FieldEditing::FieldEditing(CRowvexView& view, RecordCommands* records)
+    : view_(view)
+    , records_(records)
+{
+    addCommand(Commands::EditFieldInList, [this] { editCellInPlace(view_.contextRow(), view_.contextColumn()); });
+    addCommand(Commands::EditFieldInWindow,
+               [this] { editFieldInWindow(view_.contextRow(), view_.contextColumn()); });
+}
+
+FieldEditing::~FieldEditing() = default;
+
+void FieldEditing::addState(CommandState& state) const
+{
+    if (CCellEdit* e = cellEditor())
+        state.editor = e;
+}
+
+CCellEdit* FieldEditing::cellEditor() const
+{
+    return editor_ && !editor_->hasEnded() ? editor_.data() : nullptr;
+}
+
+bool FieldEditing::isCellEditOpen() const
+{
+    return cellEditor() != nullptr;
+}
+
+void FieldEditing::finishCellEdit()
+{
+    if (CCellEdit* e = cellEditor())
+        e->finish();
+}
+
+void FieldEditing::editRecord(int row)
+{
+    if (records_)
+        records_->editRecord(row);
+}
+
+bool FieldEditing::storeField(RecordModel::RecordId id, int column, const std::string& bytes)
+{
+    return edits::setFields(view_, {{id, column, bytes}});
+}
+
+void FieldEditing::editCellInPlace(int row, int column)
+{
+    if (isCellEditOpen())
+        return;
+    if (row < 0 || row >= view_.rowCount() || column < 0 || column >= view_.columnCount())
+        return;
+    view_.clearSelection();
+    view_.selectRow(row);
+    const QModelIndex cell = view_.model()->index(row, column);
+    view_.scrollTo(cell, QAbstractItemView::EnsureVisible);
+
+    auto* editor = new CCellEdit(view_.viewport());
+    editor->setFont(view_.font());
+    editor->setGeometry(view_.visualRect(cell));
+    const std::string_view bytes = view_.recordAt(row).field(std::size_t(column));
+    editorRecord_ = view_.recordModel()->idAt(row);
+    editorColumn_ = column;
+    editorBytes_.assign(bytes);
+    editor->start(fieldtext::shown(view_, bytes));
+    connect(editor, &CCellEdit::finished, this, &FieldEditing::editorFinished);
+    editor_ = editor;
+    editor->show();
+    editor->setFocus(Qt::OtherFocusReason);
+    emit view_.stateChanged();
+}
+
+void FieldEditing::editorFinished(CCellEdit* editor)
+{
+    if (editor != editor_)
+        return;
+    // The record is found by identity: a command that moved it while the
+    // edit was open does not send the text into its neighbour.
+    const RecordModel::RecordId id = editorRecord_;
+    const int column = editorColumn_;
+    if (editor->commit()) {
+        if (const auto bytes = fieldtext::toStore(view_, editorBytes_, editor->shownText(), editor->editedText(),
+                                                  fieldtext::LineBreaks::ToSpaces))
+            storeField(id, column, *bytes);
+    }
+    const int key = editor->lastKey();
+    const bool shift = editor->shiftHeld();
+    const bool ctrl = editor->ctrlHeld();
+    editor_ = nullptr;
+    emit view_.stateChanged();
+    if (!editor->commit())
+        return;
+    // The next edit opens once this one is gone, outside its focus handler.
+    QPointer<CRowvexView> view(&view_);
+    QTimer::singleShot(0, this, [this, view, id, column, key, shift, ctrl] {
+        if (!view)
+            return;
+        const int row = view_.recordModel()->rowOf(id);
+        if (row >= 0)
+            moveOn(row, column, key, shift, ctrl);
+    });
+}
+
+void FieldEditing::moveOn(int r, int c, int key, bool shift, bool ctrl)
+{
+    const int n = view_.columnCount();
+    const int last = view_.rowCount() - 1;
+    if (n <= 0 || last < 0)
+        return;
+    const int rowHeight = std::max(view_.verticalHeader()->defaultSectionSize(), 1);
+    const int page = std::max(view_.viewport()->height() / rowHeight, 1);
+    int row = r;
+    int column = c;
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        column = shift ? (c + n - 1) % n : (c + 1) % n;
+        break;
+    case Qt::Key_Up: row = std::max(r - 1, 0); break;
+    case Qt::Key_Down: row = std::min(r + 1, last); break;
+    case Qt::Key_PageUp: row = ctrl ? 0 : std::max(r - page + 1, 0); break;
+    case Qt::Key_PageDown: row = ctrl ? last : std::min(r + page - 1, last); break;
+    case Qt::Key_Home:
+        if (!ctrl)
+            return;
+        column = 0;
+        break;
+    case Qt::Key_End:
+        if (!ctrl)
+            return;
+        column = n - 1;
+        break;
+    default:
+        return; // Enter, Esc, or a focus loss after ordinary typing
+    }
+    editCellInPlace(row, column);
+}
+
+void FieldEditing::editFieldInWindow(int row, int column)
+{
+    if (row < 0 || row >= view_.rowCount() || column < 0 || column >= view_.columnCount())
+        return;
+    finishCellEdit();
+    QPointer<CRowvexView> view(&view_);
+    CFieldEditDlg dlg(view_, *this, row, column, &view_);
+    Ui::instance().execDialog(dlg);
+    (void)view;
+}

@@ -1,0 +1,170 @@
+#include "edit/RecordCommands.h"
+
+#include "base/Ui.h"
+#include "edit/CRecordEditDlg.h"
+#include "res/Commands.h"
+#include "res/Strings.h"
+#include "sort/SortCommands.h"
+#include "table/SortKeys.h"
+#include "table/CRowvexView.h"
+#include "table/EditCommand.h"
+#include "table/TableEdits.h"
+#include "table/UndoStack.h"
+
+#include <QPointer>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The sort state a move clears, and its undo puts back.
+struct SortState {
+    SortKeys keys;
+    bool resortAfterEdit = false;
+
+    static SortState of(const CRowvexView& v)
+    {
+        SortState s;
+        s.keys = v.sortKeys();
+        if (const auto* sort = v.commands<SortCommands>())
+            s.resortAfterEdit = sort->resortAfterEdit();
+        return s;
+    }
+    void restore(CRowvexView& v) const
+    {
+        v.setSortKeys(keys);
+        if (auto* sort = v.commands<SortCommands>())
+            sort->setResortAfterEdit(resortAfterEdit);
+    }
+};
+
+// Two records exchange their places; the selection goes with the moved one
+// and the sort keys are dropped (undo puts them back).
+class RecordMoveEdit : public EditCommand {
+public:
+    RecordMoveEdit(CRowvexView& view, RecordModel::RecordId moved, RecordModel::RecordId other)
+        : view_(view), moved_(moved), other_(other), sort_(SortState::of(view))
+    {
+    }
+    void redo() override
+    {
+        swap();
+        if (auto* sort = view_.commands<SortCommands>())
+            sort->setSortState(nullptr, 0);
+        else
+            view_.setSortKeys(SortKeys());
+    }
+    void undo() override
+    {
+        swap();
+        sort_.restore(view_);
+    }
+    std::size_t memoryBytes() const override { return 0; }
+
+private:
+    void swap()
+    {
+        RecordModel& m = *view_.recordModel();
+        const int a = m.rowOf(moved_);
+        const int b = m.rowOf(other_);
+        if (a < 0 || b < 0)
+            return;
+        m.swapRows(a, b);
+        view_.clearSelection();
+        view_.selectRow(b); // the moved record now stands there
+    }
+
+    CRowvexView& view_;
+    RecordModel::RecordId moved_;
+    RecordModel::RecordId other_;
+    SortState sort_;
+};
+
+} // namespace
+
+RecordCommands::RecordCommands(CRowvexView& view)
+    : view_(view)
+{
+    using namespace Commands;
+    addCommand(AddRecord, [this] { addRecord(); });
+    addCommand(DuplicateRecord, [this] { duplicateRecord(); });
+    addCommand(DeleteRecords, [this] { deleteRecords(); });
+    addCommand(MoveRecordUp, [this] { moveRecord(-1); });
+    addCommand(MoveRecordDown, [this] { moveRecord(1); });
+    addCommand(EditRecord, [this] {
+        if (view_.rowCount() > 0)
+            editRecord(view_.focusedRow());
+    });
+    addCommand(NewRecord, [this] {
+        if (view_.isTableLoaded())
+            editRecord(-1);
+    });
+}
+
+void RecordCommands::insertFailed(int result)
+{
+    showMessage(Strings::format(QStringLiteral("%s %s %d"), {Strings::text(Strings::RecordNotAdded),
+                                                             Strings::text(Strings::Error), QString::number(result)}));
+    view_.setModified(true);
+}
+
+void RecordCommands::addRecord()
+{
+    const std::vector<std::string> empty(static_cast<std::size_t>(view_.columnCount()));
+    const int at = view_.rowCount();
+    const int result = view_.insertRecord(at, empty);
+    if (result < 0) {
+        insertFailed(result);
+        return;
+    }
+    edits::recordsInserted(view_, {at});
+    view_.clearSelection();
+    view_.selectRow(at);
+}
+
+void RecordCommands::duplicateRecord()
+{
+    const int f = view_.focusedRow();
+    if (f < 0 || f >= view_.rowCount())
+        return;
+    const std::vector<std::string> copy = view_.recordAt(f).fields();
+    const int result = view_.insertRecord(f + 1, copy);
+    if (result < 0)
+        insertFailed(result);
+    else
+        edits::recordsInserted(view_, {f + 1});
+    view_.clearSelection();
+    view_.selectRow(f + 1);
+}
+
+void RecordCommands::deleteRecords()
+{
+    const int n = view_.selectedCount();
+    const QString question = Strings::format(
+        QStringLiteral("%s %d %s ?"),
+        {Strings::text(Strings::DeleteRecords), QString::number(n), Strings::text(Strings::Records)});
+    QPointer<CRowvexView> alive(&view_);
+    const Ui::Answer answer = showMessage(question, Ui::YesNo, Ui::Warning, Strings::text(Strings::DeleteRecords),
+                                          Ui::AnswerNo);
+    // The question ran an event loop: read the selection again afterwards.
+    if (!alive || answer != Ui::AnswerYes)
+        return;
+    if (edits::removeRows(view_, view_.selectedRows()) == 0)
+        view_.setModified(true); // nothing selected: the table counts as changed all the same
+}
+
+void RecordCommands::moveRecord(int delta)
+{
+    const int f = view_.focusedRow();
+    const int t = f + delta;
+    if (f < 0 || t < 0 || t >= view_.rowCount())
+        return;
+    RecordModel& m = *view_.recordModel();
+    view_.undoStack().perform(std::make_unique<RecordMoveEdit>(view_, m.idAt(f), m.idAt(t)));
+}
+
+void RecordCommands::editRecord(int row)
+{
+    CRecordEditDlg dlg(view_, row, &view_);
+    Ui::instance().execDialog(dlg);
+}
