@@ -3,8 +3,8 @@
 // to the process's memory. Figures only; nothing here is a test.
 //
 //   tabrix-bench [--delim C] [--hdelim C] [--quote C] [--savewidth] FILE
-//                [--sort K[,K[,K]]] [--reverse] [--save OUT]
-//                [--export OUT]... [--import FILE] [--print PDF [--pages N]]
+//                [--select-half] [--sort K[,K[,K]]] [--reverse] [--threads N]
+//                [--save OUT] [--export OUT]... [--import FILE] [--print PDF [--pages N]]
 //                [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]
 //                [--report "P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]"]
 //                [--replace OLD NEW] [--invert]
@@ -39,6 +39,8 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QFile>
+#include <QItemSelection>
+#include <QScrollBar>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -147,6 +149,8 @@ struct Options {
     std::vector<SortKeyOption> sortKeys;
     std::string sortText;
     bool reverse = false;
+    bool selectHalf = false;
+    int threads = 0; // 0: as the program chooses
     QString saveTo;
     QStringList exports;
     QString importFrom;
@@ -172,16 +176,19 @@ struct Options {
         std::fprintf(stderr, "tabrix-bench: %s\n", why);
     std::fprintf(stderr,
                  "usage: tabrix-bench [--delim C] [--hdelim C] [--quote C] [--savewidth] FILE\n"
-                 "                    [--sort K[,K[,K]]] [--reverse] [--save OUT]\n"
-                 "                    [--export OUT]... [--import FILE] [--print PDF [--pages N]]\n"
+                 "                    [--select-half] [--sort K[,K[,K]]] [--reverse] [--threads N]\n"
+                 "                    [--save OUT] [--export OUT]... [--import FILE] [--print PDF [--pages N]]\n"
+                 "                    [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]\n"
+                 "                    [--report \"P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]\"]\n"
+                 "                    [--replace OLD NEW] [--invert]\n"
                  "                    [--delete-every K] [--delete-span N] [--move N]\n"
+                 "  --select-half: selects the second half of the records (as a Shift+click\n"
+                 "      does) before the sort; the repaint step then paints that selection\n"
+                 "  --threads: threads the sort may use (default: as many as the machine runs)\n"
                  "  --export: every record, every column in display order; the format by\n"
                  "      OUT's extension (csv or other, txt, html, xml, xls)\n"
                  "  --import: appends FILE's records to the loaded table\n"
                  "  --print: the first N (default 1000) grid pages as a PDF file\n"
-                 "                    [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]\n"
-                 "                    [--report \"P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]\"]\n"
-                 "                    [--replace OLD NEW] [--invert]\n"
                  "  P = display position from 0; OP = 0..7 or = <> in notin > >= < <=\n"
                  "  --delete-every K: deletes every K-th record (selected), then undoes it\n"
                  "  --delete-span N: deletes N contiguous records from the first quarter on, then undoes it\n"
@@ -206,11 +213,11 @@ char parseChar(std::string_view s, bool noneAllowed)
 int parseInt(std::string_view s)
 {
     if (s.empty() || s.size() > 6)
-        usage("bad number in --sort");
+        usage("bad number");
     int v = 0;
     for (char c : s) {
         if (c < '0' || c > '9')
-            usage("bad number in --sort");
+            usage("bad number");
         v = v * 10 + (c - '0');
     }
     return v;
@@ -327,6 +334,13 @@ Options parseOptions(int argc, char** argv)
             o.sortKeys = parseSortKeys(o.sortText);
         } else if (a == "--reverse")
             o.reverse = true;
+        else if (a == "--select-half")
+            o.selectHalf = true;
+        else if (a == "--threads") {
+            o.threads = parseInt(value(i));
+            if (o.threads < 1)
+                usage("--threads wants 1 or more");
+        }
         else if (a == "--save")
             o.saveTo = QString::fromLocal8Bit(value(i));
         else if (a == "--export")
@@ -469,18 +483,25 @@ int main(int argc, char** argv)
 
     // A view as the program shows it: inside a window, shown (offscreen), so
     // the header, selection and painting code run as they do for a user.
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
+    if (opt.threads > 0)
+        setSortThreads(unsigned(opt.threads));
+    const unsigned threads = sortThreads();
+    std::printf("%-20s %u\n", "sort threads", threads);
+
+    const MemoryReading beforeWindow = readMemory();
+    auto* window = new QWidget;
+    auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new CRowvexView(&window);
+    auto* view = new CRowvexView(window);
     installViewCommands(*view);
     SortCommands* sort = view->commands<SortCommands>();
     layout->addWidget(view);
     CRowvexDoc document;
     document.attach(nullptr, view);
     document.setPathName(opt.file);
-    window.resize(1200, 800);
-    window.show();
+    // A fixed size, so that every repaint paints the same cells.
+    window->resize(1200, 800);
+    window->show();
     QApplication::processEvents();
 
     // ---- load ----
@@ -515,6 +536,20 @@ int main(int argc, char** argv)
         printStep("progress window", seconds, "start, " + std::to_string(rows) + " advances, finish");
     }
 
+    // ---- select the second half, as a click and a Shift+click do ----
+    if (opt.selectHalf && view->rowCount() > 1) {
+        const int n = view->rowCount();
+        const double seconds = timed([&] {
+            QAbstractItemModel* m = view->model();
+            view->selectionModel()->setCurrentIndex(m->index(n / 2, 0), QItemSelectionModel::ClearAndSelect |
+                                                                              QItemSelectionModel::Rows);
+            view->selectionModel()->select(QItemSelection(m->index(n / 2, 0), m->index(n - 1, 0)),
+                                           QItemSelectionModel::SelectCurrent | QItemSelectionModel::Rows);
+            view->selectionModel()->setCurrentIndex(m->index(n - 1, 0), QItemSelectionModel::NoUpdate);
+        });
+        printStep("select half", seconds, "selected=" + std::to_string(view->selectedCount()));
+    }
+
     // ---- sort ----
     if (!opt.sortKeys.empty()) {
         SortKeys keys;
@@ -535,6 +570,23 @@ int main(int argc, char** argv)
         const MemoryReading after = readMemory();
         printStep("sort " + opt.sortText + (opt.reverse ? " rev" : ""), seconds,
                   "rows=" + std::to_string(view->rowCount()) + "  " + memoryChange(before, after));
+    }
+
+    // ---- repaint and one scroll step, each a synchronous paint of the window ----
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        view->viewport()->repaint();
+        const auto t1 = std::chrono::steady_clock::now();
+        printStep("repaint", std::chrono::duration<double>(t1 - t0).count(),
+                  "selected=" + std::to_string(view->selectedCount()) + "  " +
+                      std::to_string(view->viewport()->width()) + "x" +
+                      std::to_string(view->viewport()->height()));
+        QScrollBar* bar = view->verticalScrollBar();
+        const auto t2 = std::chrono::steady_clock::now();
+        bar->setValue(bar->value() + bar->pageStep());
+        view->viewport()->repaint();
+        const auto t3 = std::chrono::steady_clock::now();
+        printStep("scroll", std::chrono::duration<double>(t3 - t2).count(), "one page down, painted");
     }
 
     // ---- search steps ----
@@ -802,6 +854,17 @@ int main(int argc, char** argv)
     std::printf("%-20s %9s  table=%s  heap=%s\n", "end", "",
                 againstFile(difference(beforeLoad.resident, end.resident), fileBytes).c_str(),
                 againstFile(difference(beforeLoad.heapInUse, end.heapInUse), fileBytes).c_str());
+
+    // ---- close: the window and its table destroyed, memory given back ----
+    {
+        const double seconds = timed([&] { delete window; });
+        const MemoryReading after = readMemory();
+        // What is left of the heap the table took, against the heap before
+        // the window was made.
+        printStep("close", seconds,
+                  "heap left=" + signedMegabytes(difference(beforeWindow.heapInUse, after.heapInUse)) +
+                      "  resident left=" + signedMegabytes(difference(beforeWindow.resident, after.resident)));
+    }
     Ui::install(nullptr);
     return 0;
 }

@@ -106,50 +106,41 @@ void SortCommands::sortRun()
     const SortKeys d = view_.sortKeys();
     RecordModel* model = view_.recordModel();
 
-    const int n = model->recordCount();
+    const int n = model->tableCount();
     // Rows still pending in a bulk insertion cannot be moved; no sort then.
-    if (n < 2 || n != model->rowCount()) {
-        emit view_.stateChanged();
-        return;
-    }
-    if (model->subsetListed()) {
-        // While the filter hides records the whole table is ordered, so that
-        // the hidden records come back in sorted order too.
-        try {
-            const RecordModel& m = *model;
-            const std::vector<std::uint32_t> order = sortedOrder(
-                std::size_t(m.tableCount()), [&m](std::size_t p) -> const Record& { return m.tableRecord(int(p)); },
-                d);
-            model->permuteTable(order);
-        } catch (const std::bad_alloc&) {
-        }
-        if (view_.focusedRow() >= 0)
-            view_.scrollTo(view_.currentIndex(), QAbstractItemView::EnsureVisible);
+    if (n < 2 || model->recordCount() != model->rowCount()) {
         emit view_.stateChanged();
         return;
     }
 
+    // The whole table is ordered, also the records a filter hides, so that
+    // they come back in sorted order.
     std::vector<std::uint32_t> order;
     try {
         const RecordModel& m = *model;
-        order = sortedOrder(std::size_t(n), [&m](std::size_t r) -> const Record& { return m.record(int(r)); }, d);
+        order = sortedOrder(std::size_t(n), [&m](std::size_t p) -> const Record& { return m.tableRecord(int(p)); },
+                            d);
     } catch (const std::bad_alloc&) {
         // Sorting shows no messages; the table keeps its order.
         emit view_.stateChanged();
         return;
     }
     bool moves = false;
-    for (int r = 0; r < n && !moves; ++r)
-        moves = order[std::size_t(r)] != std::uint32_t(r);
+    for (int p = 0; p < n && !moves; ++p)
+        moves = order[std::size_t(p)] != std::uint32_t(p);
     // The selection is a mark on each record and the focus a persistent
     // index: both move with their records.
     if (moves) {
         try {
-            model->permute(order);
+            model->permuteTable(order);
         } catch (const std::bad_alloc&) {
             emit view_.stateChanged();
             return;
         }
+        // The records are laid out again in their new order, so that a save
+        // (or the next sort) reads memory front to back. Without the memory
+        // for it the table simply stays as it is.
+        model->compact();
     }
 
     const int focus = view_.focusedRow();

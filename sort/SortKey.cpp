@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 // sortedOrder turns every key field, once per sort, into a compact key (the
 // rank of a text, the float of a number, the integers of a date or time)
@@ -18,6 +19,8 @@
 // would not.
 
 namespace {
+
+unsigned threadSetting = 0; // 0: the machine's count
 
 std::string_view fieldOf(const Record& r, short column) noexcept
 {
@@ -375,6 +378,19 @@ std::vector<std::uint32_t> buildOrder(std::size_t count, const RecordAt& recordA
 }
 
 } // namespace
+
+void setSortThreads(unsigned threads)
+{
+    threadSetting = threads;
+}
+
+unsigned sortThreads()
+{
+    if (threadSetting > 0)
+        return threadSetting;
+    const unsigned hw = std::thread::hardware_concurrency();
+    return hw > 0 ? hw : 1;
+}
 
 int compareRecords(const Record& a, const Record& b, const SortKeys& d) noexcept
 {

@@ -11,6 +11,11 @@
 #include <span>
 #include <vector>
 
+// Threads a sort may use: by default as many as the machine runs at once;
+// 1 sorts on the calling thread only. The order never depends on it.
+void setSortThreads(unsigned threads);
+unsigned sortThreads();
+
 // Negative, zero or positive as a orders before, equal to or after b. Keys are
 // compared in turn up to the first one whose column is -1; a column the
 // record does not have reads as the empty field.

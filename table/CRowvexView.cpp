@@ -275,7 +275,7 @@ int CRowvexView::insertRecord(int row, const std::vector<std::string_view>& fiel
 {
     Record record;
     try {
-        record = Record(fields);
+        record = model_->buildRecord(fields);
     } catch (const std::bad_alloc&) {
         showMessage(Strings::text(Strings::MemoryError) + u' '
                     + Strings::format(Strings::text(Strings::RecordDNotAdded), {QString::number(row)}));

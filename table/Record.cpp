@@ -18,9 +18,11 @@ std::size_t widthFor(std::size_t total) noexcept
 }
 } // namespace
 
-void Record::Free::operator()(unsigned char* p) const noexcept
+void Record::release() noexcept
 {
-    std::free(p);
+    if (bits_ && !(bits_ & ArenaBit))
+        std::free(reinterpret_cast<void*>(bits_));
+    bits_ = 0;
 }
 
 Record::Record(const std::vector<std::string>& fields)
@@ -41,13 +43,13 @@ Record::Record(const std::string_view* fields, std::size_t count)
 
 Record::Record(const Record& other)
 {
-    if (other.block_) {
+    if (other.bits_) {
         const std::size_t n = other.blockSize();
         auto* p = static_cast<unsigned char*>(std::malloc(n));
         if (!p)
             throw std::bad_alloc();
-        std::memcpy(p, other.block_.get(), n);
-        block_.reset(p);
+        std::memcpy(p, other.block(), n);
+        bits_ = reinterpret_cast<std::uintptr_t>(p);
     }
 }
 
@@ -60,7 +62,7 @@ Record& Record::operator=(const Record& other)
     return *this;
 }
 
-void Record::build(const std::string_view* fields, std::size_t count)
+std::size_t recordBlockSize(const std::string_view* fields, std::size_t count)
 {
     if (count > 0xFFFF)
         throw std::length_error("too many fields");
@@ -69,32 +71,63 @@ void Record::build(const std::string_view* fields, std::size_t count)
         total += fields[i].size();
     if (total > 0xFFFFFFFFu)
         throw std::length_error("record too long");
+    return headerSize + count * widthFor(total) + total;
+}
+
+namespace {
+template <std::size_t W>
+void writeFields(unsigned char* offsets, const std::string_view* fields, std::size_t count) noexcept
+{
+    unsigned char* data = offsets + count * W;
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t len = fields[i].size();
+        if (len)
+            std::memcpy(data + end, fields[i].data(), len);
+        end += len;
+        const auto v = static_cast<std::uint32_t>(end);
+        unsigned char* o = offsets + i * W;
+        o[0] = static_cast<unsigned char>(v);
+        if constexpr (W >= 2)
+            o[1] = static_cast<unsigned char>(v >> 8);
+        if constexpr (W == 4) {
+            o[2] = static_cast<unsigned char>(v >> 16);
+            o[3] = static_cast<unsigned char>(v >> 24);
+        }
+    }
+}
+} // namespace
+
+void writeRecordBlock(unsigned char* p, const std::string_view* fields, std::size_t count) noexcept
+{
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        total += fields[i].size();
     const std::size_t w = widthFor(total);
-    const std::size_t bytes = headerSize + count * w + total;
-    auto* p = static_cast<unsigned char*>(std::malloc(bytes));
-    if (!p)
-        throw std::bad_alloc();
     p[0] = static_cast<unsigned char>(w);
     p[1] = static_cast<unsigned char>(count & 0xFF);
     p[2] = static_cast<unsigned char>(count >> 8);
-    unsigned char* offsets = p + headerSize;
-    unsigned char* data = offsets + count * w;
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!fields[i].empty())
-            std::memcpy(data + end, fields[i].data(), fields[i].size());
-        end += fields[i].size();
-        const auto v = static_cast<std::uint32_t>(end);
-        for (std::size_t b = 0; b < w; ++b)
-            offsets[i * w + b] = static_cast<unsigned char>(v >> (8 * b));
+    switch (w) {
+    case 1: writeFields<1>(p + headerSize, fields, count); break;
+    case 2: writeFields<2>(p + headerSize, fields, count); break;
+    default: writeFields<4>(p + headerSize, fields, count); break;
     }
-    block_.reset(p);
+}
+
+void Record::build(const std::string_view* fields, std::size_t count)
+{
+    const std::size_t bytes = recordBlockSize(fields, count);
+    auto* p = static_cast<unsigned char*>(std::malloc(bytes));
+    if (!p)
+        throw std::bad_alloc();
+    writeRecordBlock(p, fields, count);
+    bits_ = reinterpret_cast<std::uintptr_t>(p);
 }
 
 std::size_t Record::blockSize() const noexcept
 {
     const std::size_t n = size();
-    if (!block_)
+    if (!bits_)
         return 0;
     return headerSize + n * width() + (n ? endOffset(n - 1) : 0);
 }

@@ -11,7 +11,15 @@
 // Layout of the block: [width byte][count: 2 bytes][count end offsets of `width`
 // bytes each][field bytes]. The offset width (1, 2 or 4) is the smallest that
 // holds the total field length, so a typical 100-byte record of 10 fields costs
-// 113 bytes plus the allocator's header. Fields may contain any byte, NUL included.
+// 113 bytes. Fields may contain any byte, NUL included.
+//
+// A block lives either on the heap, owned by its record, or in a table's
+// RecordArena, which owns it (the record then frees nothing; the arena frees
+// its chunks at once). Either kind reads and edits the same way; an edit or a
+// copy always makes a heap block. An arena record must not outlive its table:
+// whatever takes records out of a table for keeps gets heap copies.
+class RecordArena;
+
 class Record {
 public:
     Record() = default;
@@ -21,17 +29,33 @@ public:
     explicit Record(const std::vector<std::string_view>& fields);
     Record(const std::string_view* fields, std::size_t count);
 
-    Record(Record&&) noexcept = default;
-    Record& operator=(Record&&) noexcept = default;
+    Record(Record&& other) noexcept
+        : bits_(other.bits_)
+    {
+        other.bits_ = 0;
+    }
+    Record& operator=(Record&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            bits_ = other.bits_;
+            other.bits_ = 0;
+        }
+        return *this;
+    }
     Record(const Record& other);
     Record& operator=(const Record& other);
+    ~Record() { release(); }
 
     // Number of fields; 0 for an empty (default) record.
     std::size_t size() const noexcept
     {
-        return block_ ? (std::size_t(block_[1]) | (std::size_t(block_[2]) << 8)) : 0;
+        const unsigned char* b = block();
+        return b ? (std::size_t(b[1]) | (std::size_t(b[2]) << 8)) : 0;
     }
-    bool isNull() const noexcept { return !block_; }
+    bool isNull() const noexcept { return bits_ == 0; }
+    // The block lies in an arena (see above).
+    bool inArena() const noexcept { return (bits_ & ArenaBit) != 0; }
     // Field i as a view into the block; valid while the record lives and is not
     // changed. An index at or past size() gives an empty view.
     std::string_view field(std::size_t i) const noexcept
@@ -41,7 +65,7 @@ public:
             return {};
         const std::size_t begin = i == 0 ? 0 : endOffset(i - 1);
         const std::size_t end = endOffset(i);
-        const auto* data = reinterpret_cast<const char*>(block_.get() + 3 + n * width());
+        const auto* data = reinterpret_cast<const char*>(block() + 3 + n * width());
         return std::string_view(data + begin, end - begin);
     }
     std::string_view operator[](std::size_t i) const noexcept { return field(i); }
@@ -59,7 +83,7 @@ public:
     void prefetch() const noexcept
     {
 #if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(block_.get());
+        __builtin_prefetch(block());
 #endif
     }
 
@@ -67,14 +91,19 @@ public:
     std::size_t blockSize() const noexcept;
 
 private:
-    struct Free {
-        void operator()(unsigned char* p) const noexcept;
-    };
+    friend class RecordArena;
+    static constexpr std::uintptr_t ArenaBit = 1;
+
+    const unsigned char* block() const noexcept
+    {
+        return reinterpret_cast<const unsigned char*>(bits_ & ~ArenaBit);
+    }
+    void release() noexcept;
     void build(const std::string_view* fields, std::size_t count);
     std::size_t endOffset(std::size_t i) const noexcept
     {
         const std::size_t w = width();
-        const unsigned char* o = block_.get() + 3 + i * w;
+        const unsigned char* o = block() + 3 + i * w;
         switch (w) {
         case 1: return o[0];
         case 2: return std::size_t(o[0]) | (std::size_t(o[1]) << 8);
@@ -83,6 +112,18 @@ private:
                 | (std::size_t(o[3]) << 24);
         }
     }
-    std::size_t width() const noexcept { return block_ ? block_[0] : 0; }
-    std::unique_ptr<unsigned char[], Free> block_;
+    std::size_t width() const noexcept
+    {
+        const unsigned char* b = block();
+        return b ? b[0] : 0;
+    }
+    // The block's address; the low bit marks an arena block (blocks are at
+    // least two-byte aligned).
+    std::uintptr_t bits_ = 0;
 };
+
+// Writes a record block for the fields into dst, which holds at least
+// recordBlockSize(fields, count) bytes. Throws std::length_error for more
+// than 65535 fields or 4 GB of field bytes.
+std::size_t recordBlockSize(const std::string_view* fields, std::size_t count);
+void writeRecordBlock(unsigned char* dst, const std::string_view* fields, std::size_t count) noexcept;

@@ -83,13 +83,23 @@ void RecordModel::setTitle(int column, std::string title)
 
 // ---- slots ----
 
+void RecordModel::replaceInSlot(std::uint32_t slot, Record&& record)
+{
+    Record& r = slots_[slot];
+    if (r.inArena())
+        arenaLive_ -= r.blockSize();
+    if (record.inArena())
+        arenaLive_ += record.blockSize();
+    r = std::move(record);
+}
+
 std::uint32_t RecordModel::newSlot(Record&& record)
 {
     if (slotOfId_.empty())
         slotOfId_.push_back(NoSlot); // id 0 is no record
     if (!free_.empty()) {
         const std::uint32_t s = free_.back();
-        slots_[s] = std::move(record);
+        replaceInSlot(s, std::move(record));
         marks_[s] = 0;
         free_.pop_back();
         slotIds_[s] = RecordId(slotOfId_.size());
@@ -101,6 +111,7 @@ std::uint32_t RecordModel::newSlot(Record&& record)
     // Both grow together; a failure in the second leaves the first one a
     // spare slot, never a half-made record.
     marks_.push_back(0);
+    const std::size_t bytes = record.inArena() ? record.blockSize() : 0;
     try {
         slotIds_.push_back(RecordId(slotOfId_.size()));
         slots_.push_back(std::move(record));
@@ -110,6 +121,7 @@ std::uint32_t RecordModel::newSlot(Record&& record)
             slotIds_.pop_back();
         throw;
     }
+    arenaLive_ += bytes;
     const auto s = std::uint32_t(slots_.size() - 1);
     slotOfId_.push_back(s);
     return s;
@@ -119,7 +131,7 @@ void RecordModel::freeSlot(std::uint32_t slot)
 {
     slotOfId_[slotIds_[slot]] = NoSlot;
     slotIds_[slot] = NoRecord;
-    slots_[slot] = Record();
+    replaceInSlot(slot, Record());
     if (marks_[slot]) {
         marks_[slot] = 0;
         --markedCount_;
@@ -200,6 +212,8 @@ void RecordModel::clearAll()
     beginResetModel();
     slots_.clear();
     slots_.shrink_to_fit();
+    arena_.clear();
+    arenaLive_ = 0;
     marks_.clear();
     marks_.shrink_to_fit();
     slotIds_.clear();
@@ -413,8 +427,10 @@ std::vector<Record> RecordModel::removeCleanRows(const std::vector<int>& gone, b
     const auto release = [&](int first, int last, std::size_t at) {
         for (int r = first; r <= last; ++r) {
             const std::uint32_t s = listedRows[std::size_t(r)];
-            if (keep)
-                taken[at++] = std::move(slots_[s]);
+            if (keep) {
+                // Taken for keeps: it must not point into the arena.
+                taken[at++] = slots_[s].inArena() ? Record(slots_[s]) : std::move(slots_[s]);
+            }
             freeSlot(s);
         }
     };
@@ -468,7 +484,7 @@ void RecordModel::setRecord(int row, Record&& record)
 {
     if (row < 0 || row >= recordCount())
         return;
-    this->record(row) = std::move(record);
+    replaceInSlot(slotOf(row), std::move(record));
     recordChanged(row);
 }
 
@@ -476,7 +492,17 @@ void RecordModel::setField(int row, int column, std::string_view value)
 {
     if (row < 0 || row >= recordCount())
         return;
-    record(row).setField(std::size_t(column), value);
+    const Record& old = record(row);
+    const std::size_t n = old.size();
+    if (column < 0 || std::size_t(column) >= n)
+        return;
+    // value may point into this record or elsewhere in the arena: the new
+    // record is built before anything is freed or moved.
+    std::vector<std::string_view> fields(n);
+    for (std::size_t i = 0; i < n; ++i)
+        fields[i] = i == std::size_t(column) ? value : old.field(i);
+    Record rebuilt = arena_.build(fields);
+    replaceInSlot(slotOf(row), std::move(rebuilt));
     recordChanged(row);
 }
 
@@ -614,6 +640,65 @@ std::vector<int> RecordModel::markedRows() const
         if (marks_[listedRows[r]])
             out.push_back(int(r));
     return out;
+}
+
+bool RecordModel::compact()
+{
+    flushPending();
+    const std::size_t n = order_.size();
+    RecordArena fresh;
+    std::vector<Record> records;
+    std::vector<unsigned char> marks;
+    std::vector<RecordId> ids;
+    std::vector<std::uint32_t> newSlotOf;
+    try {
+        records.reserve(n);
+        marks.reserve(n);
+        ids.reserve(n);
+        if (subset_)
+            newSlotOf.assign(slots_.size(), 0);
+        constexpr std::size_t ahead = 8;
+        for (std::size_t p = 0; p < n; ++p) {
+            if (p + ahead < n)
+                slots_[order_[p + ahead]].prefetch();
+            const std::uint32_t s = order_[p];
+            records.push_back(fresh.copy(slots_[s]));
+            marks.push_back(marks_[s]);
+            ids.push_back(slotIds_[s]);
+            if (subset_)
+                newSlotOf[s] = std::uint32_t(p);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // Slot numbers are row-independent: rows, persistent indexes and marks
+    // stay as they are.
+    for (std::size_t p = 0; p < n; ++p)
+        order_[p] = std::uint32_t(p);
+    if (subset_)
+        for (std::uint32_t& s : listed_)
+            s = newSlotOf[s];
+    slots_.swap(records);
+    marks_.swap(marks);
+    // Identities stay with their records.
+    slotIds_.swap(ids);
+    for (std::size_t p = 0; p < n; ++p)
+        if (slotIds_[p] != NoRecord)
+            slotOfId_[slotIds_[p]] = std::uint32_t(p);
+    records.clear(); // the old records first, then the arena they pointed into
+    arena_ = std::move(fresh);
+    arenaLive_ = arena_.bytesUsed();
+    free_.clear();
+    free_.shrink_to_fit();
+    emit slotsRenumbered();
+    return true;
+}
+
+void RecordModel::compactIfWasteful()
+{
+    const std::size_t waste = arenaWaste();
+    if (waste > arenaLive_ / 2 && waste > (std::size_t(1) << 20))
+        compact();
 }
 
 std::size_t RecordModel::payloadBytes() const

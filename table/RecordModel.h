@@ -19,11 +19,17 @@
 // Editing a record in place through record(row) is allowed; tell the model
 // with recordChanged/recordsChanged (or use setRecord/setField).
 //
+// Records built by the model (buildRecord, setField) live in its RecordArena;
+// a sort, or compactIfWasteful() at a safe point, lays them out again in table
+// order (field views taken before then become invalid). Records handed out
+// for keeps (takeRows) are heap copies.
+//
 // Each record also carries a selected mark, kept here so that it follows its
 // record through sorting, moving and filtering at no cost; the view's
 // selection model (RecordSelectionModel) is built on it.
 
 #include "table/Record.h"
+#include "table/RecordArena.h"
 #include "table/TextCodec.h"
 
 #include <QAbstractTableModel>
@@ -52,8 +58,8 @@ public:
     int recordCount() const { return int(rows().size()); }
     const Record& record(int row) const { return slots_[rows()[std::size_t(row)]]; }
     Record& record(int row) { return slots_[rows()[std::size_t(row)]]; }
-    // The store slot of a row: stable while the record lives (a sort's
-    // compaction renumbers slots, announced by slotsRenumbered).
+    // The store slot of a row: stable while the record lives (a compaction
+    // renumbers slots, announced by slotsRenumbered).
     std::uint32_t slotOf(int row) const { return rows()[std::size_t(row)]; }
     const Record& recordInSlot(std::uint32_t slot) const { return slots_[slot]; }
 
@@ -67,6 +73,10 @@ public:
     const std::vector<std::string>& titles() const { return titles_; }
     const std::string& title(int column) const { return titles_[std::size_t(column)]; }
     void setTitle(int column, std::string title);
+
+    // A record of the fields in the table's arena, for insertRecord.
+    // Throws std::bad_alloc or std::length_error.
+    Record buildRecord(const std::vector<std::string_view>& fields) { return arena_.build(fields); }
 
     // Inserts at row (row >= count appends). Outside a bulk insertion the view
     // is told at once; inside one, appended rows wait until endBulkInsert.
@@ -164,10 +174,22 @@ public:
     // contiguous span when the spans are few, else one layout change.
     void putRecords(const std::vector<int>& rows, std::vector<TakenRecord>&& records);
 
+    // Lays every record out again in table order in a fresh arena; slots are
+    // renumbered to table positions. False (and nothing changed) when memory
+    // runs out. Field views into the records become invalid.
+    bool compact();
+    // Compacts when edits or removals left more dead bytes in the arena than
+    // half the live ones.
+    void compactIfWasteful();
+    // Dead bytes in the arena (edited or removed records).
+    std::size_t arenaWaste() const { return arena_.bytesUsed() - arenaLive_; }
+
 signals:
     // A removal, insertion or listing change is about to move rows: the
     // selection model settles its pending range on the rows as they stand.
     void rowsAboutToMove();
+    // A compaction gave every record a new slot.
+    void slotsRenumbered();
 
 private:
     const std::vector<std::uint32_t>& rows() const { return subset_ ? listed_ : order_; }
@@ -175,6 +197,8 @@ private:
     void flushPending();
     std::uint32_t newSlot(Record&& record);
     void freeSlot(std::uint32_t slot);
+    // Puts a record into a slot, keeping the arena's accounting.
+    void replaceInSlot(std::uint32_t slot, Record&& record);
     // Normalises a row list: sorted, unique, in range.
     std::vector<int> cleanRows(std::vector<int> rows) const;
     std::vector<Record> removeCleanRows(const std::vector<int>& rows, bool keep);
@@ -182,6 +206,9 @@ private:
     std::size_t positionOf(std::uint32_t slot) const;
     void changeListing(std::vector<std::uint32_t> listed, bool subset);
 
+    // Before slots_: its chunks must outlive the records pointing into them.
+    RecordArena arena_;
+    std::size_t arenaLive_ = 0; // bytes of arena records still in slots
     std::vector<Record> slots_;
     std::vector<unsigned char> marks_; // by slot
     std::vector<std::uint32_t> free_;  // unused slots

@@ -1,7 +1,13 @@
 // The record model's row index and bulk changes, always with Qt's model
 // tester attached: every notification must agree with the rows it describes.
 
+#include "support/ScriptedUi.h"
+#include "table/CRowvexView.h"
+#include "table/RecordArena.h"
 #include "table/RecordModel.h"
+
+#include <QBuffer>
+#include <random>
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
@@ -64,6 +70,10 @@ private slots:
     void permuteKeepsPersistentIndexesAndMarks();
     void subsetKeepsTableOrder();
     void freedSlotsAreReused();
+    void arenaRecordsHoldAnyBytes();
+    void compactionKeepsEverything();
+    void takenRecordsOutliveTheTable();
+    void editedSortedSavedRoundTrip();
 };
 
 void TestRecordModel::removeSpans_data()
@@ -266,6 +276,117 @@ void TestRecordModel::freedSlotsAreReused()
     QCOMPARE(listed(f.model), QStringLiteral("new 0 2 3"));
     QVERIFY(!f.model.isMarked(0));
     QVERIFY(f.model.payloadBytes() > 0);
+}
+
+void TestRecordModel::arenaRecordsHoldAnyBytes()
+{
+    RecordArena arena;
+    std::mt19937 rng(7);
+    std::vector<std::vector<std::string>> kept;
+    std::vector<Record> records;
+    // Sizes across the offset widths, a record bigger than a chunk's quarter,
+    // and every byte value, NUL included.
+    for (std::size_t len : {std::size_t(0), std::size_t(1), std::size_t(60), std::size_t(300), std::size_t(70000),
+                            RecordArena::ChunkBytes / 2, std::size_t(5)}) {
+        std::vector<std::string> fields(3);
+        for (std::string& f : fields) {
+            f.resize(len);
+            for (char& c : f)
+                c = char(rng() & 0xFF);
+        }
+        records.push_back(arena.build(std::vector<std::string_view>(fields.begin(), fields.end())));
+        kept.push_back(fields);
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        QVERIFY(records[i].inArena());
+        QCOMPARE(records[i].fields(), kept[i]);
+        // A copy leaves the arena; editing it leaves the original alone.
+        Record copy = records[i];
+        QVERIFY(!copy.inArena());
+        copy.setField(0, "changed");
+        QCOMPARE(records[i].fields(), kept[i]);
+        QCOMPARE(arena.copy(records[i]).fields(), kept[i]);
+    }
+    QVERIFY(arena.bytesHeld() >= arena.bytesUsed());
+}
+
+void TestRecordModel::compactionKeepsEverything()
+{
+    Fixture f(300);
+    f.model.setMarked(10, 19, true);
+    for (int r = 0; r < 300; r += 3)
+        f.model.setField(r, 1, "edited " + std::to_string(r)); // old bytes stay behind as waste
+    f.model.removeRows({0, 1, 2, 150});
+    QVERIFY(f.model.arenaWaste() > 0);
+    std::vector<bool> keep(std::size_t(f.model.tableCount()), true);
+    keep[5] = keep[6] = false;
+    f.model.listSubset(keep);
+    QPersistentModelIndex focus(f.model.index(40, 1));
+    const QString before = listed(f.model);
+    const QString wholeTable = table(f.model);
+    const std::vector<int> marked = f.model.markedRows();
+    const std::string field = std::string(f.model.record(40).field(1));
+    QSignalSpy renumbered(&f.model, &RecordModel::slotsRenumbered);
+
+    QVERIFY(f.model.compact());
+    QCOMPARE(renumbered.size(), 1);
+    QCOMPARE(f.model.arenaWaste(), std::size_t(0));
+    QCOMPARE(listed(f.model), before);
+    QCOMPARE(table(f.model), wholeTable);
+    QCOMPARE(f.model.markedRows(), marked);
+    QCOMPARE(focus.row(), 40);
+    QCOMPARE(f.model.record(40).field(1), field);
+    // Slots now follow table order, so reading in table order walks memory forwards.
+    for (int p = 1; p < f.model.tableCount(); ++p)
+        QVERIFY(f.model.tableRecord(p - 1).field(0).data() < f.model.tableRecord(p).field(0).data());
+    f.model.listAll();
+    QCOMPARE(table(f.model), wholeTable);
+}
+
+void TestRecordModel::takenRecordsOutliveTheTable()
+{
+    std::vector<Record> taken;
+    {
+        RecordModel model;
+        model.setColumns({"A"});
+        for (int i = 0; i < 5; ++i)
+            model.insertRecord(i, model.buildRecord({std::to_string(i)}));
+        QVERIFY(model.record(0).inArena());
+        taken = model.takeRows({1, 3});
+        model.clearAll();
+    }
+    QCOMPARE(taken.size(), std::size_t(2));
+    QCOMPARE(taken[0].field(0), std::string_view("1"));
+    QCOMPARE(taken[1].field(0), std::string_view("3"));
+}
+
+void TestRecordModel::editedSortedSavedRoundTrip()
+{
+    ScriptedUi ui;
+    CRowvexView v;
+    v.createColumns({"Key", "Data"});
+    const std::string odd("\0\xff\xfe\x80 ;-", 8);
+    const int n = 400;
+    for (int i = 0; i < n; ++i)
+        v.insertRecord(i, std::vector<std::string>{std::to_string((i * 37) % n), odd + std::to_string(i)});
+    for (int r = 0; r < n; r += 2)
+        v.recordModel()->setField(r, 1, odd + "edited" + std::to_string(r));
+    v.sortKeyType[0] = 3;
+    v.sortByColumn(CRowvexView::SortChange::Single, 0, 3, 1);
+    QCOMPARE(v.recordModel()->arenaWaste(), std::size_t(0)); // the sort laid the records out anew
+
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QCOMPARE(v.writeFile(out), 0);
+    QByteArray expected = "Key;Data\r\n";
+    for (int key = 0; key < n; ++key) {
+        int i = 0;
+        while ((i * 37) % n != key)
+            ++i;
+        const std::string data = odd + (i % 2 == 0 ? "edited" : "") + std::to_string(i);
+        expected += QByteArray::fromStdString(std::to_string(key) + ";" + data + "\r\n");
+    }
+    QCOMPARE(out.data(), expected);
 }
 
 QTEST_MAIN(TestRecordModel)

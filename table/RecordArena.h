@@ -1,0 +1,48 @@
+#pragma once
+// Where a table's records live: large chunks that records are cut from one
+// after another. Loading a million records costs a few dozen allocations
+// instead of a million, records read in table order lie side by side, and a
+// closing table frees its chunks instead of every record.
+
+#include "table/Record.h"
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+class RecordArena {
+public:
+    static constexpr std::size_t ChunkBytes = std::size_t(4) << 20;
+
+    RecordArena() = default;
+    ~RecordArena();
+    RecordArena(const RecordArena&) = delete;
+    RecordArena& operator=(const RecordArena&) = delete;
+    RecordArena(RecordArena&& other) noexcept;
+    RecordArena& operator=(RecordArena&& other) noexcept;
+
+    // A record of the fields, in the arena. Throws std::bad_alloc, or
+    // std::length_error for a record no block can hold.
+    Record build(const std::string_view* fields, std::size_t count);
+    Record build(const std::vector<std::string_view>& fields) { return build(fields.data(), fields.size()); }
+    // A copy of the record in the arena.
+    Record copy(const Record& record);
+
+    // Frees every chunk. Records still pointing into them must be gone (or
+    // never be read again).
+    void clear() noexcept;
+
+    // Bytes handed out to records, and bytes the chunks hold.
+    std::size_t bytesUsed() const noexcept { return used_; }
+    std::size_t bytesHeld() const noexcept { return held_; }
+
+private:
+    unsigned char* allocate(std::size_t bytes);
+    static Record adopt(unsigned char* block) noexcept;
+
+    std::vector<unsigned char*> chunks_;
+    unsigned char* next_ = nullptr;
+    unsigned char* end_ = nullptr;
+    std::size_t used_ = 0;
+    std::size_t held_ = 0;
+};
