@@ -326,6 +326,7 @@ void TestRecordModel::compactionKeepsEverything()
     const QString wholeTable = table(f.model);
     const std::vector<int> marked = f.model.markedRows();
     const std::string field = std::string(f.model.record(40).field(1));
+    const RecordModel::RecordId id = f.model.idAt(40);
     QSignalSpy renumbered(&f.model, &RecordModel::slotsRenumbered);
 
     QVERIFY(f.model.compact());
@@ -336,6 +337,9 @@ void TestRecordModel::compactionKeepsEverything()
     QCOMPARE(f.model.markedRows(), marked);
     QCOMPARE(focus.row(), 40);
     QCOMPARE(f.model.record(40).field(1), field);
+    QCOMPARE(f.model.idAt(40), id);
+    QCOMPARE(f.model.rowOf(id), 40);
+    QCOMPARE(f.model.recordById(id)->field(1), field);
     // Slots now follow table order, so reading in table order walks memory forwards.
     for (int p = 1; p < f.model.tableCount(); ++p)
         QVERIFY(f.model.tableRecord(p - 1).field(0).data() < f.model.tableRecord(p).field(0).data());
