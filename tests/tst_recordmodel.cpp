@@ -2,6 +2,8 @@
 // tester attached: every notification must agree with the rows it describes.
 
 #include "support/ScriptedUi.h"
+#include "doc/ViewCommands.h"
+#include "sort/SortCommands.h"
 #include "table/CRowvexView.h"
 #include "table/RecordArena.h"
 #include "table/RecordModel.h"
@@ -375,8 +377,8 @@ void TestRecordModel::editedSortedSavedRoundTrip()
         v.insertRecord(i, std::vector<std::string>{std::to_string((i * 37) % n), odd + std::to_string(i)});
     for (int r = 0; r < n; r += 2)
         v.recordModel()->setField(r, 1, odd + "edited" + std::to_string(r));
-    v.sortKeyType[0] = 3;
-    v.sortByColumn(CRowvexView::SortChange::Single, 0, 3, 1);
+    installViewCommands(v);
+    v.commands<SortCommands>()->sortByColumn(SortCommands::SortChange::Single, 0, 3, 1); // numbers
     QCOMPARE(v.recordModel()->arenaWaste(), std::size_t(0)); // the sort laid the records out anew
 
     QBuffer out;
