@@ -152,9 +152,11 @@ bool ReplaceCommands::replaceRun(int column)
             if (!changedHere)
                 continue;
             Record& slot = model.record(row);
-            // Without a copy the record's own block becomes the undo state.
+            // Without a copy the record's own block becomes the undo state,
+            // unless it lies in the table's arena, which a later sort lays out
+            // anew: the undo state must outlive it.
             if (!copied)
-                before = std::move(slot);
+                before = slot.inArena() ? Record(slot) : std::move(slot);
             const Record& source = copied ? slot : before;
             for (int c = 0; c < columns; ++c)
                 fields[std::size_t(c)] = isReplaced[std::size_t(c)] ? std::string_view(replaced[std::size_t(c)])
