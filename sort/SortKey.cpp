@@ -22,6 +22,72 @@ namespace {
 
 unsigned threadSetting = 0; // 0: the machine's count
 
+unsigned threadsFor(std::size_t n)
+{
+    // Below this a thread costs more than it saves.
+    constexpr std::size_t perThread = 1 << 15;
+    const unsigned want = sortThreads();
+    const std::size_t most = n / perThread;
+    return unsigned(std::max<std::size_t>(1, std::min<std::size_t>(want, most)));
+}
+
+// Sorts [first, first + n) with cmp on up to `threads` threads: each sorts a
+// contiguous part, then neighbouring parts are merged, taking from the left
+// part on ties. With a consistent order this is exactly what one
+// std::stable_sort (or, for an order without ties, std::sort) gives.
+template <typename T, typename Cmp>
+void parallelSort(T* first, std::size_t n, Cmp cmp, bool stable, unsigned threads)
+{
+    if (threads <= 1 || n < 2) {
+        if (stable)
+            std::stable_sort(first, first + n, cmp);
+        else
+            std::sort(first, first + n, cmp);
+        return;
+    }
+    std::vector<std::size_t> bounds(threads + 1);
+    for (unsigned t = 0; t <= threads; ++t)
+        bounds[t] = n * t / threads;
+    {
+        std::vector<std::thread> pool;
+        pool.reserve(threads - 1);
+        const auto part = [&](unsigned t) {
+            T* b = first + bounds[t];
+            T* e = first + bounds[t + 1];
+            if (stable)
+                std::stable_sort(b, e, cmp);
+            else
+                std::sort(b, e, cmp);
+        };
+        for (unsigned t = 1; t < threads; ++t)
+            pool.emplace_back(part, t);
+        part(0);
+        for (std::thread& th : pool)
+            th.join();
+    }
+    std::vector<T> buffer(n);
+    T* from = first;
+    T* to = buffer.data();
+    while (bounds.size() > 2) {
+        std::vector<std::size_t> merged;
+        std::vector<std::thread> pool;
+        for (std::size_t i = 0; i + 1 < bounds.size(); i += 2) {
+            const std::size_t b = bounds[i];
+            const std::size_t m = bounds[i + 1];
+            const std::size_t e = i + 2 < bounds.size() ? bounds[i + 2] : m;
+            merged.push_back(b);
+            pool.emplace_back([=] { std::merge(from + b, from + m, from + m, from + e, to + b, cmp); });
+        }
+        merged.push_back(n);
+        for (std::thread& th : pool)
+            th.join();
+        bounds.swap(merged);
+        std::swap(from, to);
+    }
+    if (from != first)
+        std::copy(from, from + n, first);
+}
+
 std::string_view fieldOf(const Record& r, short column) noexcept
 {
     return column < 0 ? std::string_view() : r.field(static_cast<std::size_t>(column));
@@ -109,8 +175,11 @@ struct Slot {
     std::uint32_t startsClass; // 1 where a new class of equal texts begins
 };
 
+// Ranks of the texts; with `order`, also the rows in text order, equal
+// texts by row: the whole stable order of a single text key.
 template <bool Fold>
-std::vector<std::uint32_t> textRanks(const std::vector<std::string_view>& text)
+std::vector<std::uint32_t> textRanks(const std::vector<std::string_view>& text,
+                                     std::vector<std::uint32_t>* order = nullptr)
 {
     const std::size_t n = text.size();
     std::vector<Slot> slots(n);
@@ -121,11 +190,19 @@ std::vector<std::uint32_t> textRanks(const std::vector<std::string_view>& text)
         std::size_t begin, end;
     };
     std::vector<Group> current, next;
-    const auto byChunk = [](const Slot& a, const Slot& b) { return a.chunk < b.chunk; };
+    // Rows break ties, so that every class of equal texts ends in row order.
+    const auto byChunk = [](const Slot& a, const Slot& b) {
+        return a.chunk < b.chunk || (a.chunk == b.chunk && a.row < b.row);
+    };
+    bool firstSplit = true;
     // Sorts [begin, end) by the chunks in place, marks where classes begin
     // and queues the runs of equal full chunks, which need the next round.
     const auto split = [&](std::size_t begin, std::size_t end) {
-        std::sort(slots.begin() + std::ptrdiff_t(begin), slots.begin() + std::ptrdiff_t(end), byChunk);
+        if (firstSplit)
+            parallelSort(slots.data() + begin, end - begin, byChunk, false, threadsFor(end - begin));
+        else
+            std::sort(slots.begin() + std::ptrdiff_t(begin), slots.begin() + std::ptrdiff_t(end), byChunk);
+        firstSplit = false;
         slots[begin].startsClass = 1; // a group always begins a class
         std::size_t run = begin;
         for (std::size_t i = begin + 1; i <= end; ++i) {
@@ -185,6 +262,11 @@ std::vector<std::uint32_t> textRanks(const std::vector<std::string_view>& text)
         r += slots[i].startsClass;
         rank[slots[i].row] = r;
     }
+    if (order) {
+        order->resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            (*order)[i] = slots[i].row;
+    }
     return rank;
 }
 
@@ -240,6 +322,9 @@ struct KeyData {
     // ranks when zeros are common enough to pay for ranking.
     std::vector<std::string_view> text;
     std::vector<std::uint32_t> generalRank;
+    // A zero among the numbers: its pairs compare as text, and the order is
+    // then not consistent.
+    bool hasZero = false;
 
     int numberFallback(std::uint32_t a, std::uint32_t b) const noexcept
     {
@@ -297,13 +382,15 @@ struct ItemLess {
     }
 };
 
+// threads > 1 only where the comparison is a consistent order: the stable
+// order is then the same whichever way it is reached.
 template <bool IsNumber>
-void sortItems(std::vector<Item>& items, const Plan& plan, bool reversed)
+void sortItems(std::vector<Item>& items, const Plan& plan, bool reversed, unsigned threads)
 {
     if (reversed)
-        std::stable_sort(items.begin(), items.end(), ItemLess<IsNumber, true>{&plan});
+        parallelSort(items.data(), items.size(), ItemLess<IsNumber, true>{&plan}, true, threads);
     else
-        std::stable_sort(items.begin(), items.end(), ItemLess<IsNumber, false>{&plan});
+        parallelSort(items.data(), items.size(), ItemLess<IsNumber, false>{&plan}, true, threads);
 }
 
 template <typename RecordAt>
@@ -331,6 +418,7 @@ void fillKey(KeyData& data, std::size_t count, const RecordAt& recordAt, short c
         data.keys[i] = numberKey(text[i]);
         zeros += data.keys[i].k1;
     }
+    data.hasZero = zeros > 0;
     if (zeros * 32 > count)
         data.generalRank = textRanks<true>(text);
     else
@@ -355,6 +443,32 @@ std::vector<std::uint32_t> buildOrder(std::size_t count, const RecordAt& recordA
         return order;
     }
 
+    const bool reversed = d.reversed != 0;
+    if (keys == 1 && kindOf(d.type[0]) == Kind::Text) {
+        // One text key: the ranking already sorts the rows, ties by row; no
+        // second sort by rank.
+        std::vector<std::string_view> text(count);
+        for (std::size_t i = 0; i < count; ++i)
+            text[i] = fieldOf(recordAt(i), d.column[0]);
+        std::vector<std::uint32_t> ranked;
+        const std::vector<std::uint32_t> rank = d.type[0] == CaseSensitive ? textRanks<false>(text, &ranked)
+                                                                           : textRanks<true>(text, &ranked);
+        if (!reversed)
+            return ranked;
+        // Reversed: the classes of equal texts from the last, each in row order.
+        std::size_t out = 0;
+        std::size_t end = count;
+        while (end > 0) {
+            std::size_t begin = end - 1;
+            while (begin > 0 && rank[ranked[begin - 1]] == rank[ranked[end - 1]])
+                --begin;
+            for (std::size_t i = begin; i < end; ++i)
+                order[out++] = ranked[i];
+            end = begin;
+        }
+        return order;
+    }
+
     Plan plan;
     plan.rest.resize(static_cast<std::size_t>(keys - 1));
     for (int k = 0; k < keys; ++k)
@@ -366,11 +480,14 @@ std::vector<std::uint32_t> buildOrder(std::size_t count, const RecordAt& recordA
         items[i] = Item{plan.first.keys[i].k0, plan.first.keys[i].k1, static_cast<std::uint32_t>(i)};
     plan.first.keys = {};
 
-    const bool reversed = d.reversed != 0;
+    bool consistent = !plan.first.hasZero;
+    for (const KeyData& k : plan.rest)
+        consistent = consistent && !k.hasZero;
+    const unsigned threads = consistent ? threadsFor(count) : 1;
     if (plan.first.kind == Kind::Number)
-        sortItems<true>(items, plan, reversed);
+        sortItems<true>(items, plan, reversed, threads);
     else
-        sortItems<false>(items, plan, reversed);
+        sortItems<false>(items, plan, reversed, threads);
 
     for (std::size_t i = 0; i < count; ++i)
         order[i] = items[i].row;

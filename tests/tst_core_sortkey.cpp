@@ -182,6 +182,8 @@ private slots:
     void inconsistentNumericMix_data();
     void inconsistentNumericMix();
     void recordAccessorAndSmallTables();
+    void sameOnSeveralThreads_data();
+    void sameOnSeveralThreads();
 
 private:
     std::vector<Record> table;
@@ -319,6 +321,43 @@ void TestSortKey::recordAccessorAndSmallTables()
     QCOMPARE(sortedOrder(one, d), std::vector<std::uint32_t>{0});
     // Without keys the present order stays.
     QCOMPARE(sortedOrder(std::vector<Record>(3), SortKeys{}), (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
+void TestSortKey::sameOnSeveralThreads_data()
+{
+    QTest::addColumn<SortKeys>("descriptor");
+    QTest::newRow("one text key") << keys({{3, General}});
+    QTest::newRow("one text key reversed") << keys({{3, General}}, true);
+    QTest::newRow("case-sensitive, dates as text") << keys({{1, CaseSensitive}});
+    QTest::newRow("numbers, zeros among them") << keys({{0, Numeric}});
+    QTest::newRow("small numbers") << keys({{4, Numeric}}, true);
+    QTest::newRow("dates") << keys({{1, DateDMY}}, true);
+    QTest::newRow("times") << keys({{2, TimeHMS}});
+    QTest::newRow("three keys") << keys({{4, General}, {1, DateDMY}, {0, Numeric}});
+    QTest::newRow("date then text") << keys({{1, DateMY}, {3, General}}, true);
+}
+
+void TestSortKey::sameOnSeveralThreads()
+{
+    // Large enough for every thread to get a share.
+    QFETCH(SortKeys, descriptor);
+    static std::vector<Record> big;
+    if (big.empty()) {
+        Generator gen(99);
+        for (int r = 0; r < 150000; ++r) {
+            std::vector<std::string> fields;
+            for (int c = 0; c < 5; ++c)
+                fields.push_back(gen.value(c));
+            big.emplace_back(fields);
+        }
+    }
+    const std::vector<std::uint32_t> reference = referenceOrder(big, descriptor);
+    for (unsigned threads : {1u, 3u, 8u}) {
+        setSortThreads(threads);
+        const std::vector<std::uint32_t> order = sortedOrder(big, descriptor);
+        setSortThreads(0);
+        QCOMPARE(order, reference);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestSortKey)
