@@ -2,6 +2,7 @@
 
 #include "sort/SortCommands.h"
 
+#include "base/CProgressDlg.h"
 #include "base/Ui.h"
 #include "base/WaitCursor.h"
 #include "res/Commands.h"
@@ -107,6 +108,12 @@ void SortCommands::sortRun()
     RecordModel* model = view_.recordModel();
 
     const int n = model->tableCount();
+    // A sort of a large table takes a noticeable time: the progress window
+    // shows at once (its start lets it paint; user input stays excluded).
+    constexpr int ProgressFrom = 300000;
+    CProgressDlg progress;
+    if (n >= ProgressFrom)
+        progress.start(&view_, 100);
     // Rows still pending in a bulk insertion cannot be moved; no sort then.
     if (n < 2 || model->recordCount() != model->rowCount()) {
         emit view_.stateChanged();
@@ -125,6 +132,8 @@ void SortCommands::sortRun()
         emit view_.stateChanged();
         return;
     }
+    if (n >= ProgressFrom)
+        progress.advance(60);
     bool moves = false;
     for (int p = 0; p < n && !moves; ++p)
         moves = order[std::size_t(p)] != std::uint32_t(p);
