@@ -1,5 +1,6 @@
 #include "doc/ViewCommands.h"
 
+#include "edit/ColumnCommands.h"
 #include "output/ExportCommands.h"
 #include "output/ImportCommands.h"
 #include "output/PrintCommands.h"
@@ -32,4 +33,5 @@ void installViewCommands(CRowvexView& view)
     view.setCellEditing(fields.get());
     view.addCommands(std::move(records));
     view.addCommands(std::move(fields));
+    view.addCommands(std::make_unique<ColumnCommands>(view));
 }

@@ -143,6 +143,9 @@ const std::unordered_map<int, const char*>& table()
         {UndoMenu, "Отменить\tCtrl+Z"},
         {RedoMenu, "Повторить\tCtrl+Y"},
         {UndoPrompt, "Отменить последнее изменение таблицы (Ctrl+Z)\nОтменить (Ctrl+Z)"},
+        {ColumnNameRefused, "Имя колонки не может содержать разделитель данных «%s», разделитель заголовка «%s» или перевод строки."},
+        {FilePropertiesCaption, "Свойства файла"},
+        {FilePropertiesText, "Файл: %s\nПапка: %s\nРазмер: %s байт\nИзменён: %s\nПрава: %s"},
         {RedoPrompt, "Повторить отменённое изменение таблицы (Ctrl+Y, Ctrl+Shift+Z)\nПовторить (Ctrl+Y)"},
     };
     return t;

@@ -130,6 +130,9 @@ enum Id : int {
     RedoMenu = 53101,
     UndoPrompt = 53102,
     RedoPrompt = 53103,
+    ColumnNameRefused = 53300,
+    FilePropertiesCaption = 53301,
+    FilePropertiesText = 53302,
 
     // Own texts of search and replace (53200-53299).
     DelimiterInField = 53200,

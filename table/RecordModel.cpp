@@ -240,6 +240,62 @@ void RecordModel::setColumns(std::vector<std::string> titles)
     endResetModel();
 }
 
+void RecordModel::insertColumn(int column, std::string title, int sourceColumn)
+{
+    const auto c = std::size_t(column);
+    beginInsertColumns(QModelIndex(), column, column);
+    for (std::uint32_t slot : order_) {
+        Record& r = slots_[slot];
+        // insertField copies the value before it rebuilds the block.
+        r.insertField(c, sourceColumn >= 0 ? r.field(std::size_t(sourceColumn)) : std::string_view());
+    }
+    titles_.insert(titles_.begin() + column, std::move(title));
+    endInsertColumns();
+}
+
+void RecordModel::insertColumn(int column, std::string title, const ColumnValues& values)
+{
+    const auto c = std::size_t(column);
+    beginInsertColumns(QModelIndex(), column, column);
+    const std::size_t before = titles_.size();
+    std::uint32_t begin = 0;
+    for (std::size_t i = 0; i < values.ids.size(); ++i) {
+        const std::uint32_t end = values.ends[i];
+        if (Record* r = recordById(values.ids[i]); r && r->size() == before)
+            r->insertField(c, std::string_view(values.bytes).substr(begin, end - begin));
+        begin = end;
+    }
+    // Records the values do not name get an empty field.
+    for (std::uint32_t slot : order_)
+        if (slots_[slot].size() == before)
+            slots_[slot].insertField(c, std::string_view());
+    titles_.insert(titles_.begin() + column, std::move(title));
+    endInsertColumns();
+}
+
+RecordModel::ColumnValues RecordModel::removeColumn(int column)
+{
+    const auto c = std::size_t(column);
+    ColumnValues held;
+    held.ids.reserve(order_.size());
+    held.ends.reserve(order_.size());
+    for (std::uint32_t slot : order_) {
+        held.ids.push_back(slotIds_[slot]);
+        held.bytes += slots_[slot].field(c);
+        held.ends.push_back(std::uint32_t(held.bytes.size()));
+    }
+    // The selection settles first: the view moves its current index off a
+    // removed column, which would drop a pending selection range.
+    emit rowsAboutToMove();
+    emit columnAboutToGo();
+    beginRemoveColumns(QModelIndex(), column, column);
+    for (std::uint32_t slot : order_)
+        slots_[slot].removeField(c);
+    titles_.erase(titles_.begin() + column);
+    endRemoveColumns();
+    return held;
+}
+
 void RecordModel::beginBulkInsert()
 {
     ++bulkDepth_;

@@ -87,6 +87,21 @@ public:
     void insertRecords(int row, std::vector<Record>&& records);
     // Removes every row and every column.
     void clearAll();
+    // Column changes reach every record of the table, listed or not, and
+    // tell the view with column notifications (no reset), so the other
+    // columns keep their widths, places and the selection.
+    // Inserts a column before `column`: each record's new field is empty, or
+    // a copy of its field at sourceColumn (an index before the insertion).
+    void insertColumn(int column, std::string title, int sourceColumn = -1);
+    // The same, with the fields of the given records (the rest empty).
+    struct ColumnValues {
+        std::vector<std::uint32_t> ids; // RecordId of each value
+        std::string bytes;
+        std::vector<std::uint32_t> ends; // end offset of each value in bytes
+    };
+    void insertColumn(int column, std::string title, const ColumnValues& values);
+    // Removes the column, handing back every record's field of it.
+    ColumnValues removeColumn(int column);
     // Replaces the columns of an empty-columned table.
     void setColumns(std::vector<std::string> titles);
 
@@ -190,6 +205,9 @@ signals:
     void rowsAboutToMove();
     // A compaction gave every record a new slot.
     void slotsRenumbered();
+    // A column is about to be removed: the cell deselection Qt sends for it
+    // is no row's deselection.
+    void columnAboutToGo();
 
 private:
     const std::vector<std::uint32_t>& rows() const { return subset_ ? listed_ : order_; }

@@ -11,6 +11,8 @@ RecordSelectionModel::RecordSelectionModel(RecordModel* model, QObject* parent)
     // Rows are about to change places: the current range was meant for the
     // rows as they stand now.
     connect(model, &RecordModel::rowsAboutToMove, this, &RecordSelectionModel::settle);
+    connect(model, &RecordModel::columnAboutToGo, this, [this] { columnGoing_ = true; });
+    connect(model, &QAbstractItemModel::columnsRemoved, this, [this] { columnGoing_ = false; });
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         current_.clear();
         currentDelta_ = 0;
@@ -130,7 +132,7 @@ void RecordSelectionModel::select(const QModelIndex& index, QItemSelectionModel:
 
 void RecordSelectionModel::select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)
 {
-    if (command == QItemSelectionModel::NoUpdate)
+    if (command == QItemSelectionModel::NoUpdate || columnGoing_)
         return;
     const int n = records_->recordCount();
 

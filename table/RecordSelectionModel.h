@@ -46,6 +46,8 @@ public:
     void reset() override;
 
 private:
+    // Set while a column is removed (see RecordModel::columnAboutToGo).
+    bool columnGoing_ = false;
     struct Span {
         int first, last;
     };

@@ -1,0 +1,370 @@
+// Column operations as undoable steps, and the column width commands.
+
+#include "edit/ColumnCommands.h"
+
+#include "base/Ui.h"
+#include "base/WaitCursor.h"
+#include "edit/CHeaderEditDlg.h"
+#include "res/Commands.h"
+#include "res/Strings.h"
+#include "table/CRowvexHeader.h"
+#include "table/CRowvexView.h"
+#include "table/EditCommand.h"
+#include "table/RecordModel.h"
+#include "table/SortKeys.h"
+#include "table/UndoStack.h"
+
+#include <QFontMetrics>
+#include <QHash>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Where the header shows each column and how wide, to put back on undo.
+struct HeaderLayout {
+    std::vector<int> order; // column index by display position
+    std::vector<int> widths; // by column index
+
+    static HeaderLayout of(const CRowvexView& view)
+    {
+        HeaderLayout h;
+        h.order = view.displayOrder();
+        for (int c = 0; c < view.columnCount(); ++c)
+            h.widths.push_back(view.columnWidthAt(c));
+        return h;
+    }
+    void apply(CRowvexView& view) const
+    {
+        if (int(order.size()) != view.columnCount())
+            return;
+        CRowvexHeader* header = view.header();
+        for (int p = 0; p < int(order.size()); ++p) {
+            const int from = header->visualIndex(order[std::size_t(p)]);
+            if (from != p)
+                header->moveSection(from, p);
+        }
+        for (int c = 0; c < int(widths.size()); ++c)
+            view.setColumnWidthAt(c, widths[std::size_t(c)]);
+    }
+};
+
+// One column operation. Every one of them clears the sort keys (column
+// indexes may have moved); undo puts back the keys and the header's layout.
+class ColumnEdit : public EditCommand {
+public:
+    enum Kind { Add, Duplicate, Delete, Rename };
+    ColumnEdit(CRowvexView& view, Kind kind, int column, std::string title)
+        : view_(view)
+        , kind_(kind)
+        , column_(column)
+        , title_(std::move(title))
+        , keys_(view.sortKeys())
+        , layout_(HeaderLayout::of(view))
+    {
+    }
+
+    void redo() override
+    {
+        RecordModel& m = *view_.recordModel();
+        const int n = view_.columnCount();
+        switch (kind_) {
+        case Add:
+        case Duplicate:
+            m.insertColumn(n, title_, kind_ == Duplicate ? column_ : -1);
+            view_.setColumnWidthAt(n, view_.titleWidth(std::string_view(title_)));
+            break;
+        case Delete:
+            oldTitle_ = m.title(column_);
+            held_ = m.removeColumn(column_);
+            break;
+        case Rename:
+            oldTitle_ = m.title(column_);
+            m.setTitle(column_, title_);
+            break;
+        }
+        view_.setSortKeys(SortKeys());
+        emit view_.stateChanged();
+    }
+
+    void undo() override
+    {
+        RecordModel& m = *view_.recordModel();
+        switch (kind_) {
+        case Add:
+        case Duplicate:
+            m.removeColumn(view_.columnCount() - 1);
+            break;
+        case Delete:
+            m.insertColumn(column_, oldTitle_, held_);
+            held_ = RecordModel::ColumnValues();
+            break;
+        case Rename:
+            m.setTitle(column_, oldTitle_);
+            break;
+        }
+        layout_.apply(view_);
+        view_.setSortKeys(keys_);
+        emit view_.stateChanged();
+    }
+
+    std::size_t memoryBytes() const override
+    {
+        return title_.size() + oldTitle_.size() + held_.bytes.size() + held_.ids.size() * 8
+            + layout_.order.size() * 8;
+    }
+
+private:
+    CRowvexView& view_;
+    Kind kind_;
+    int column_;
+    std::string title_;
+    std::string oldTitle_;
+    SortKeys keys_;
+    HeaderLayout layout_;
+    RecordModel::ColumnValues held_;
+};
+
+// Text widths of a column's fields from per-character widths: every byte of
+// a single-byte code page has one width, and UTF-8's characters are looked
+// up once each, so a million fields cost one pass over their bytes.
+class WidthMeter {
+public:
+    WidthMeter(const QFont& font, const text::Encoding& encoding)
+        : metrics_(font)
+        , encoding_(encoding)
+        , utf8_(encoding.isUtf8())
+    {
+        mark_ = metrics_.horizontalAdvance(QChar(text::LineBreakMark));
+        for (int b = 0; b < 256; ++b) {
+            if (utf8_ && b >= 0x80) {
+                bytes_[std::size_t(b)] = -1;
+                continue;
+            }
+            const char c = char(b);
+            const QString s = utf8_ ? QString(QChar(b)) : encoding.decode(std::string_view(&c, 1));
+            bytes_[std::size_t(b)] = metrics_.horizontalAdvance(s);
+        }
+    }
+
+    int width(std::string_view field)
+    {
+        field = encoding_.cut(field, RecordModel::DisplayLimit);
+        int w = 0;
+        const auto* p = reinterpret_cast<const unsigned char*>(field.data());
+        const std::size_t n = field.size();
+        for (std::size_t i = 0; i < n;) {
+            const unsigned char b = p[i];
+            if (b == '\r' || b == '\n') {
+                w += mark_;
+                i += (b == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
+                continue;
+            }
+            const int bw = bytes_[b];
+            if (bw >= 0) {
+                w += bw;
+                ++i;
+                continue;
+            }
+            const std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            const std::size_t take = std::min(len, n - i);
+            const std::string_view ch(field.data() + i, take);
+            char32_t key = 0;
+            for (std::size_t k = 0; k < take; ++k)
+                key = (key << 8) | p[i + k];
+            auto it = cache_.find(key);
+            if (it == cache_.end())
+                it = cache_.insert(key, metrics_.horizontalAdvance(encoding_.decode(ch)));
+            w += it.value();
+            i += take;
+        }
+        return w;
+    }
+
+private:
+    QFontMetrics metrics_;
+    text::Encoding encoding_;
+    bool utf8_;
+    int mark_ = 0;
+    std::array<int, 256> bytes_{};
+    QHash<char32_t, int> cache_;
+};
+
+bool holdsLineBreak(const std::string& s)
+{
+    return s.find('\r') != std::string::npos || s.find('\n') != std::string::npos;
+}
+
+} // namespace
+
+ColumnCommands::ColumnCommands(CRowvexView& view)
+    : view_(view)
+{
+    using namespace Commands;
+    addCommand(AddColumn, [this] { runNameDialog(CColumnNameDlg::Add, -1, &view_); });
+    addCommand(RenameColumn, [this] { runNameDialog(CColumnNameDlg::Rename, view_.contextColumn(), &view_); });
+    addCommand(DuplicateColumn,
+               [this] { runNameDialog(CColumnNameDlg::Duplicate, view_.contextColumn(), &view_); });
+    addCommand(DeleteColumn, [this] { runNameDialog(CColumnNameDlg::Delete, view_.contextColumn(), &view_); });
+    addCommand(ColumnWidthByData, [this] { widthByData(); });
+    addCommand(ColumnWidthByTitle, [this] { widthByTitle(); });
+    addCommand(ExactSize, [this] { exactSize(); });
+    addCommand(Align, [this] { align(); });
+    addCommand(AlignLeft, [this] { alignLeft(); });
+    addCommand(EditHeader, [this] { editHeader(); });
+}
+
+bool ColumnCommands::runNameDialog(CColumnNameDlg::Mode mode, int column, QWidget* parent)
+{
+    const int n = view_.columnCount();
+    if (mode != CColumnNameDlg::Add && (column < 0 || column >= n))
+        return false;
+    QString title;
+    if (column >= 0)
+        title = view_.displayText(view_.columnTitle(view_.header()->visualIndex(column)));
+    CColumnNameDlg dlg(
+        mode, title,
+        [this, mode, column](const QString& name) {
+            switch (mode) {
+            case CColumnNameDlg::Add: return addColumn(name);
+            case CColumnNameDlg::Duplicate: return duplicateColumn(column, name);
+            case CColumnNameDlg::Rename: return renameColumn(column, name);
+            case CColumnNameDlg::Delete: return deleteColumn(column);
+            }
+            return false;
+        },
+        parent);
+    return Ui::instance().execDialog(dlg) == QDialog::Accepted;
+}
+
+bool ColumnCommands::titleBytes(const QString& name, std::string& out) const
+{
+    std::string bytes;
+    if (!view_.bytesFromTyped(name, bytes))
+        return false;
+    const char d = view_.delimiter(1);
+    const char h = view_.delimiter(2);
+    // A separator or a line break in a title would split the header line
+    // differently when the file is read again.
+    if (bytes.find(d) != std::string::npos || (h && bytes.find(h) != std::string::npos) || holdsLineBreak(bytes)) {
+        const auto show = [](char c) { return c == '\t' ? QStringLiteral("Tab") : QString(QChar(c)); };
+        showMessage(Strings::format(Strings::text(Strings::ColumnNameRefused), {show(d), show(h)}));
+        return false;
+    }
+    out = std::string(view_.recordModel()->encoding().cut(bytes, MaxNameBytes));
+    return !out.empty();
+}
+
+bool ColumnCommands::addColumn(const QString& name)
+{
+    std::string title;
+    if (view_.columnCount() >= CRowvexView::MaxColumns || !titleBytes(name, title))
+        return false;
+    view_.undoStack().perform(std::make_unique<ColumnEdit>(view_, ColumnEdit::Add, -1, std::move(title)));
+    return true;
+}
+
+bool ColumnCommands::duplicateColumn(int column, const QString& name)
+{
+    std::string title;
+    if (column < 0 || column >= view_.columnCount() || view_.columnCount() >= CRowvexView::MaxColumns
+        || !titleBytes(name, title))
+        return false;
+    view_.undoStack().perform(
+        std::make_unique<ColumnEdit>(view_, ColumnEdit::Duplicate, column, std::move(title)));
+    return true;
+}
+
+bool ColumnCommands::renameColumn(int column, const QString& name)
+{
+    std::string title;
+    if (column < 0 || column >= view_.columnCount() || !titleBytes(name, title))
+        return false;
+    view_.undoStack().perform(std::make_unique<ColumnEdit>(view_, ColumnEdit::Rename, column, std::move(title)));
+    return true;
+}
+
+bool ColumnCommands::deleteColumn(int column)
+{
+    if (column < 0 || column >= view_.columnCount() || view_.columnCount() < 2)
+        return false;
+    view_.undoStack().perform(std::make_unique<ColumnEdit>(view_, ColumnEdit::Delete, column, std::string()));
+    return true;
+}
+
+int ColumnCommands::dataWidth(int column) const
+{
+    const RecordModel& m = *view_.recordModel();
+    WidthMeter meter(view_.font(), m.encoding());
+    int widest = 0;
+    const int rows = m.recordCount();
+    for (int r = 0; r < rows; ++r)
+        widest = std::max(widest, meter.width(m.record(r).field(std::size_t(column))));
+    // The item's text margins on both sides and the grid line.
+    const int margin = view_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view_) + 1;
+    return widest + 2 * margin + 1;
+}
+
+int ColumnCommands::titleWidthWithMark(int column) const
+{
+    const int position = view_.header()->visualIndex(column);
+    int w = view_.titleWidth(std::string_view(view_.columnTitle(position)));
+    if (view_.sortKeys().keyOf(column) >= 0)
+        w += 30;
+    return w;
+}
+
+void ColumnCommands::widthByData()
+{
+    const int c = view_.contextColumn();
+    if (c < 0 || c >= view_.columnCount())
+        return;
+    WaitCursor wait;
+    view_.setColumnWidthAt(c, dataWidth(c));
+}
+
+void ColumnCommands::widthByTitle()
+{
+    const int c = view_.contextColumn();
+    if (c < 0 || c >= view_.columnCount())
+        return;
+    view_.setColumnWidthAt(c, titleWidthWithMark(c));
+}
+
+void ColumnCommands::exactSize()
+{
+    WaitCursor wait;
+    view_.setUpdatesEnabled(false);
+    for (int c : view_.displayOrder())
+        view_.setColumnWidthAt(c, std::max(dataWidth(c), titleWidthWithMark(c)));
+    view_.setUpdatesEnabled(true);
+}
+
+void ColumnCommands::align()
+{
+    const int n = view_.columnCount();
+    if (n <= 0)
+        return;
+    const int w = view_.viewport()->width() / n;
+    for (int c = 0; c < n; ++c)
+        view_.setColumnWidthAt(c, w);
+}
+
+void ColumnCommands::alignLeft()
+{
+    for (int c = 0; c < view_.columnCount(); ++c)
+        view_.setColumnWidthAt(c, titleWidthWithMark(c));
+}
+
+void ColumnCommands::editHeader()
+{
+    CHeaderEditDlg dlg(view_, *this, &view_);
+    Ui::instance().execDialog(dlg);
+    // The display order may have changed, which the file keeps.
+    view_.setModified(true);
+    view_.viewport()->update();
+}
