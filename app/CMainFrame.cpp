@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include "app/CDocumentBar.h"
+#include "app/CDelimitersDlg.h"
 #include "app/CRowvexApp.h"
 #include "app/CWindowListDlg.h"
 #include "app/Menus.h"
@@ -213,11 +214,64 @@ void CMainFrame::createMenus()
             if (item.id > 0 && Menus::itemText(item.id).isEmpty())
                 if (QAction* a = actions_.value(item.id))
                     a->setText(QString::fromUtf8(item.text));
+    createEncodingMenu();
     if (windowMenu_)
         connect(windowMenu_, &QMenu::aboutToShow, this, &CMainFrame::fillWindowList);
     connect(fileMenu_, &QMenu::aboutToShow, this, [this] {
         fillRecentFiles(fileMenu_, actions_.value(Menus::RecentFilesPlaceholder), fileMenuRecent_);
     });
+}
+
+void CMainFrame::createEncodingMenu()
+{
+    if (!fileMenu_)
+        return;
+    auto* menu = new QMenu(Strings::text(Strings::EncodingMenu), fileMenu_);
+    menu->setObjectName(QStringLiteral("menuEncoding"));
+    const QList<QByteArray> names = text::Encoding::choices();
+    for (int i = 0; i < names.size() && Commands::EncodingFirst + i <= Commands::EncodingLast; ++i) {
+        QAction* a = actions_.value(Commands::EncodingFirst + i);
+        a->setText(QString::fromLatin1(names.at(i)));
+        a->setCheckable(true);
+        menu->addAction(a);
+        if (i == 4)
+            menu->addSeparator(); // the Cyrillic and Western pages, then the other ISO ones
+    }
+    menu->addSeparator();
+    QAction* detect = actions_.value(Commands::DetectFormatSwitch);
+    detect->setText(Strings::text(Strings::DetectFormat));
+    detect->setCheckable(true);
+    menu->addAction(detect);
+    connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
+    // Right after "Открыть заново": reading the file again, another way.
+    const QList<QAction*> items = fileMenu_->actions();
+    const qsizetype at = items.indexOf(actions_.value(Commands::Reopen));
+    QAction* before = at >= 0 && at + 1 < items.size() ? items.at(at + 1) : nullptr;
+    fileMenu_->insertMenu(before, menu);
+}
+
+void CMainFrame::runDelimitersDialog()
+{
+    CRowvexView* view = activeView();
+    const DelimiterSettings& s = settings_.delimiters;
+    const csv::Dialect defaults{s.data, s.header, s.quote};
+    CDelimitersDlg dialog(view ? view->format().dialect : defaults, view != nullptr, this);
+    if (Ui::instance().execDialog(dialog) != QDialog::Accepted)
+        return;
+    const csv::Dialect d = dialog.dialect();
+    if (view) {
+        // The table is not split again: the new separators are for saving.
+        if (!(view->format().dialect == d)) {
+            view->setDialect(d);
+            view->setModified(true);
+        }
+        if (!dialog.alsoAsDefault()) {
+            updateStatusPanes();
+            return;
+        }
+    }
+    settings_.delimiters = DelimiterSettings{d.data, d.header, d.quote};
+    updateStatusPanes();
 }
 
 void CMainFrame::createToolBars()
@@ -276,6 +330,7 @@ void CMainFrame::createStatusBar()
         {&positionPane_, "pane61204", " 000000/000000/000000"},
         {&selectionPane_, "pane102", " Sel: 00000000"},
         {&delimiterPane_, "pane103", "00000"},
+        {&encodingPane_, "paneEncoding", " windows-1251 CR LF BOM"},
     };
     for (const Pane& p : panes) {
         auto* label = new QLabel(bar);
@@ -483,6 +538,11 @@ QString CMainFrame::delimiterPaneText() const
     return delimiterPane_->text();
 }
 
+QString CMainFrame::encodingPaneText() const
+{
+    return encodingPane_->text();
+}
+
 void CMainFrame::setPositionPaneText(const QString& text)
 {
     positionPane_->setText(text);
@@ -507,11 +567,44 @@ void CMainFrame::updateStatusPanes()
         selectionPane_->setText(QStringLiteral(" Sel: 0"));
     }
 
-    // " %c %c %c": like the C format it stands for, a NUL character ends the text.
-    const DelimiterSettings& d = settings_.delimiters;
+    // " %c %c %c": like the C format it stands for, a NUL character ends the
+    // text. The active document's separators, else the program's.
+    const DelimiterSettings& s = settings_.delimiters;
+    const csv::Dialect d = view ? view->format().dialect : csv::Dialect{s.data, s.header, s.quote};
     std::string bytes{' ', d.data, ' ', d.header, ' ', d.quote};
     bytes.resize(bytes.find('\0') == std::string::npos ? bytes.size() : bytes.find('\0'));
-    delimiterPane_->setText(text::toDisplay(bytes));
+    QString shown = text::toDisplay(bytes);
+    shown.replace(u'\t', Strings::text(Strings::TabName));
+    delimiterPane_->setText(shown);
+
+    if (!view) {
+        encodingPane_->clear();
+        return;
+    }
+    const DocumentFormat& f = view->format();
+    QString form = u' ' + QString::fromLatin1(f.encoding.name());
+    form += f.lineEnd == LineEnd::Lf ? QStringLiteral(" LF") : f.lineEnd == LineEnd::Cr ? QStringLiteral(" CR")
+                                                                                       : QStringLiteral(" CR LF");
+    if (f.byteOrderMark)
+        form += QStringLiteral(" BOM");
+    encodingPane_->setText(form);
+    // What a load found out by itself is told once, when its window is first active.
+    if (!view->property("tabrixFormatTold").toBool()) {
+        view->setProperty("tabrixFormatTold", true);
+        QStringList found;
+        if (f.delimiterDetected) {
+            const QString c = f.dialect.data == '\t' ? Strings::text(Strings::TabName)
+                                                     : QString(QChar(f.dialect.data));
+            found << Strings::format(Strings::text(Strings::DetectedDelimiter), {c});
+        }
+        if (f.quoteDetected)
+            found << Strings::format(Strings::text(Strings::DetectedQuote), {QString(QChar(f.dialect.quote))});
+        if (f.encodingDetected && !f.encoding.isUtf8())
+            found << Strings::format(Strings::text(Strings::DetectedEncoding), {QString::fromLatin1(f.encoding.name())});
+        if (!found.isEmpty())
+            statusBar()->showMessage(
+                Strings::format(Strings::text(Strings::Detected), {found.join(QStringLiteral(", "))}), 15000);
+    }
 }
 
 // ---- settings ----

@@ -70,6 +70,8 @@ public:
     void setPositionPaneText(const QString& text);
     // Refreshes panes 104, 61204, 102 and 103 from the active view and the settings.
     void updateStatusPanes();
+    // The encoding and line-end pane's text.
+    QString encodingPaneText() const;
 
     // Document bar.
     CDocumentBar* documentBar() const { return documentBar_; }
@@ -148,6 +150,10 @@ private:
 
     void createActions();
     void createMenus();
+    // The "Кодировка" submenu of the File menu.
+    void createEncodingMenu();
+    // The delimiters dialog over the active document, or over the defaults.
+    void runDelimitersDialog();
     void createToolBars();
     void createStatusBar();
     void fillRecentFiles(QMenu* menu, QAction* before, QList<QAction*>& entries);
@@ -182,6 +188,7 @@ private:
     QLabel* positionPane_ = nullptr;
     QLabel* selectionPane_ = nullptr;
     QLabel* delimiterPane_ = nullptr;
+    QLabel* encodingPane_ = nullptr;
     QHash<int, QAction*> actions_;
     QHash<int, std::function<void()>> frameCommands_;
     FrameSettings settings_;

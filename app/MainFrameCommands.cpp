@@ -17,6 +17,7 @@
 #include "app/Menus.h"
 #include "sort/SortCommands.h"
 #include <QMenu>
+#include "table/TextCodec.h"
 
 #include <QAction>
 #include <QApplication>
@@ -159,6 +160,14 @@ bool CMainFrame::isCommandEnabled(int id) const
 
 bool CMainFrame::isCommandChecked(int id) const
 {
+    if (id == Commands::DetectFormatSwitch)
+        return settings_.detectFormat != 0;
+    if (id >= Commands::EncodingFirst && id <= Commands::EncodingLast) {
+        const CRowvexView* view = activeView();
+        const QList<QByteArray> names = text::Encoding::choices();
+        const int i = id - Commands::EncodingFirst;
+        return view && i < names.size() && view->format().encoding.name() == names.at(i);
+    }
     if (id == Commands::Filter)
         return commandContext().filterOn && activeView();
     if (isDocumentButton(id)) {
@@ -197,8 +206,10 @@ void CMainFrame::updateCommandStates()
         watchConnections_.clear();
         watchedView_ = view;
         watchedDocument_ = doc;
-        if (view)
+        if (view) {
             watchConnections_.append(connect(view, &CRowvexView::stateChanged, this, &CMainFrame::scheduleRefresh));
+            watchConnections_.append(connect(view, &CRowvexView::formatChanged, this, &CMainFrame::scheduleRefresh));
+        }
         if (doc) {
             watchConnections_.append(connect(doc, &CRowvexDoc::modifiedChanged, this, &CMainFrame::scheduleRefresh));
             watchConnections_.append(connect(doc, &CRowvexDoc::titleChanged, this, &CMainFrame::scheduleRefresh));
@@ -219,7 +230,7 @@ void CMainFrame::updateCommandStates()
         }
         a->setEnabled(enabledIn(id, c));
         if (a->isCheckable())
-            a->setChecked(id == Commands::Filter && c.view && c.filterOn);
+            a->setChecked(id == Commands::Filter ? c.view && c.filterOn : isCommandChecked(id));
     }
 
     const QList<CRowvexDoc*> docs = docManager_->documents();
@@ -254,6 +265,10 @@ bool CMainFrame::hasCommand(int id) const
     case WindowCascade:
     case WindowTileHorizontal:
     case WindowTileVertical:
+    case DetectFormatSwitch:
+        return true;
+    case Delimiters:
+        // A feature may bring its own dialog.
         return true;
     default:
         return isDocumentButton(id) || frameCommands_.contains(id);
@@ -272,6 +287,13 @@ void CMainFrame::runCommand(int id)
     case WindowCascade: cascade(); return;
     case WindowTileHorizontal: tileHorizontally(); return;
     case WindowTileVertical: tileVertically(); return;
+    case DetectFormatSwitch: settings_.detectFormat = settings_.detectFormat ? 0 : 1; return;
+    case Delimiters:
+        if (const auto handler = frameCommands_.value(id))
+            handler();
+        else
+            runDelimitersDialog();
+        return;
     case AppExit:
         prepareExit();
         exitPrepared_ = true;

@@ -7,6 +7,7 @@
 #include "base/Ui.h"
 #include "base/WaitCursor.h"
 #include "doc/CChildFrame.h"
+#include "doc/CFileFormatDlg.h"
 #include "doc/CDocManager.h"
 #include "doc/DocumentHost.h"
 #include "res/Commands.h"
@@ -20,7 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSaveFile>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 
@@ -44,6 +47,12 @@ CRowvexDoc::CRowvexDoc(QObject* parent)
     addCommand(Commands::FileSave, [this] { save(); });
     addCommand(Commands::FileSaveAs, [this] { saveAs(); });
     addCommand(Commands::Reopen, [this] { reopen(); });
+    // Reading the file again in another encoding (a new table has no file to read).
+    addCommands(Commands::EncodingFirst, Commands::EncodingFirst + int(text::Encoding::choices().size()) - 1,
+                [this](int id) {
+                    if (!path_.isEmpty())
+                        reopenInEncoding(text::Encoding::choices().at(id - Commands::EncodingFirst));
+                });
 }
 
 namespace {
@@ -172,9 +181,13 @@ bool CRowvexDoc::initialLoad()
     WaitCursor wait;
     view_->readScreenResolution();
     view_->clearTable();
+    // The stamp comes first: a change while the file is read is a change.
+    const FileStamp before = FileStamp::of(path_);
     const int r = view_->loadFile(path_);
     if (r <= 0)
         return false;
+    watchFile();
+    stamp_ = before;
 
     int open = 1;
     if (manager_)
@@ -208,19 +221,114 @@ bool CRowvexDoc::confirmFieldsReadBack()
     return showMessage(question, Ui::YesNo, Ui::Warning, QString(), Ui::AnswerNo) == Ui::AnswerYes;
 }
 
-bool CRowvexDoc::store(const QString& path)
+bool CRowvexDoc::store(const QString& path, const DocumentFormat* form)
 {
     if (!confirmFilteredSave())
         return false;
     if (!confirmFieldsReadBack())
         return false;
-    if (!doSave(path))
+    if (!confirmOverwriteChanged(path))
+        return false;
+    if (!doSave(path, form))
         return false;
     // Through the view: its undo history marks this state as the file's.
     if (view_)
         view_->setModified(false);
     setModified(false);
     return true;
+}
+
+bool CRowvexDoc::confirmOverwriteChanged(const QString& path)
+{
+    if (!stamp_.known || path_.isEmpty() || cleanPath(path) != path_)
+        return true;
+    const FileStamp now = FileStamp::of(path_);
+    // A file that vanished is written anew.
+    if (!now.exists || now.sameAs(stamp_))
+        return true;
+    return showMessage(Strings::format(Strings::text(Strings::ChangedOnDiskOverwrite), {path_}), Ui::YesNo,
+                       Ui::Warning, QString(), Ui::AnswerNo)
+        == Ui::AnswerYes;
+}
+
+void CRowvexDoc::watchFile()
+{
+    if (!watcher_) {
+        watcher_ = new QFileSystemWatcher(this);
+        settle_ = new QTimer(this);
+        settle_->setSingleShot(true);
+        // Another program writes in pieces: look once the writes settled.
+        settle_->setInterval(300);
+        connect(settle_, &QTimer::timeout, this, &CRowvexDoc::checkDiskChange);
+        connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { settle_->start(); });
+    }
+    const QStringList watched = watcher_->files();
+    if (!watched.isEmpty())
+        watcher_->removePaths(watched);
+    if (!path_.isEmpty() && QFileInfo::exists(path_))
+        watcher_->addPath(path_);
+    stamp_ = FileStamp::of(path_);
+    told_ = stamp_;
+}
+
+void CRowvexDoc::checkDiskChange()
+{
+    if (asking_ || path_.isEmpty() || !stamp_.known)
+        return;
+    const FileStamp now = FileStamp::of(path_);
+    // A file replaced by renaming is a new file: the watch follows the path.
+    if (watcher_ && now.exists && !watcher_->files().contains(path_))
+        watcher_->addPath(path_);
+    if (!now.exists || now.sameAs(stamp_) || now.sameAs(told_))
+        return;
+    told_ = now;
+    asking_ = true;
+    if (modified_) {
+        showMessage(Strings::format(Strings::text(Strings::ChangedOnDiskModified), {path_}));
+    } else if (showMessage(Strings::format(Strings::text(Strings::ChangedOnDiskReload), {path_}), Ui::YesNo,
+                           Ui::Question, QString(), Ui::AnswerYes)
+               == Ui::AnswerYes) {
+        LoadOptions again;
+        if (view_ && !view_->format().encodingDetected)
+            again.encoding = view_->format().encoding.name(); // the one the user chose stays
+        reload(again);
+    }
+    asking_ = false;
+}
+
+bool CRowvexDoc::reload(const LoadOptions& options)
+{
+    if (!view_ || path_.isEmpty())
+        return false;
+    WaitCursor wait;
+    view_->clearTable();
+    view_->setLoadOptions(options);
+    const FileStamp before = FileStamp::of(path_);
+    if (view_->loadFile(path_) <= 0) {
+        if (frame_)
+            QTimer::singleShot(0, frame_, [f = frame_] {
+                if (f)
+                    f->close();
+            });
+        return false;
+    }
+    watchFile();
+    stamp_ = before;
+    view_->setModified(false);
+    return true;
+}
+
+void CRowvexDoc::reopenInEncoding(const QByteArray& encoding)
+{
+    if (!view_ || path_.isEmpty())
+        return;
+    if (modified_
+        && showMessage(Strings::format(Strings::text(Strings::ReopenInEncoding), {title_, QString::fromLatin1(encoding)}),
+                       Ui::YesNo, Ui::Question, QString(), Ui::AnswerNo)
+            != Ui::AnswerYes)
+        return;
+    // The same table, its bytes shown another way: the separators it was read with stay.
+    reload(LoadOptions{encoding, view_->format().readDialect});
 }
 
 bool CRowvexDoc::save()
@@ -242,22 +350,45 @@ bool CRowvexDoc::saveAs()
                                                      Strings::text(Strings::CsvFilesFilter), options);
     if (name.isEmpty())
         return false;
-    if (!store(name))
+    // The copy's encoding and line ends; characters it cannot hold are
+    // refused before anything is written.
+    std::optional<DocumentFormat> form;
+    if (view_) {
+        CFileFormatDlg dialog(view_->format(), h ? h->mainWindow() : nullptr);
+        if (Ui::instance().execDialog(dialog) != QDialog::Accepted)
+            return false;
+        form = dialog.chosen();
+        QString character;
+        const long long bad = view_->firstUnconvertible(form->encoding, &character);
+        if (bad != 0) {
+            const QString encodingName = QString::fromLatin1(form->encoding.name());
+            showMessage(bad < 0 ? Strings::format(Strings::text(Strings::TitleNotInEncoding), {character, encodingName})
+                                : Strings::format(Strings::text(Strings::RecordNotInEncoding),
+                                                  {QString::number(bad), character, encodingName}));
+            return false;
+        }
+    }
+    if (!store(name, form ? &*form : nullptr))
         return false;
+    if (form) {
+        view_->convertTable(form->encoding);
+        view_->setLineEnd(form->lineEnd, form->byteOrderMark);
+    }
     setPathName(name);
+    watchFile();
     if (h)
         h->setDocumentButtonText(this, withoutExtension(title_));
     emit savedAs(path_);
     return true;
 }
 
-bool CRowvexDoc::doSave(const QString& path)
+bool CRowvexDoc::doSave(const QString& path, const DocumentFormat* form)
 {
     QSaveFile file(path);
-    return doSave(file);
+    return doSave(file, form);
 }
 
-bool CRowvexDoc::doSave(QSaveFile& file)
+bool CRowvexDoc::doSave(QSaveFile& file, const DocumentFormat* form)
 {
     if (!view_)
         return false;
@@ -268,7 +399,7 @@ bool CRowvexDoc::doSave(QSaveFile& file)
         showFileFailure(path, file.errorString());
         return false;
     }
-    if (view_->writeFile(file) < 0) {
+    if (view_->writeFile(file, form) < 0) {
         const QString reason = file.errorString();
         // Discards the temporary file now; the old file was never touched.
         file.cancelWriting();
@@ -283,6 +414,9 @@ bool CRowvexDoc::doSave(QSaveFile& file)
         showFileFailure(path, file.errorString());
         return false;
     }
+    // Our own write is no change by another program.
+    if (cleanPath(path) == path_)
+        watchFile();
     setMaximizedSetting(frame_ && frame_->isMaximized());
     return true;
 }
@@ -310,6 +444,27 @@ void CRowvexDoc::onCloseDocument()
 
 void CRowvexDoc::reopen()
 {
+    if (view_ && !path_.isEmpty() && !(view_->format().dialect == view_->format().readDialect)) {
+        const auto describe = [](const csv::Dialect& d) {
+            QString s = d.data == '\t' ? Strings::text(Strings::TabName) : QString(QChar(d.data));
+            s += u' ';
+            s += QChar(d.header);
+            if (d.quote)
+                s += u' ' + QString(QChar(d.quote));
+            return s;
+        };
+        const DocumentFormat& f = view_->format();
+        const Ui::Answer a = showMessage(
+            Strings::format(Strings::text(Strings::ReopenWithDialect), {describe(f.dialect), describe(f.readDialect)}),
+            Ui::YesNoCancel, Ui::Question, QString(), Ui::AnswerYes);
+        if (a == Ui::AnswerCancel)
+            return;
+        const csv::Dialect use = a == Ui::AnswerYes ? f.dialect : f.readDialect;
+        if (!saveModified())
+            return;
+        reload(LoadOptions{std::nullopt, use});
+        return;
+    }
     const QString path = path_;
     DocumentHost* h = host();
     QPointer<CDocManager> m = manager_;

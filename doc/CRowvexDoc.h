@@ -4,6 +4,8 @@
 // loading and saving.
 
 #include "base/CommandTarget.h"
+#include "doc/FileStamp.h"
+#include "table/DocumentFormat.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,7 +15,9 @@ class CChildFrame;
 class CDocManager;
 class CRowvexView;
 class DocumentHost;
+class QFileSystemWatcher;
 class QSaveFile;
+class QTimer;
 
 class CRowvexDoc : public QObject, public CommandTable {
     Q_OBJECT
@@ -61,17 +65,34 @@ public:
     // Save as: asks for a name, saves, takes the new path.
     bool saveAs();
     // Saves the table to path atomically; false (message shown) on failure.
-    bool doSave(const QString& path);
+    // With `form`, the file gets that encoding, line end and mark.
+    bool doSave(const QString& path, const DocumentFormat* form = nullptr);
     // The same with the caller's save file (not yet opened): its content
     // replaces the target only when every byte was written.
-    bool doSave(QSaveFile& file);
+    bool doSave(QSaveFile& file, const DocumentFormat* form = nullptr);
     // The prompt before closing a modified document: false when cancelled.
     bool saveModified();
     // Called when the child frame closes.
     void onCloseDocument();
     // Closes the child frame with the usual prompt, then opens the path again
-    // (or only activates the document when the close was cancelled).
+    // (or only activates the document when the close was cancelled). When
+    // the separators were changed since the file was read, asks whether to
+    // read it with them and reads it again in the same window.
     void reopen();
+    // Reads the file again in the same window with what is given (the
+    // caller asked about unsaved changes). False when the load failed (the
+    // window then closes).
+    bool reload(const LoadOptions& options = LoadOptions());
+    // Reads the file again in another encoding, asking first when modified.
+    void reopenInEncoding(const QByteArray& encoding);
+
+    // ---- the file on disk ----
+    // How the file looked when it was last loaded or saved.
+    const FileStamp& diskStamp() const { return stamp_; }
+    // Looks whether another program changed the file: an unmodified
+    // document offers to read it again, a modified one warns. The file
+    // watcher calls it (after the writes settle); each change is told once.
+    void checkDiskChange();
 
     // The "Maximized" setting: child windows were maximised when last saved.
     static bool maximizedSetting();
@@ -88,7 +109,12 @@ signals:
 
 private:
     // The save with the filter question before it; clears the modified flag on success.
-    bool store(const QString& path);
+    bool store(const QString& path, const DocumentFormat* form = nullptr);
+    // Before writing over the document's own file: asks when another program
+    // changed it since it was loaded or saved. False: do not write.
+    bool confirmOverwriteChanged(const QString& path);
+    // Starts or moves the watch to the document's path and notes its stamp.
+    void watchFile();
     // Without a quote character, a field holding the data delimiter would not
     // read back: asked Yes/No (No is the default); false when refused.
     bool confirmFieldsReadBack();
@@ -102,4 +128,9 @@ private:
     QPointer<CRowvexView> view_;
     QPointer<CDocManager> manager_;
     DocumentHost* host_ = nullptr;
+    FileStamp stamp_;
+    FileStamp told_; // the change last told about
+    QFileSystemWatcher* watcher_ = nullptr;
+    QTimer* settle_ = nullptr;
+    bool asking_ = false;
 };

@@ -74,6 +74,11 @@ enum Id : int {
 
     Undo = 33000,
     Redo = 33001,
+    // The "Кодировка" submenu: reading the document again in the encoding
+    // of entry i of text::Encoding::choices(), and the detection switch.
+    EncodingFirst = 33300,
+    EncodingLast = 33316,
+    DetectFormatSwitch = 33330,
 
     // The document bar's placeholder button (no command of its own).
     DocumentBarPlaceholder = 32858,

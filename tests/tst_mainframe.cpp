@@ -214,7 +214,7 @@ private slots:
         QList<int> ids;
         for (const QAction* a : file->actions())
             ids.append(a->isSeparator() ? 0 : a->data().toInt());
-        QCOMPARE(ids, QList<int>({Commands::FileNew, Commands::FileOpen, Commands::Reopen, Commands::FileSave,
+        QCOMPARE(ids, QList<int>({Commands::FileNew, Commands::FileOpen, Commands::Reopen, 0 /* the encodings */, Commands::FileSave,
                                   Commands::FileSaveAs, Commands::SaveAll, Commands::FileClose, Commands::CloseAll,
                                   Commands::Properties, 0, Commands::Import, Commands::Export, 0,
                                   Commands::PrintOptions, Commands::FilePageSetup, Commands::FilePrintPreview,
@@ -663,9 +663,14 @@ private slots:
         settle();
         QCOMPARE(frame->positionPaneText(), QStringLiteral("0/10"));
 
+        // The active document's separators, which it keeps when the
+        // program's change; without a document the program's.
         frame->settings().delimiters = {',', '|', '"'};
         settle();
-        QCOMPARE(frame->delimiterPaneText(), QStringLiteral(" , | \""));
+        QCOMPARE(frame->delimiterPaneText(), QStringLiteral(" ; : "));
+        v->setDialect(csv::Dialect{'\t', '|', '"'});
+        settle();
+        QCOMPARE(frame->delimiterPaneText(), QStringLiteral(" Tab | \""));
 
         // Long operations write their counter, the next refresh replaces it.
         frame->setPositionPaneText(QStringLiteral("2048"));

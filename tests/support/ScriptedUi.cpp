@@ -61,8 +61,11 @@ QString ScriptedUi::saveFileName(QWidget*, const QString& caption, const QString
 int ScriptedUi::execDialog(QDialog& dialog)
 {
     dialogTitles.append(dialog.windowTitle());
-    if (dialogs_.isEmpty())
-        return QDialog::Rejected;
+    if (dialogs_.isEmpty()) {
+        // A follow-up dialog that only confirms its preset choices (the
+        // save-as file form) goes through as it stands when nothing is queued.
+        return dialog.property("acceptsAsPreset").toBool() ? QDialog::Accepted : QDialog::Rejected;
+    }
     auto handler = dialogs_.takeFirst();
     return handler(dialog);
 }

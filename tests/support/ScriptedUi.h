@@ -29,7 +29,8 @@ public:
     // adds its default suffix to a name without an extension, as the real one does.
     void queueFileName(const QString& name) { fileNames_.append(name); }
     // Handlers for the next dialog runs: they may fill the dialog's controls
-    // and return the result (QDialog::Accepted or Rejected).
+    // and return the result (QDialog::Accepted or Rejected). Without one a
+    // dialog is cancelled, unless its "acceptsAsPreset" property is set.
     void queueDialog(std::function<int(QDialog&)> handler) { dialogs_.append(std::move(handler)); }
 
     QList<Message> messages;

@@ -1,0 +1,110 @@
+#include "app/CDelimitersDlg.h"
+
+#include "res/Strings.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A separator byte as the edit shows it; tab cannot be typed into a line
+// edit, so it reads as "\t" there.
+QString shown(char c)
+{
+    if (c == 0)
+        return QString();
+    if (c == '\t')
+        return QStringLiteral("\\t");
+    return QString::fromLatin1(&c, 1);
+}
+
+// The first character of a text as a byte; 0 when empty, -1 when it is no
+// single byte (separators are bytes of the file).
+int firstByte(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    if (text.startsWith(QStringLiteral("\\t")))
+        return '\t';
+    const char16_t c = text.at(0).unicode();
+    return c < 0x80 ? int(c) : -1;
+}
+
+} // namespace
+
+CDelimitersDlg::CDelimitersDlg(const csv::Dialect& current, bool forDocument, QWidget* parent)
+    : QDialog(parent), result_(current)
+{
+    setWindowTitle(Strings::text(Strings::DelimitersCaption));
+    setObjectName(QStringLiteral("dlg152"));
+    const int labels[3] = {Strings::DataDelimiterLabel, Strings::HeaderDelimiterLabel, Strings::QuoteLabel};
+    const char values[3] = {current.data, current.header, current.quote};
+    auto* grid = new QGridLayout;
+    for (int i = 0; i < 3; ++i) {
+        auto* edit = new QLineEdit(shown(values[i]), this);
+        edit->setObjectName(QStringLiteral("edit%1").arg(1000 + i));
+        edit->setAlignment(Qt::AlignCenter);
+        edit->setMaximumWidth(60);
+        grid->addWidget(new QLabel(Strings::text(labels[i]), this), i, 0);
+        grid->addWidget(edit, i, 1);
+        edits_[i] = edit;
+    }
+    // Bold Courier New as tall as the first edit's text area.
+    font_ = QFont(QStringLiteral("Courier New"));
+    font_.setBold(true);
+    font_.setPixelSize(std::max(10, edits_[0]->sizeHint().height() - 8));
+    for (QLineEdit* e : edits_)
+        e->setFont(font_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    if (forDocument) {
+        default_ = new QCheckBox(Strings::text(Strings::AlsoAsDefault), this);
+        default_->setObjectName(QStringLiteral("alsoAsDefault"));
+        layout->addWidget(default_);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(Strings::text(Strings::FormOk));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Strings::text(Strings::FormCancel));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CDelimitersDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+bool CDelimitersDlg::alsoAsDefault() const
+{
+    return default_ && default_->isChecked();
+}
+
+bool CDelimitersDlg::valid(const QString& data, const QString& header, const QString& quote, csv::Dialect* out)
+{
+    const int d = firstByte(data);
+    const int h = firstByte(header);
+    const int q = firstByte(quote);
+    if (d <= 0 || h <= 0 || q < 0)
+        return false;
+    if (h == d || (q && (q == d || q == h)))
+        return false;
+    // A line end as a separator would break every line of the file.
+    for (const int c : {d, h, q})
+        if (c == '\r' || c == '\n')
+            return false;
+    if (out)
+        *out = csv::Dialect{char(d), char(h), char(q)};
+    return true;
+}
+
+void CDelimitersDlg::accept()
+{
+    // An invalid choice keeps the dialog open without a message.
+    csv::Dialect d;
+    if (!valid(edits_[0]->text(), edits_[1]->text(), edits_[2]->text(), &d))
+        return;
+    result_ = d;
+    QDialog::accept();
+}
