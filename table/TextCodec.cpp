@@ -198,6 +198,16 @@ bool Encoding::encode(const QString& text, std::string& out, QString* missing) c
     return true;
 }
 
+char16_t Encoding::charOf(unsigned char byte) const
+{
+    return table_ ? table_->chars[byte] : char16_t(byte);
+}
+
+bool Encoding::isDefined(unsigned char byte) const
+{
+    return table_ ? table_->defined[byte] : byte < 0x80;
+}
+
 std::string_view Encoding::cut(std::string_view bytes, std::size_t maxBytes) const
 {
     if (table_)

@@ -42,6 +42,10 @@ public:
     // Appends the text's bytes to out; false (out unchanged) when a character
     // cannot be written in this encoding, with that character in *missing.
     bool encode(const QString& text, std::string& out, QString* missing = nullptr) const;
+    // The character of one byte of a single-byte code page (U+FFFD where the
+    // page defines none); for UTF-8 the byte's Latin-1 value.
+    char16_t charOf(unsigned char byte) const;
+    bool isDefined(unsigned char byte) const;
     // At most maxBytes bytes, never splitting a character.
     std::string_view cut(std::string_view bytes, std::size_t maxBytes) const;
 
