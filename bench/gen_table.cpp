@@ -4,7 +4,11 @@
 // The same N and seed always give the same bytes, so figures taken on
 // different days compare.
 //
-//   tabrix-gen N OUT [--seed S]
+//   tabrix-gen N OUT [--seed S] [--cyrillic utf8|cp1251] [--quoted]
+//
+// --cyrillic writes the names, cities and free text in Russian letters, in
+// UTF-8 or in windows-1251; --quoted encloses the free text in double quotes,
+// with now and then a semicolon, a doubled quote or a line break inside.
 
 #include <array>
 #include <cerrno>
@@ -55,13 +59,68 @@ constexpr std::array<std::string_view, 32> Syllables = {
     "ol", "ver", "ni", "sha", "pe", "dru", "mar", "ko", "el", "vi", "sto", "lu", "ba", "rin", "ya", "te",
 };
 
+// The same syllables in Russian letters (UTF-8).
+constexpr std::array<std::string_view, 32> CyrillicSyllables = {
+    "ка", "ми", "ло", "сер", "ан", "тра", "вел", "до", "ри", "нес", "по", "гу", "зен", "бо", "фи", "та",
+    "ол", "вер", "ни", "ша", "пе", "дру", "мар", "ко", "ел", "ви", "сто", "лу", "ба", "рин", "я", "те",
+};
+constexpr std::array<std::string_view, 8> CyrillicCities = {
+    "Москва", "Санкт-Петербург", "Новосибирск", "Екатеринбург", "Казань", "Самара", "Омск", "Тверь",
+};
+
+enum class Script { Latin, CyrillicUtf8, Cyrillic1251 };
+Script script = Script::Latin;
+bool quoted = false;
+
+// The UTF-8 Cyrillic letters of s in windows-1251 (everything else as it is).
+std::string toCp1251(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if ((c == 0xD0 || c == 0xD1) && i + 1 < s.size()) {
+            const unsigned cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
+            ++i;
+            if (cp >= 0x410 && cp <= 0x44F)
+                out.push_back(char(0xC0 + (cp - 0x410)));
+            else if (cp == 0x401)
+                out.push_back(char(0xA8));
+            else if (cp == 0x451)
+                out.push_back(char(0xB8));
+            else
+                out.push_back('?');
+        } else {
+            out.push_back(char(c));
+        }
+    }
+    return out;
+}
+
+// Upper case of the first letter of a UTF-8 Cyrillic word.
+void capitalise(std::string& w)
+{
+    if (w.size() >= 2 && static_cast<unsigned char>(w[0]) == 0xD0 && static_cast<unsigned char>(w[1]) >= 0xB0)
+        w[1] = char(static_cast<unsigned char>(w[1]) - 0x20); // а..п -> А..П
+    else if (w.size() >= 2 && static_cast<unsigned char>(w[0]) == 0xD1 && static_cast<unsigned char>(w[1]) <= 0x8F) {
+        w[0] = char(0xD0); // р..я -> Р..Я
+        w[1] = char(static_cast<unsigned char>(w[1]) + 0x20);
+    }
+}
+
 constexpr std::array<std::string_view, 6> Flags = {"Y", "N", "Y", "N", "yes", "no"};
 
 class Writer {
 public:
     explicit Writer(std::FILE* f) : file_(f) { buf_.reserve(Capacity + 1024); }
     ~Writer() { flush(); }
-    void put(std::string_view s) { buf_.append(s); }
+    void put(std::string_view s)
+    {
+        if (script == Script::Cyrillic1251)
+            buf_.append(toCp1251(s));
+        else
+            buf_.append(s);
+    }
     void put(char c) { buf_.push_back(c); }
     void number(std::uint64_t v)
     {
@@ -98,6 +157,14 @@ private:
 void word(Writer& out, Random& rnd, unsigned syllables, bool mixedCase)
 {
     std::string w;
+    if (script != Script::Latin) {
+        for (unsigned i = 0; i < syllables; ++i)
+            w.append(CyrillicSyllables[rnd.below(CyrillicSyllables.size())]);
+        if (mixedCase && rnd.below(10) < 8)
+            capitalise(w);
+        out.put(w);
+        return;
+    }
     for (unsigned i = 0; i < syllables; ++i)
         w.append(Syllables[rnd.below(Syllables.size())]);
     if (mixedCase) {
@@ -128,7 +195,10 @@ void record(Writer& out, Random& rnd, std::uint64_t id)
     out.put(';');
 
     // City
-    out.put(Cities[rnd.below(Cities.size())]);
+    if (script != Script::Latin)
+        out.put(CyrillicCities[rnd.below(CyrillicCities.size())]);
+    else
+        out.put(Cities[rnd.below(Cities.size())]);
     out.put(';');
 
     // Amount: two decimals, a few negative, a few without decimals.
@@ -174,15 +244,26 @@ void record(Writer& out, Random& rnd, std::uint64_t id)
     out.twoDigits(rnd.below(100));
     out.put(';');
 
-    // Text: a few lower-case words; now and then empty.
+    // Text: a few lower-case words; now and then empty. Quoted, it holds
+    // now and then a semicolon, a doubled quote or a line break.
+    if (quoted)
+        out.put('"');
     if (!rnd.chance(3)) {
         const unsigned words = 3 + rnd.below(6);
         for (unsigned i = 0; i < words; ++i) {
-            if (i)
-                out.put(' ');
+            if (i) {
+                if (quoted && rnd.chance(3))
+                    out.put(rnd.chance(50) ? std::string_view("; ") : std::string_view("\r\n"));
+                else if (quoted && rnd.chance(2))
+                    out.put(" \"\" ");
+                else
+                    out.put(' ');
+            }
             word(out, rnd, 1 + rnd.below(3), i == 0);
         }
     }
+    if (quoted)
+        out.put('"');
     out.put(';');
 
     // Flag
@@ -203,7 +284,7 @@ bool parseNumber(const char* s, std::uint64_t& v)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: tabrix-gen N OUT [--seed S]\n");
+    std::fprintf(stderr, "usage: tabrix-gen N OUT [--seed S] [--cyrillic utf8|cp1251] [--quoted]\n");
     return 2;
 }
 
@@ -220,6 +301,18 @@ int main(int argc, char** argv)
         if (a == "--seed") {
             if (i + 1 >= argc || !parseNumber(argv[++i], seed))
                 return usage();
+        } else if (a == "--cyrillic") {
+            if (i + 1 >= argc)
+                return usage();
+            const std::string_view e = argv[++i];
+            if (e == "utf8")
+                script = Script::CyrillicUtf8;
+            else if (e == "cp1251")
+                script = Script::Cyrillic1251;
+            else
+                return usage();
+        } else if (a == "--quoted") {
+            quoted = true;
         } else if (!haveCount) {
             if (!parseNumber(argv[i], count))
                 return usage();

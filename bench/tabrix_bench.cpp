@@ -2,7 +2,7 @@
 // offscreen view and prints one line per step: its wall time and what it did
 // to the process's memory. Figures only; nothing here is a test.
 //
-//   tabrix-bench [--delim C] [--hdelim C] [--quote C] [--savewidth] FILE
+//   tabrix-bench [--delim C] [--hdelim C] [--quote C] [--savewidth] [--no-detect] FILE
 //                [--select-half] [--sort K[,K[,K]]] [--reverse] [--threads N]
 //                [--save OUT] [--export OUT]... [--import FILE] [--print PDF [--pages N]]
 //                [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]
@@ -141,6 +141,7 @@ struct FilterOption {
 };
 
 struct Options {
+    bool noDetect = false;
     char delim = ';';
     char hdelim = ':';
     char quote = 0;
@@ -175,12 +176,14 @@ struct Options {
     if (why)
         std::fprintf(stderr, "tabrix-bench: %s\n", why);
     std::fprintf(stderr,
-                 "usage: tabrix-bench [--delim C] [--hdelim C] [--quote C] [--savewidth] FILE\n"
+                 "usage: tabrix-bench [--delim C] [--hdelim C] [--quote C] [--savewidth] [--no-detect] FILE\n"
                  "                    [--select-half] [--sort K[,K[,K]]] [--reverse] [--threads N]\n"
                  "                    [--save OUT] [--export OUT]... [--import FILE] [--print PDF [--pages N]]\n"
                  "                    [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]\n"
                  "                    [--report \"P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]\"]\n"
                  "                    [--replace OLD NEW] [--invert]\n"
+                 "  --no-detect: the file's encoding and separators are not found out; the\n"
+                 "      given separators and the windows-1251 code page are taken as they are\n"
                  "                    [--delete-every K] [--delete-span N] [--move N]\n"
                  "  --select-half: selects the second half of the records (as a Shift+click\n"
                  "      does) before the sort; the repaint step then paints that selection\n"
@@ -327,6 +330,8 @@ Options parseOptions(int argc, char** argv)
             o.hdelim = parseChar(value(i), false);
         else if (a == "--quote")
             o.quote = parseChar(value(i), true);
+        else if (a == "--no-detect")
+            o.noDetect = true;
         else if (a == "--savewidth")
             o.saveWidth = true;
         else if (a == "--sort") {
@@ -471,6 +476,7 @@ int main(int argc, char** argv)
     settings.delimiters.header = opt.hdelim;
     settings.delimiters.quote = opt.quote;
     settings.saveWidth = opt.saveWidth ? 1 : 0;
+    settings.detectFormat = opt.noDetect ? 0 : 1;
 
     const QFileInfo info(opt.file);
     if (!info.isFile()) {
@@ -514,8 +520,19 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto payload = static_cast<long long>(view->recordModel()->payloadBytes());
+    const DocumentFormat& form = view->format();
+    const auto separator = [](char c) -> std::string {
+        if (c == 0)
+            return "none";
+        if (c == '\t')
+            return "tab";
+        return std::string(1, c);
+    };
     printStep("load", loadSeconds,
-              "rows=" + std::to_string(view->rowCount()) +
+              "rows=" + std::to_string(view->rowCount()) + "  columns=" + std::to_string(view->columnCount()) +
+                  "  encoding=" + form.encoding.name().toStdString() + (form.byteOrderMark ? "+BOM" : "") +
+                  "  delim=" + separator(form.dialect.data) + "  quote=" + separator(form.dialect.quote) +
+                  "  lineend=" + (form.lineEnd == LineEnd::Lf ? "LF" : form.lineEnd == LineEnd::Cr ? "CR" : "CRLF") +
                   "  table=" + againstFile(difference(beforeLoad.resident, afterLoad.resident), fileBytes) +
                   "  heap=" + againstFile(difference(beforeLoad.heapInUse, afterLoad.heapInUse), fileBytes) +
                   "  payload=" + againstFile(payload, fileBytes));
