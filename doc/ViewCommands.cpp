@@ -1,5 +1,6 @@
 #include "doc/ViewCommands.h"
 
+#include "edit/ClipboardCommands.h"
 #include "edit/ColumnCommands.h"
 #include "output/ExportCommands.h"
 #include "output/ImportCommands.h"
@@ -34,4 +35,5 @@ void installViewCommands(CRowvexView& view)
     view.addCommands(std::move(records));
     view.addCommands(std::move(fields));
     view.addCommands(std::make_unique<ColumnCommands>(view));
+    view.addCommands(std::make_unique<ClipboardCommands>(view));
 }

@@ -1,0 +1,321 @@
+#include "edit/ClipboardCommands.h"
+
+#include "base/Ui.h"
+#include "base/WaitCursor.h"
+#include "res/Commands.h"
+#include "res/Strings.h"
+#include "sort/SortCommands.h"
+#include "table/CRowvexView.h"
+#include "table/EditCommand.h"
+#include "table/LineReader.h"
+#include "table/RecordModel.h"
+#include "table/SortKeys.h"
+#include "table/TableEdits.h"
+#include "table/TextCodec.h"
+#include "table/UndoStack.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <charconv>
+#include <memory>
+
+namespace {
+
+constexpr std::string_view SignatureName = "TabrixRecords";
+// Placing the data on the clipboard did not stick (read back differs).
+constexpr int PlaceFailed = -6;
+
+class SystemClipboard : public ClipboardAccess {
+public:
+    void setData(const QString& mimeType, const QByteArray& bytes) override
+    {
+        auto* mime = new QMimeData;
+        mime->setData(mimeType, bytes);
+        QGuiApplication::clipboard()->setMimeData(mime);
+    }
+    std::optional<QByteArray> data(const QString& mimeType) const override
+    {
+        const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+        if (!mime || !mime->hasFormat(mimeType))
+            return std::nullopt;
+        return mime->data(mimeType);
+    }
+};
+
+// The sort state a paste clears and its undo puts back.
+struct SortState {
+    SortKeys keys;
+    bool resortAfterEdit = false;
+
+    static SortState of(const CRowvexView& v)
+    {
+        SortState s;
+        s.keys = v.sortKeys();
+        if (const auto* sort = v.commands<SortCommands>())
+            s.resortAfterEdit = sort->resortAfterEdit();
+        return s;
+    }
+    void restore(CRowvexView& v) const
+    {
+        v.setSortKeys(keys);
+        if (auto* sort = v.commands<SortCommands>())
+            sort->setResortAfterEdit(resortAfterEdit);
+    }
+    static void clear(CRowvexView& v)
+    {
+        if (auto* sort = v.commands<SortCommands>())
+            sort->noSort();
+        else
+            v.setSortKeys(SortKeys());
+    }
+};
+
+// The pasted records and the cleared sort keys as one step. The records are
+// in the table when the step is made; the stack's first redo only clears the
+// sort keys, so the modified flag follows the stack.
+class PasteEdit : public EditCommand {
+public:
+    PasteEdit(CRowvexView& view, std::vector<int> rows)
+        : view_(view)
+        , before_(SortState::of(view))
+    {
+        if (!rows.empty())
+            inserted_ = std::make_unique<RecordsInsertedEdit>(view, std::move(rows));
+    }
+    void redo() override
+    {
+        if (inserted_)
+            inserted_->redo();
+        SortState::clear(view_);
+    }
+    void undo() override
+    {
+        if (inserted_)
+            inserted_->undo();
+        before_.restore(view_);
+    }
+    std::size_t memoryBytes() const override { return inserted_ ? inserted_->memoryBytes() : 0; }
+
+private:
+    CRowvexView& view_;
+    SortState before_;
+    std::unique_ptr<RecordsInsertedEdit> inserted_;
+};
+
+// A separator the signature may name: one ASCII byte that is not a line end.
+bool separatorByte(int value, bool zeroAllowed)
+{
+    if (value == 0)
+        return zeroAllowed;
+    return value > 0 && value < 0x80 && value != '\r' && value != '\n';
+}
+
+bool readNumber(std::string_view word, int& value)
+{
+    if (word.empty())
+        return false;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return error == std::errc() && end == word.data() + word.size();
+}
+
+// Field bytes of one encoding in another; characters the target cannot hold
+// become "?".
+std::string transcode(std::string_view bytes, const text::Encoding& from, const text::Encoding& to)
+{
+    const QString textOf = from.decode(bytes);
+    std::string out;
+    if (to.encode(textOf, out))
+        return out;
+    out.clear();
+    for (qsizetype i = 0; i < textOf.size(); ++i) {
+        const qsizetype len = textOf.at(i).isHighSurrogate() && i + 1 < textOf.size() ? 2 : 1;
+        if (!to.encode(textOf.mid(i, len), out))
+            out.push_back('?');
+        i += len - 1;
+    }
+    return out;
+}
+
+} // namespace
+
+ClipboardAccess& ClipboardAccess::system()
+{
+    static SystemClipboard clipboard;
+    return clipboard;
+}
+
+ClipboardCommands::ClipboardCommands(CRowvexView& view)
+    : view_(view)
+    , access_(&ClipboardAccess::system())
+{
+    addCommand(Commands::EditCopy, [this] { copy(); });
+    addCommand(Commands::EditPaste, [this] { paste(); });
+}
+
+void ClipboardCommands::showCode(int code) const
+{
+    showMessage(Strings::format(QStringLiteral("%s %d"),
+                                {Strings::text(Strings::ClipboardError), QString::number(code)}));
+}
+
+int ClipboardCommands::copy()
+{
+    if (view_.isCellEditOpen()) {
+        if (auto* editor = qobject_cast<QLineEdit*>(view_.commandState().editor))
+            editor->copy();
+        return 0;
+    }
+    if (view_.selectedCount() > MaxCopiedRecords) {
+        showMessage(Strings::text(Strings::ClipboardTooMany));
+        return 0;
+    }
+    QByteArray bytes;
+    {
+        WaitCursor wait;
+        const std::string text = payload(view_, view_.selectedRows());
+        bytes = QByteArray(text.data(), qsizetype(text.size()));
+    }
+    access_->setData(MimeType, bytes);
+    // What another program or copy of this one will read must be what was built.
+    const std::optional<QByteArray> back = access_->data(MimeType);
+    if (!back || *back != bytes) {
+        showCode(PlaceFailed);
+        return PlaceFailed;
+    }
+    return 0;
+}
+
+int ClipboardCommands::paste()
+{
+    if (view_.isCellEditOpen()) {
+        if (auto* editor = qobject_cast<QLineEdit*>(view_.commandState().editor))
+            editor->paste();
+        return 0;
+    }
+    const std::optional<QByteArray> data = access_->data(MimeType);
+    if (!data)
+        return 0;
+    Signature signature;
+    std::string_view body;
+    if (!readSignature(std::string_view(data->constData(), std::size_t(data->size())), signature, body))
+        return 0;
+    insertPasted(view_, signature, body);
+    return 0;
+}
+
+std::string ClipboardCommands::payload(const CRowvexView& view, const std::vector<int>& rows)
+{
+    const char d = view.delimiter(1);
+    // A table without a quote character is still copied with one: unquoted,
+    // a field holding the delimiter or a line break, or ending in white space,
+    // would not come back whole. The signature names the quote used.
+    char q = view.delimiter(3);
+    if (!q)
+        q = d == '"' ? '\'' : '"';
+    std::string out;
+    out.append(SignatureName);
+    out += ' ';
+    out += std::to_string(FormatVersion);
+    out += ' ';
+    out += std::to_string(int(static_cast<unsigned char>(d)));
+    out += ' ';
+    out += std::to_string(int(static_cast<unsigned char>(q)));
+    out += ' ';
+    out += view.format().encoding.name().toStdString();
+    out += "\r\n";
+    const std::vector<int> order = view.displayOrder();
+    const std::size_t n = std::size_t(view.columnCount());
+    for (int row : rows) {
+        csv::appendRecord(out, view.recordAt(row), n, d, q, &order);
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool ClipboardCommands::readSignature(std::string_view data, Signature& signature, std::string_view& body)
+{
+    // The text ends at a zero byte, as the system's text blocks do.
+    if (const std::size_t nul = data.find('\0'); nul != std::string_view::npos)
+        data = data.substr(0, nul);
+    const std::size_t lf = data.find('\n');
+    if (lf == std::string_view::npos)
+        return false;
+    std::string_view line = data.substr(0, lf);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    std::vector<std::string_view> words;
+    while (!line.empty() && words.size() < 6) {
+        const std::size_t space = line.find(' ');
+        words.push_back(line.substr(0, space));
+        line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    }
+    int version = 0, d = 0, q = 0;
+    if (words.size() != 5 || words[0] != SignatureName || !readNumber(words[1], version) || version != FormatVersion
+        || !readNumber(words[2], d) || !readNumber(words[3], q) || !separatorByte(d, false)
+        || !separatorByte(q, true) || d == q)
+        return false;
+    const QByteArray name(words[4].data(), qsizetype(words[4].size()));
+    if (!text::Encoding::choices().contains(name) && text::Encoding::fromName(name).name() != name)
+        return false;
+    signature.dialect = csv::Dialect{char(d), ':', char(q)};
+    signature.encoding = name;
+    body = data.substr(lf + 1);
+    return true;
+}
+
+int ClipboardCommands::insertPasted(CRowvexView& view, const Signature& signature, std::string_view body)
+{
+    WaitCursor wait;
+    const int first = view.rowCount();
+    const std::size_t n = std::size_t(view.columnCount());
+    const char d = signature.dialect.data;
+    const char q = signature.dialect.quote;
+    const text::Encoding from = text::Encoding::fromName(signature.encoding);
+    const text::Encoding to = view.format().encoding;
+    const bool convert = !(from == to);
+    // Copy writes the fields in display order: field p goes to the column
+    // shown at position p.
+    const std::vector<int> order = view.displayOrder();
+
+    int pasted = 0;
+    view.beginBulkInsert();
+    {
+        csv::MemorySource source(body);
+        csv::LineReader reader(source);
+        if (q)
+            reader.setQuoting(d, q);
+        std::vector<std::string_view> fields;
+        std::string scratch;
+        std::vector<std::string> converted(n);
+        std::vector<std::string_view> byColumn(n);
+        std::string_view line;
+        while (reader.nextLine(line)) {
+            csv::splitRecordInto(line, n, d, q, fields, scratch);
+            for (std::size_t p = 0; p < n; ++p) {
+                std::string_view f = fields[p];
+                if (convert) {
+                    converted[p] = transcode(f, from, to);
+                    f = converted[p];
+                }
+                byColumn[std::size_t(order[p])] = f;
+            }
+            if (view.insertRecord(first + 1 + pasted, byColumn) < 0)
+                break;
+            ++pasted;
+        }
+    }
+    view.endBulkInsert();
+
+    std::vector<int> rows(static_cast<std::size_t>(pasted));
+    for (int k = 0; k < pasted; ++k)
+        rows[std::size_t(k)] = first + k;
+    view.undoStack().perform(std::make_unique<PasteEdit>(view, std::move(rows)));
+    view.clearSelection();
+    view.selectRow(first);
+    // Rows whose selection went during the insertion are not always repainted
+    // by the selection change: the whole list is.
+    view.viewport()->update();
+    return pasted;
+}

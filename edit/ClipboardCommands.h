@@ -1,0 +1,77 @@
+#pragma once
+// Copy and paste of records under the program's own clipboard type. The view
+// owns one; the document manager installs it.
+//
+// Payload (bytes, no terminating zero needed):
+//
+//     TabrixRecords 1 59 34 UTF-8\r\n      signature: name, version, D, Q
+//     a;"b;c";d\r\n                        (decimal byte values, Q 0 = none),
+//     ...                                  encoding of the field bytes
+//
+// then one line per record, fields in display order, joined with that D and
+// Q (the table's quote, or '"' when it has none), each line ended by CR LF. Paste splits with the signature's D and Q, not
+// with the target table's, and converts the fields to the target's encoding,
+// so records move between tables of different dialects unchanged. Data
+// without a valid signature (plain text, a foreign type) is not pasted.
+// While the in-place editor is open, both commands act on its text instead.
+
+#include "base/CommandTarget.h"
+#include "table/CsvCodec.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CRowvexView;
+
+// Where the records go: the system clipboard, or a stand-in in tests.
+class ClipboardAccess {
+public:
+    virtual ~ClipboardAccess() = default;
+    // Replaces the clipboard's content with bytes under one type only.
+    virtual void setData(const QString& mimeType, const QByteArray& bytes) = 0;
+    // The bytes under the type, or nothing when the clipboard holds none.
+    virtual std::optional<QByteArray> data(const QString& mimeType) const = 0;
+
+    static ClipboardAccess& system();
+};
+
+class ClipboardCommands : public CommandTable {
+public:
+    static constexpr int MaxCopiedRecords = 500;
+    static constexpr int FormatVersion = 1;
+    static inline const QString MimeType = QStringLiteral("application/x-tabrix-records");
+
+    // The signature line read back from a payload.
+    struct Signature {
+        csv::Dialect dialect; // data and quote are used
+        QByteArray encoding;
+    };
+
+    explicit ClipboardCommands(CRowvexView& view);
+
+    void setAccess(ClipboardAccess* access) { access_ = access; }
+
+    // The commands: 0 done (or nothing to do), or the negative clipboard
+    // code that was shown.
+    int copy();
+    int paste();
+
+    // The payload of the given rows (ascending) of a view.
+    static std::string payload(const CRowvexView& view, const std::vector<int>& rows);
+    // Splits off the signature line; false for data that has none valid.
+    static bool readSignature(std::string_view data, Signature& signature, std::string_view& body);
+    // Appends the body's records after the last row as one undoable step,
+    // clears the sort keys and selects the first pasted record. Returns the
+    // number of records pasted.
+    static int insertPasted(CRowvexView& view, const Signature& signature, std::string_view body);
+
+private:
+    void showCode(int code) const;
+
+    CRowvexView& view_;
+    ClipboardAccess* access_ = nullptr;
+};
