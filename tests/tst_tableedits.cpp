@@ -2,11 +2,13 @@
 #include "doc/CRowvexDoc.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
+#include "table/TableCopy.h"
 #include "table/TableEdits.h"
 #include "table/UndoStack.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 // A table of n records "r0" .. "r<n-1>" in one column (and a second one).
@@ -41,6 +43,8 @@ private slots:
     void takeAndPutRows();
     void identitySurvivesSort();
     void modifiedFollowsCleanIndex();
+    void copyOutlivesNestedLoop_data();
+    void copyOutlivesNestedLoop();
 };
 
 void TestTableEdits::takeAndPutRows_data()
@@ -136,6 +140,53 @@ void TestTableEdits::modifiedFollowsCleanIndex()
     QVERIFY(doc.isModified());
     v.undoStack().redo();
     QVERIFY(doc.isModified());
+}
+
+void TestTableEdits::copyOutlivesNestedLoop_data()
+{
+    // What a timer does to the tables while the copy's progress window comes up.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("copied"); // column 0 of the copy; "-" when it has no columns
+    QTest::newRow("source emptied") << "empty" << "-";
+    QTest::newRow("copied rows removed") << "remove" << "r5,r7";
+    QTest::newRow("source reordered") << "reverse" << "r1,r3,r5,r7";
+    QTest::newRow("source closed") << "close source" << "-";
+    QTest::newRow("copy closed") << "close target" << "";
+}
+
+void TestTableEdits::copyOutlivesNestedLoop()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, copied);
+    ScriptedUi ui;
+    auto source = std::make_unique<CRowvexView>();
+    auto target = std::make_unique<CRowvexView>();
+    fill(*source, 20);
+    QTimer::singleShot(0, source.get(), [&] {
+        if (change == QLatin1String("empty"))
+            source->clearTable();
+        else if (change == QLatin1String("remove"))
+            source->recordModel()->removeRows({0, 1, 2, 3, 4});
+        else if (change == QLatin1String("reverse")) {
+            std::vector<std::uint32_t> order;
+            for (int i = source->rowCount() - 1; i >= 0; --i)
+                order.push_back(std::uint32_t(i));
+            source->recordModel()->permute(order);
+        } else if (change == QLatin1String("close source"))
+            source.reset();
+        else
+            target.reset();
+    });
+    QPointer<QObject> guard(target.get());
+    copyRows(*source, {1, 3, 5, 7}, *target);
+    if (!target)
+        return; // closed: nothing was touched after it went (ASan would say)
+    if (copied == QLatin1String("-")) {
+        QCOMPARE(target->columnCount(), 0);
+        return;
+    }
+    QCOMPARE(target->columnCount(), 2);
+    QCOMPARE(column0(*target), copied);
 }
 
 QTEST_MAIN(TestTableEdits)
