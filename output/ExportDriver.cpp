@@ -10,14 +10,13 @@
 #include "output/CTxtWriter.h"
 #include "output/CXlsWriter.h"
 #include "output/CXmlWriter.h"
-#include "output/DeviceSink.h"
+#include "output/SaveFileSink.h"
 #include "res/Strings.h"
 #include "table/CRowvexView.h"
 #include "table/QtByteSource.h"
 #include "table/TextCodec.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
 
@@ -25,17 +24,17 @@ namespace output {
 
 namespace {
 
-// The file part of an export: created through a QSaveFile, replaced only
-// when every byte was written.
+// The file part of an export: created through a save file, replaced only
+// when every byte was written and synced.
 class ExportFile {
 public:
-    explicit ExportFile(const QString& path) : path_(path), file_(path), sink_(file_) {}
+    explicit ExportFile(const QString& path) : path_(path), sink_(path) {}
 
     bool open()
     {
-        if (file_.open(QIODevice::WriteOnly))
+        if (sink_.open())
             return true;
-        showFileFailure(path_, file_.errorString());
+        showFileFailure(path_, sink_.errorString());
         return false;
     }
     ByteSink& sink() { return sink_; }
@@ -44,13 +43,13 @@ public:
     int finish(bool writerOk)
     {
         if (!writerOk) {
-            const QString reason = file_.errorString();
-            file_.cancelWriting();
+            const QString reason = sink_.errorString();
+            sink_.cancel();
             showFileFailure(path_, reason);
             return -1;
         }
-        if (!file_.commit()) {
-            showFileFailure(path_, file_.errorString());
+        if (!sink_.commit()) {
+            showFileFailure(path_, sink_.errorString());
             return -1;
         }
         return 0;
@@ -58,8 +57,7 @@ public:
 
 private:
     QString path_;
-    QSaveFile file_;
-    DeviceSink sink_;
+    SaveFileSink sink_;
 };
 
 // Every exported record, in order, with the progress window.
