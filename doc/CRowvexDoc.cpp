@@ -8,6 +8,7 @@
 #include "base/WaitCursor.h"
 #include "doc/CChildFrame.h"
 #include "doc/CFileFormatDlg.h"
+#include "doc/CFilePropertiesDlg.h"
 #include "doc/CDocManager.h"
 #include "doc/DocumentHost.h"
 #include "res/Commands.h"
@@ -47,6 +48,7 @@ CRowvexDoc::CRowvexDoc(QObject* parent)
     addCommand(Commands::FileSave, [this] { save(); });
     addCommand(Commands::FileSaveAs, [this] { saveAs(); });
     addCommand(Commands::Reopen, [this] { reopen(); });
+    addCommand(Commands::Properties, [this] { showProperties(); });
     // Reading the file again in another encoding (a new table has no file to read).
     addCommands(Commands::EncodingFirst, Commands::EncodingFirst + int(text::Encoding::choices().size()) - 1,
                 [this](int id) {
@@ -60,6 +62,21 @@ namespace {
 // layer cannot know documents.
 constexpr char DocumentProperty[] = "tabrixDocument";
 } // namespace
+
+bool CRowvexDoc::hasCommand(int id) const
+{
+    if (id == Commands::Properties && path_.isEmpty())
+        return false;
+    return CommandTable::hasCommand(id);
+}
+
+void CRowvexDoc::showProperties()
+{
+    if (path_.isEmpty())
+        return;
+    CFilePropertiesDlg dlg(path_, host_ ? host_->mainWindow() : nullptr);
+    Ui::instance().execDialog(dlg);
+}
 
 CRowvexDoc::~CRowvexDoc()
 {

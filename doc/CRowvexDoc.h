@@ -33,6 +33,12 @@ public:
     // Stores the absolute, cleaned form of the path and takes the file name as title.
     void setPathName(const QString& path);
 
+    // File properties exist only for a document with a file: without a path
+    // the command has no handler, so the frame shows it disabled.
+    bool hasCommand(int id) const override;
+    // The properties window of the document's file.
+    void showProperties();
+
     // Both go away with the child frame.
     CRowvexView* view() const;
     CChildFrame* frame() const;

@@ -252,7 +252,7 @@ std::string CRowvexView::columnTitle(int position) const
     if (c < 0 || c >= columnCount())
         return std::string();
     const std::string& t = model_->title(c);
-    return t.size() > std::size_t(MaxTitleBytes) ? t.substr(0, std::size_t(MaxTitleBytes)) : t;
+    return std::string(model_->encoding().cut(t, std::size_t(MaxTitleBytes)));
 }
 
 int CRowvexView::titleWidth(const QString& text) const

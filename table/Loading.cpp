@@ -246,7 +246,8 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
                 showMessage(Strings::format(Strings::text(Strings::TitleTooLong),
                                             {QString::number(qulonglong(c + 1)),
                                              shownText(title, format_.encoding)}));
-                title.resize(MaxTitleBytesRead);
+                // Never half a character: the title is saved back as kept.
+                title.resize(format_.encoding.cut(title, MaxTitleBytesRead).size());
             }
         }
         createColumns(header.titles);

@@ -11,6 +11,7 @@
 #include "base/Ui.h"
 #include "doc/CChildFrame.h"
 #include "doc/CDocManager.h"
+#include "doc/CFilePropertiesDlg.h"
 #include "doc/CRowvexDoc.h"
 #include "res/Commands.h"
 #include "table/CRowvexView.h"
@@ -18,6 +19,8 @@
 #include "table/TextCodec.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -185,6 +188,34 @@ private slots:
         CRowvexDoc* fresh = manager->newDocument();
         QVERIFY(fresh);
         QCOMPARE(fresh->title(), QStringLiteral("Tabrix1"));
+    }
+
+    void fileProperties()
+    {
+        CRowvexDoc* fresh = manager->newDocument();
+        QVERIFY(!fresh->hasCommand(Commands::Properties)); // no file yet: disabled
+
+        const QString path = write(QStringLiteral("<i>props&amp;.csv"), "A;B\r\n1;2\r\n");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::Append));
+            QVERIFY(f.setFileTime(QDateTime(QDate(2024, 3, 9), QTime(14, 5, 7)), QFileDevice::FileModificationTime));
+        }
+        CRowvexDoc* doc = manager->openDocumentFile(path);
+        QVERIFY(doc && doc->hasCommand(Commands::Properties));
+        QString shown;
+        ui->queueDialog([&shown](QDialog& d) {
+            auto* label = static_cast<CFilePropertiesDlg&>(d).textLabel();
+            if (label->textFormat() == Qt::PlainText)
+                shown = label->text();
+            return int(QDialog::Accepted);
+        });
+        doc->runCommand(Commands::Properties);
+        QCOMPARE(ui->dialogTitles, QStringList{QStringLiteral("Свойства файла")});
+        QCOMPARE(shown, QStringLiteral("Файл: <i>props&amp;.csv\nПапка: %1\nРазмер: 10 байт\n"
+                                       "Изменён: 09.03.2024 14:05:07\nПрава: rw-r-----")
+                            .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
     }
 
     void openAndActivate()

@@ -10,6 +10,7 @@
 #include "res/Strings.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
+#include "table/EncodingDetect.h"
 #include "table/LineReader.h"
 #include "table/RecordModel.h"
 
@@ -216,6 +217,21 @@ private slots:
         QCOMPARE(view.recordModel()->title(1), str(t255));
         QCOMPARE(view.recordModel()->title(2), str(t300.left(255)));
         QCOMPARE(view.columnWidthAt(2), 120);
+    }
+
+    void longTitlesCutOnCharacters()
+    {
+        // 200 Cyrillic letters are 400 bytes; byte 255 is the middle of one.
+        const QByteArray letters = QString(200, QChar(u'ж')).toUtf8();
+        CRowvexView view;
+        QCOMPARE(view.loadFile(write(letters + ";x" + letters.left(254) + "\r\n")), 1);
+        const std::string& cut = view.recordModel()->title(0);
+        QCOMPARE(cut.size(), std::size_t(254));
+        QVERIFY(csv::isValidUtf8(cut));
+        // 255 bytes kept whole; what the dialogs are shown (254 at most) ends
+        // before the character that byte 254 would split.
+        QCOMPARE(view.recordModel()->title(1).size(), std::size_t(255));
+        QCOMPARE(view.columnTitle(1), "x" + letters.left(252).toStdString());
     }
 
     void recordFields_data()
