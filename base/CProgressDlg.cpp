@@ -1,5 +1,7 @@
 #include "base/CProgressDlg.h"
 
+#include "base/Ui.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -10,7 +12,17 @@
 
 CProgressDlg::~CProgressDlg()
 {
+    close();
+}
+
+void CProgressDlg::close()
+{
+    if (!window_)
+        return;
     delete window_.data();
+    // The window took the activation when it showed; without this the
+    // keyboard would reach no window until a click.
+    reactivate(owner_.data());
 }
 
 QDialog* CProgressDlg::window() const
@@ -20,7 +32,7 @@ QDialog* CProgressDlg::window() const
 
 void CProgressDlg::start(QWidget* owner, qint64 total)
 {
-    delete window_.data();
+    close();
     total_ = total < 0 ? 0 : total;
     step_ = total_ / 10;
     accumulated_ = 0;
@@ -30,6 +42,7 @@ void CProgressDlg::start(QWidget* owner, qint64 total)
         ++shift_;
 
     QWidget* top = owner ? owner->window() : nullptr;
+    owner_ = top ? top : modalOwner();
     // A caption without a system menu: the window cannot be closed by the user.
     auto* w = new QDialog(top, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     w->setObjectName(QStringLiteral("progressDialog168"));
@@ -80,7 +93,7 @@ void CProgressDlg::finish()
 {
     position_ = total_;
     showPosition();
-    delete window_.data();
+    close();
     bar_ = nullptr;
     step_ = std::numeric_limits<qint64>::max();
     accumulated_ = 0;

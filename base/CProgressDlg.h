@@ -46,7 +46,11 @@ private:
     void moveStep();
     void showPosition();
 
+    // Gets the activation back when the window goes.
+    void close();
+
     QPointer<QDialog> window_;
+    QPointer<QWidget> owner_;
     QProgressBar* bar_ = nullptr;
     qint64 total_ = 0;
     // Before start nothing ever reaches a step.

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QMainWindow>
+#include <QPointer>
 #include <QMessageBox>
 
 namespace {
@@ -32,6 +34,34 @@ void Ui::install(Ui* ui)
     installed = ui;
 }
 
+QWidget* modalOwner()
+{
+    if (QWidget* w = QApplication::activeWindow(); w && w->isVisible())
+        return w;
+    if (QWidget* f = QApplication::focusWidget(); f && f->window()->isVisible())
+        return f->window();
+    if (QWidget* m = QApplication::activeModalWidget(); m && m->isVisible())
+        return m;
+    QWidget* fallback = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        if (qobject_cast<QMainWindow*>(w))
+            return w;
+        if (!fallback && !w->isModal() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            fallback = w;
+    }
+    return fallback;
+}
+
+void reactivate(QWidget* window)
+{
+    if (!window || !window->isVisible())
+        return;
+    QWidget* top = window->window();
+    top->activateWindow();
+}
+
 Ui::Answer showMessage(const QString& text, Ui::Buttons buttons, Ui::Icon icon, const QString& caption,
                        Ui::Answer defaultButton)
 {
@@ -43,7 +73,8 @@ Ui::Answer showMessage(const QString& text, Ui::Buttons buttons, Ui::Icon icon, 
 Ui::Answer QtUi::messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon,
                             Answer defaultButton)
 {
-    QMessageBox box(QApplication::activeWindow());
+    const QPointer<QWidget> owner = modalOwner();
+    QMessageBox box(owner.data());
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(caption);
     box.setText(text);
@@ -71,6 +102,8 @@ Ui::Answer QtUi::messageBox(const QString& text, const QString& caption, Buttons
     if (set & toStandard(defaultButton))
         box.setDefaultButton(toStandard(defaultButton));
     const int r = box.exec();
+    box.hide();
+    reactivate(owner.data());
     switch (r) {
     case QMessageBox::Ok: return AnswerOk;
     case QMessageBox::Yes: return AnswerYes;
@@ -82,13 +115,17 @@ Ui::Answer QtUi::messageBox(const QString& text, const QString& caption, Buttons
 QString QtUi::openFileName(QWidget* parent, const QString& caption, const QString& directory,
                            const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, directory, filter);
+    const QPointer<QWidget> owner = parent ? parent->window() : modalOwner();
+    const QString name = QFileDialog::getOpenFileName(owner.data(), caption, directory, filter);
+    reactivate(owner.data());
+    return name;
 }
 
 QString QtUi::saveFileName(QWidget* parent, const QString& caption, const QString& directory,
                            const QString& filter, const SaveOptions& options)
 {
-    QFileDialog dialog(parent, caption, directory, filter);
+    const QPointer<QWidget> owner = parent ? parent->window() : modalOwner();
+    QFileDialog dialog(owner.data(), caption, directory, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(options.defaultSuffix);
@@ -97,12 +134,18 @@ QString QtUi::saveFileName(QWidget* parent, const QString& caption, const QStrin
     // file; a native one may ask about the typed name and then add the
     // suffix, silently replacing "name.csv".
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int r = dialog.exec();
+    reactivate(owner.data());
+    if (r != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
 }
 
 int QtUi::execDialog(QDialog& dialog)
 {
-    return dialog.exec();
+    // The dialog's parent may be a widget inside the window (a view).
+    const QPointer<QWidget> owner = dialog.parentWidget() ? dialog.parentWidget()->window() : modalOwner();
+    const int r = dialog.exec();
+    reactivate(owner.data());
+    return r;
 }

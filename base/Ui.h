@@ -48,6 +48,17 @@ public:
 Ui::Answer showMessage(const QString& text, Ui::Buttons buttons = Ui::Ok, Ui::Icon icon = Ui::Warning,
                        const QString& caption = QString(), Ui::Answer defaultButton = Ui::AnswerOk);
 
+// The window a message box or dialog belongs to: the active window while it
+// is shown; else the window of the focus widget; else the visible main
+// window. A dialog that has just closed is hidden but may still be reported
+// active until the window system says otherwise: a box parented to it would
+// give the focus back to a window that is gone, and the keyboard would reach
+// no window at all.
+QWidget* modalOwner();
+// Gives the activation back to a window once a modal run over it has ended
+// (a window that is no longer shown is left alone).
+void reactivate(QWidget* window);
+
 // The real seam on Qt's dialogs.
 class QtUi : public Ui {
 public:

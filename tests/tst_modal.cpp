@@ -1,0 +1,122 @@
+// Modal runs through the real Ui seam: which window a box belongs to, and
+// that the keyboard goes back to the main window once the box or dialog is
+// gone, also when the box follows a dialog that has just closed.
+
+#include "base/CProgressDlg.h"
+#include "base/Ui.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QtTest>
+
+class TestModal : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void boxAfterClosedDialogBelongsToMainWindow();
+    void mainWindowActiveAfterEachModal_data();
+    void mainWindowActiveAfterEachModal();
+
+private:
+    // Closes the next modal box or dialog once it shows, noting its parent.
+    void closeNextModal();
+
+    std::unique_ptr<QMainWindow> main;
+    QLineEdit* edit = nullptr;
+    QPointer<QWidget> closedParent;
+};
+
+void TestModal::init()
+{
+    main = std::make_unique<QMainWindow>();
+    edit = new QLineEdit(main.get());
+    main->setCentralWidget(edit);
+    main->resize(400, 300);
+    main->show();
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    edit->setFocus();
+    closedParent = nullptr;
+}
+
+void TestModal::cleanup()
+{
+    main.reset();
+}
+
+void TestModal::closeNextModal()
+{
+    QTimer::singleShot(0, this, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            closeNextModal();
+            return;
+        }
+        closedParent = modal->parentWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+        else if (auto* dlg = qobject_cast<QDialog*>(modal))
+            dlg->accept();
+    });
+}
+
+void TestModal::boxAfterClosedDialogBelongsToMainWindow()
+{
+    // The find flow: a dialog over the main window closes, then the result
+    // is told in a box.
+    QDialog dialog(main.get());
+    auto* text = new QLineEdit(&dialog);
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    text->setFocus();
+    dialog.hide();
+    QCOMPARE(modalOwner(), main.get());
+
+    QtUi ui;
+    closeNextModal();
+    ui.messageBox(QStringLiteral("Конец файла"), QStringLiteral("Поиск"), Ui::Ok, Ui::Information, Ui::AnswerOk);
+    QCOMPARE(closedParent.data(), main.get());
+    QTRY_COMPARE(QApplication::activeWindow(), main.get());
+    QCOMPARE(QApplication::focusWidget(), edit);
+}
+
+void TestModal::mainWindowActiveAfterEachModal_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("message box") << 0;
+    QTest::newRow("dialog") << 1;
+    QTest::newRow("progress window") << 2;
+}
+
+void TestModal::mainWindowActiveAfterEachModal()
+{
+    QFETCH(int, kind);
+    QtUi ui;
+    if (kind == 0) {
+        closeNextModal();
+        ui.messageBox(QStringLiteral("text"), QStringLiteral("Tabrix"), Ui::Ok, Ui::Warning, Ui::AnswerOk);
+    } else if (kind == 1) {
+        QDialog dialog(edit);
+        closeNextModal();
+        QCOMPARE(ui.execDialog(dialog), int(QDialog::Accepted));
+    } else {
+        CProgressDlg progress;
+        progress.start(edit, 100);
+        QVERIFY(QTest::qWaitForWindowActive(progress.window()));
+        progress.finish();
+    }
+    QTRY_COMPARE(QApplication::activeWindow(), main.get());
+    QCOMPARE(QApplication::focusWidget(), edit);
+}
+
+QTEST_MAIN(TestModal)
+#include "tst_modal.moc"
