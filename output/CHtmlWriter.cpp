@@ -1,5 +1,7 @@
 #include "output/CHtmlWriter.h"
 
+#include "output/ByteScan.h"
+
 #include <array>
 #include <numeric>
 
@@ -93,13 +95,28 @@ int CHtmlWriter::writeRecord(const output::FieldList& fields)
     static constexpr std::string_view rowEnd = "</TR>\r\n";
     static constexpr std::string_view cellStart = "<TD><DIV CLASS=\"row\">";
     static constexpr std::string_view cellEnd = "</DIV></TD>\r\n";
-    const std::size_t need = rowStart.size() + rowEnd.size() + fields.size() * (cellStart.size() + cellEnd.size())
-        + MaxEscapedGrowth * fields.byteBound();
+    // Most records hold no markup character at all: then every field is
+    // copied as it is.
+    std::string_view all;
+    const bool plain = fields.allBytes(all) && output::scan::htmlPlain(all);
+    const std::size_t n = fields.size();
+    const std::size_t need = rowStart.size() + rowEnd.size() + n * (cellStart.size() + cellEnd.size())
+        + (plain ? 1 : MaxEscapedGrowth) * fields.byteBound();
     char* p = copy(room(need), rowStart);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        p = copy(p, cellStart);
-        p = escapeInto(p, fields[i]);
-        p = copy(p, cellEnd);
+    if (plain) {
+        const Record& record = *fields.record();
+        for (const int c : *fields.columns()) {
+            p = copy(p, cellStart);
+            if (c >= 0)
+                p = copy(p, record.field(std::size_t(c)));
+            p = copy(p, cellEnd);
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            p = copy(p, cellStart);
+            p = escapeInto(p, fields[i]);
+            p = copy(p, cellEnd);
+        }
     }
     commit(copy(p, rowEnd));
     flushIfFull();

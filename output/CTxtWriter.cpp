@@ -1,5 +1,7 @@
 #include "output/CTxtWriter.h"
 
+#include "output/ByteScan.h"
+
 int CTxtWriter::open(output::ByteSink& sink, std::vector<std::uint32_t> widths,
                      const output::TextEncoding& encoding)
 {
@@ -21,18 +23,19 @@ int CTxtWriter::writeRecord(const output::FieldList& fields)
     const std::size_t n = fields.size();
     if (widths_.size() < n)
         widths_.resize(n, 0);
-    views_.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        views_[i] = fields[i];
+    // A record of ASCII bytes (and any text in a single-byte code page) has
+    // one character a byte: its fields' lengths are their widths.
+    std::string_view all;
+    const bool bytesAreCharacters = !encoding_.isUtf8() || (fields.allBytes(all) && output::scan::ascii(all));
     // Padding never exceeds the width, so field bytes plus widths bound the line.
     char* p = room(n + 2 + widthSum_ + fields.byteBound());
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0)
             *p++ = ' ';
-        const std::string_view field = views_[i];
+        const std::string_view field = fields[i];
         p = copy(p, field);
         const std::size_t width = widths_[i];
-        const std::size_t length = encoding_.characterCount(field);
+        const std::size_t length = bytesAreCharacters ? field.size() : encoding_.characterCount(field);
         if (width > length) {
             std::memset(p, ' ', width - length);
             p += width - length;

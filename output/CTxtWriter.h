@@ -18,7 +18,6 @@ public:
 
 private:
     std::vector<std::uint32_t> widths_;
-    std::vector<std::string_view> views_; // the record's fields, reused
     std::size_t widthSum_ = 0;
     output::TextEncoding encoding_;
 };

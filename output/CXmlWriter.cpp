@@ -1,5 +1,7 @@
 #include "output/CXmlWriter.h"
 
+#include "output/ByteScan.h"
+
 #include <algorithm>
 #include <array>
 
@@ -48,7 +50,7 @@ std::string CXmlWriter::elementName(std::string_view title, const output::TextEn
             name.push_back('_');
     }
     if (name.empty())
-        name = "_";
+        name.push_back('_');
     return name;
 }
 
@@ -125,15 +127,35 @@ int CXmlWriter::writeRecord(const output::FieldList& fields)
     static constexpr std::string_view unnamedClose = "</_>\r\n";
     static constexpr std::string_view recordStart = "    <record>\r\n";
     static constexpr std::string_view recordEnd = "  </record>\r\n";
+    // Most records are printable ASCII without markup characters: then every
+    // field is content as it is.
+    std::string_view all;
+    const bool plain = fields.allBytes(all) && output::scan::xmlPlain(all);
     const std::size_t n = fields.size();
     const std::size_t need =
-        recordStart.size() + recordEnd.size() + n * longestTags_ + MaxContentGrowth * fields.byteBound();
+        recordStart.size() + recordEnd.size() + n * longestTags_ + (plain ? 1 : MaxContentGrowth) * fields.byteBound();
     char* p = copy(room(need), recordStart);
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool named = i < openTags_.size();
-        p = copy(p, named ? std::string_view(openTags_[i]) : unnamedOpen);
+    const std::size_t named = std::min(n, openTags_.size());
+    if (plain) {
+        const Record& record = *fields.record();
+        const std::vector<int>& columns = *fields.columns();
+        for (std::size_t i = 0; i < named; ++i) {
+            p = copy(p, openTags_[i]);
+            if (columns[i] >= 0)
+                p = copy(p, record.field(std::size_t(columns[i])));
+            p = copy(p, closeTags_[i]);
+        }
+    } else {
+        for (std::size_t i = 0; i < named; ++i) {
+            p = copy(p, openTags_[i]);
+            p = contentInto(p, fields[i], encoding_);
+            p = copy(p, closeTags_[i]);
+        }
+    }
+    for (std::size_t i = named; i < n; ++i) {
+        p = copy(p, unnamedOpen);
         p = contentInto(p, fields[i], encoding_);
-        p = copy(p, named ? std::string_view(closeTags_[i]) : unnamedClose);
+        p = copy(p, unnamedClose);
     }
     commit(copy(p, recordEnd));
     flushIfFull();

@@ -5,6 +5,7 @@
 #include "base/RecordCounter.h"
 #include "base/Ui.h"
 #include "base/WaitCursor.h"
+#include "output/ByteScan.h"
 #include "output/CCsvWriter.h"
 #include "output/CHtmlWriter.h"
 #include "output/CTxtWriter.h"
@@ -153,8 +154,13 @@ std::vector<std::uint32_t> textWidths(const CRowvexView& view, const ExportSelec
     RecordCounter counter;
     for (std::size_t k = 0; k < s.rows.size(); ++k) {
         const Record& record = view.recordAt(s.rows[k]);
+        // As the writer does: an ASCII record's lengths are its widths.
+        std::string_view all;
+        const bool bytesAreCharacters =
+            !encoding.isUtf8() || (FieldList(record, s.columns).allBytes(all) && scan::ascii(all));
         for (std::size_t i = 0; i < s.columns.size(); ++i) {
-            const auto n = std::uint32_t(encoding.characterCount(record.field(std::size_t(s.columns[i]))));
+            const std::string_view field = record.field(std::size_t(s.columns[i]));
+            const auto n = std::uint32_t(bytesAreCharacters ? field.size() : encoding.characterCount(field));
             if (n > widths[i])
                 widths[i] = n;
         }

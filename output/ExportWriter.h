@@ -57,6 +57,23 @@ public:
             n += (*this)[i].size();
         return n;
     }
+    // For a record: the bytes of all its fields as one run (they lie together
+    // in its block, in column order), so one scan can clear every field at
+    // once; false for a list of texts.
+    bool allBytes(std::string_view& bytes) const noexcept
+    {
+        if (!record_)
+            return false;
+        const std::size_t n = record_->size();
+        if (n == 0) {
+            bytes = {};
+            return true;
+        }
+        const std::string_view first = record_->field(0);
+        const std::string_view last = record_->field(n - 1);
+        bytes = std::string_view(first.data(), std::size_t(last.data() + last.size() - first.data()));
+        return true;
+    }
     const Record* record() const noexcept { return record_; }
     const std::vector<int>* columns() const noexcept { return columns_; }
 

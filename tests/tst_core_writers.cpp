@@ -105,6 +105,8 @@ private slots:
     void closedWriter();
     void noColumns();
     void recordsLargerThanTheBuffer();
+    void recordsWriteAsTheirTexts_data();
+    void recordsWriteAsTheirTexts();
     void utf8Decoding_data();
     void utf8Decoding();
 };
@@ -539,6 +541,76 @@ void TestWriters::recordsLargerThanTheBuffer()
     for (int i = 0; i < 200000; ++i)
         expected += i % 2 ? "ab\r\n" : "c \r\n";
     QVERIFY(txtSink.data == expected);
+}
+
+// A record's fields are cleared for writing as they are by one scan of the
+// whole record; a special byte anywhere in it (either side of every 16-byte
+// step, in a column that is not exported too) must still be handled as in
+// the same fields given as texts.
+void TestWriters::recordsWriteAsTheirTexts_data()
+{
+    QTest::addColumn<QString>("format");
+    for (const char* f : {"csv", "txt", "html", "xml"})
+        QTest::newRow(f) << f;
+}
+
+void TestWriters::recordsWriteAsTheirTexts()
+{
+    QFETCH(QString, format);
+    const std::vector<std::string> specials = {"&", "<", ">", "\"", "\x01", "\x7f", "\x80", "И", "€", "\r", "a", ";"};
+    std::vector<Record> records;
+    for (const std::string& c : specials)
+        for (std::size_t at = 0; at < 40; ++at) {
+            std::string middle = std::string(at, 'm') + c + "tail";
+            records.emplace_back(Fields {"abc", middle, "0123456789abcdefghij"});
+            records.emplace_back(Fields {"abc", "x", middle});
+            records.emplace_back(Fields {"abc", "x", std::string(at, 'm') + c}); // last in the record
+            records.emplace_back(Fields {middle, "", "x"}); // the special byte in a column left out
+        }
+    const std::vector<int> columns = {2, 1, 5}; // 5: past the record, an empty field
+    const TextEncoding utf8 = TextEncoding::utf8();
+    std::vector<std::uint32_t> widths(columns.size(), 0);
+    std::vector<Fields> texts;
+    for (const Record& r : records) {
+        Fields t;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            t.emplace_back(r.field(std::size_t(columns[i])));
+            widths[i] = std::max(widths[i], std::uint32_t(utf8.characterCount(t.back())));
+        }
+        texts.push_back(t);
+    }
+    auto run = [&](bool asRecords) {
+        output::StringSink sink;
+        auto each = [&](auto&& write) {
+            for (std::size_t k = 0; k < records.size(); ++k)
+                QCOMPARE(asRecords ? write(FieldList(records[k], columns)) : write(FieldList(texts[k])), 0);
+        };
+        if (format == "csv") {
+            CCsvWriter w;
+            w.open(sink, ';', '"');
+            each([&](const FieldList& f) { return w.writeRecord(f); });
+            w.close();
+        } else if (format == "txt") {
+            CTxtWriter w;
+            w.open(sink, widths);
+            each([&](const FieldList& f) { return w.writeRecord(f); });
+            w.close();
+        } else if (format == "html") {
+            CHtmlWriter w;
+            w.open(sink, "t", {"a", "b", "c"}, {1, 2, 3});
+            each([&](const FieldList& f) { return w.writeRecord(f); });
+            w.close();
+        } else {
+            CXmlWriter w;
+            w.open(sink, {"a", "b"}); // the third column unnamed
+            each([&](const FieldList& f) { return w.writeRecord(f); });
+            w.close();
+        }
+        return sink.data;
+    };
+    const std::string fromTexts = run(false);
+    QVERIFY(fromTexts.size() > records.size() * 20);
+    QVERIFY(run(true) == fromTexts);
 }
 
 void TestWriters::utf8Decoding_data()
