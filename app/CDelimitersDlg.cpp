@@ -1,5 +1,6 @@
 #include "app/CDelimitersDlg.h"
 
+#include "base/FrameSettings.h"
 #include "res/Strings.h"
 
 #include <QCheckBox>
@@ -23,16 +24,22 @@ QString shown(char c)
     return QString::fromLatin1(&c, 1);
 }
 
-// The first character of a text as a byte; 0 when empty, -1 when it is no
-// single byte (separators are bytes of the file).
+// The first character of a text as a byte; 0 when empty, -1 when no file
+// could hold it as a separator. "\t" stands for tab, which a line edit
+// cannot take; "\n" and "\r" name line ends and are refused like them.
 int firstByte(const QString& text)
 {
     if (text.isEmpty())
         return 0;
-    if (text.startsWith(QStringLiteral("\\t")))
-        return '\t';
+    if (text.size() >= 2 && text.at(0) == u'\\') {
+        const QChar next = text.at(1);
+        if (next == u't')
+            return '\t';
+        if (next == u'n' || next == u'r')
+            return -1;
+    }
     const char16_t c = text.at(0).unicode();
-    return c < 0x80 ? int(c) : -1;
+    return c < 0x80 && DelimiterSettings::isSeparatorByte(char(c)) ? int(c) : -1;
 }
 
 } // namespace
@@ -88,14 +95,11 @@ bool CDelimitersDlg::valid(const QString& data, const QString& header, const QSt
     const int q = firstByte(quote);
     if (d <= 0 || h <= 0 || q < 0)
         return false;
-    if (h == d || (q && (q == d || q == h)))
+    const DelimiterSettings chosen{char(d), char(h), char(q)};
+    if (!chosen.isValid())
         return false;
-    // A line end as a separator would break every line of the file.
-    for (const int c : {d, h, q})
-        if (c == '\r' || c == '\n')
-            return false;
     if (out)
-        *out = csv::Dialect{char(d), char(h), char(q)};
+        *out = csv::Dialect{chosen.data, chosen.header, chosen.quote};
     return true;
 }
 
@@ -104,6 +108,8 @@ void CDelimitersDlg::accept()
     // An invalid choice keeps the dialog open without a message.
     csv::Dialect d;
     if (!valid(edits_[0]->text(), edits_[1]->text(), edits_[2]->text(), &d))
+        return;
+    if (confirm_ && !confirm_(d))
         return;
     result_ = d;
     QDialog::accept();

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <functional>
 
 class QCheckBox;
 class QLineEdit;
@@ -30,6 +31,10 @@ public:
     // set) different from both. Only the first character of each text counts.
     static bool valid(const QString& data, const QString& header, const QString& quote, csv::Dialect* out);
 
+    // Asked on OK with valid separators: false keeps the dialog open (the
+    // user declined separators that would spoil an open table).
+    void setConfirmation(std::function<bool(const csv::Dialect&)> confirm) { confirm_ = std::move(confirm); }
+
 public slots:
     void accept() override;
 
@@ -38,4 +43,5 @@ private:
     QCheckBox* default_ = nullptr;
     csv::Dialect result_;
     QFont font_;
+    std::function<bool(const csv::Dialect&)> confirm_;
 };

@@ -2,6 +2,8 @@
 
 #include "app/CDocumentBar.h"
 #include "app/CDelimitersDlg.h"
+#include "app/CPreferencesDlg.h"
+#include "app/DelimiterChange.h"
 #include "app/CRowvexApp.h"
 #include "app/CWindowListDlg.h"
 #include "app/Menus.h"
@@ -256,6 +258,15 @@ void CMainFrame::runDelimitersDialog()
     const DelimiterSettings& s = settings_.delimiters;
     const csv::Dialect defaults{s.data, s.header, s.quote};
     CDelimitersDlg dialog(view ? view->format().dialect : defaults, view != nullptr, this);
+    // Only the active document's separators change: every open document keeps
+    // its own, so a new default reaches none of them (only later opens).
+    if (view) {
+        dialog.setConfirmation([this, view](const csv::Dialect& d) {
+            const CRowvexDoc* doc = CRowvexDoc::of(view);
+            return DelimiterChange::confirm(
+                DelimiterChange::problems(*view, view->format().dialect, d, doc ? doc->title() : QString()));
+        });
+    }
     if (Ui::instance().execDialog(dialog) != QDialog::Accepted)
         return;
     const csv::Dialect d = dialog.dialect();
@@ -272,6 +283,19 @@ void CMainFrame::runDelimitersDialog()
     }
     settings_.delimiters = DelimiterSettings{d.data, d.header, d.quote};
     updateStatusPanes();
+}
+
+void CMainFrame::runPreferencesDialog()
+{
+    CPreferencesDlg dialog(this);
+    if (Ui::instance().execDialog(dialog) != QDialog::Accepted)
+        return;
+    // The settings the frame holds apply at once; the recent-file count and
+    // the single instance wait for the next start.
+    settings_.subEdit = static_cast<std::uint8_t>(dialog.subEdit());
+    settings_.saveWidth = dialog.saveWidth();
+    settings_.docButBar = dialog.docButBar();
+    applyDocumentBarSetting();
 }
 
 void CMainFrame::createToolBars()

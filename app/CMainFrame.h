@@ -154,6 +154,8 @@ private:
     void createEncodingMenu();
     // The delimiters dialog over the active document, or over the defaults.
     void runDelimitersDialog();
+    // The preferences dialog; the frame takes its new values at once.
+    void runPreferencesDialog();
     void createToolBars();
     void createStatusBar();
     void fillRecentFiles(QMenu* menu, QAction* before, QList<QAction*>& entries);

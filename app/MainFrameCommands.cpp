@@ -268,6 +268,7 @@ bool CMainFrame::hasCommand(int id) const
     case DetectFormatSwitch:
         return true;
     case Delimiters:
+    case Preferences:
         // A feature may bring its own dialog.
         return true;
     default:
@@ -293,6 +294,12 @@ void CMainFrame::runCommand(int id)
             handler();
         else
             runDelimitersDialog();
+        return;
+    case Preferences:
+        if (const auto handler = frameCommands_.value(id))
+            handler();
+        else
+            runPreferencesDialog();
         return;
     case AppExit:
         prepareExit();
@@ -371,7 +378,8 @@ void CMainFrame::restoreBarsAfterPrinting()
 
 void CMainFrame::applyDocumentBarSetting()
 {
-    documentBar_->setVisible(settings_.docButBar == 1);
+    // Without a document there is no button to show: the bar waits for the first.
+    documentBar_->setVisible(settings_.docButBar == 1 && !documentBar_->buttonIds().isEmpty());
 }
 
 void CMainFrame::activateDocument(int index)

@@ -8,6 +8,22 @@ struct DelimiterSettings {
     char data = ';';   // separates fields
     char header = ':'; // separates a title from its metadata in the header line
     char quote = 0;    // 0: no quoting
+
+    // A separator a file can hold: one byte in every encoding a document may
+    // have (ASCII, so never the first byte of a longer character) and no line
+    // end (that would end every saved line early). NUL is "none", never a separator.
+    static bool isSeparatorByte(char c) noexcept
+    {
+        const auto u = static_cast<unsigned char>(c);
+        return u != 0 && u < 0x80 && c != '\r' && c != '\n';
+    }
+    // Both delimiters separator bytes and different, the quote none or a
+    // separator byte different from both.
+    bool isValid() const noexcept
+    {
+        return isSeparatorByte(data) && isSeparatorByte(header) && data != header
+            && (quote == 0 || (isSeparatorByte(quote) && quote != data && quote != header));
+    }
 };
 
 struct FrameSettings {

@@ -36,6 +36,24 @@ bool placementFits(int x, int y, int cx, int cy, int w, int h)
     return x >= 0 && x < w - 10 && y >= 0 && y < h - 10 && cx > 0 && cx <= w && cy > 0 && cy <= h;
 }
 
+DelimiterSettings loadDelimiters()
+{
+    const DelimiterSettings defaults;
+    // A stored byte no file can hold as a separator (edited by hand, or from
+    // an older version) gives way to its default.
+    auto read = [](const char* key, char fallback, bool none) {
+        const char c = charFromStored(readInt(QString::fromLatin1(key), storedCharCode(fallback)));
+        return (none && c == 0) || DelimiterSettings::isSeparatorByte(c) ? c : fallback;
+    };
+    DelimiterSettings s;
+    s.data = read("Delim", defaults.data, false);
+    s.header = read("HDelim", defaults.header, false);
+    s.quote = read("Quote", defaults.quote, true);
+    // Separators that collide cannot split a line unambiguously: all three
+    // go back to the defaults, which never collide.
+    return s.isValid() ? s : defaults;
+}
+
 Placement loadSettings(FrameSettings& settings, const QRect& primaryScreen)
 {
     Placement placement;
@@ -49,12 +67,12 @@ Placement loadSettings(FrameSettings& settings, const QRect& primaryScreen)
         else if (placementFits(x, y, cx, cy, primaryScreen.width(), primaryScreen.height()))
             placement.geometry = QRect(x, y, cx, cy);
     }
-    settings.subEdit = static_cast<std::uint8_t>(readInt(QStringLiteral("SubEdit"), 0));
+    // A double-click action other than the three counts as the record edit dialog.
+    const int subEdit = readInt(QStringLiteral("SubEdit"), 0);
+    settings.subEdit = static_cast<std::uint8_t>(subEdit >= 0 && subEdit <= 2 ? subEdit : 0);
     settings.docButBar = readInt(QStringLiteral("DocButBar"), 1);
     settings.saveWidth = readInt(QStringLiteral("SaveWidth"), 0);
-    settings.delimiters.data = charFromStored(readInt(QStringLiteral("Delim"), 59));
-    settings.delimiters.header = charFromStored(readInt(QStringLiteral("HDelim"), 58));
-    settings.delimiters.quote = charFromStored(readInt(QStringLiteral("Quote"), 0));
+    settings.delimiters = loadDelimiters();
     settings.detectFormat = readInt(QStringLiteral("DetectFormat"), 1);
     settings.codePage = readInt(QStringLiteral("CodePage"), 1251);
     return placement;

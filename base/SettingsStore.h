@@ -21,6 +21,10 @@ void writeInt(const QString& key, int value, const QString& section = QString::f
 int storedCharCode(char c);
 char charFromStored(int value);
 
+// The stored delimiters; a value no file can hold as a separator falls back
+// to its default, and colliding ones all three.
+DelimiterSettings loadDelimiters();
+
 // Whether a saved placement may be used on a primary screen of w x h pixels.
 bool placementFits(int x, int y, int cx, int cy, int w, int h);
 

@@ -140,6 +140,22 @@ const std::unordered_map<int, const char*>& table()
         {FormOk, "ОК"},
         {FormCancel, "Отмена"},
         {DelimitersChangedNote, "Открытый документ не разбивается заново: новые разделители применяются при сохранении. Чтобы прочитать файл с ними, выберите «Открыть заново»."},
+        {PreferencesCaption, "Предпочтения"},
+        {RecentFilesLabel, "Последние файлы (следующее приложение):"},
+        {SavePosLabel, "Сохранить/Восстановить размер окна и позицию"},
+        {DocButBarLabel, "Панель кнопок документа"},
+        {SingletonLabel, "Один экземпляр"},
+        {SaveWidthLabel, "Сохранить/Восстановить ширину и сорт-ку колонок"},
+        {SubEditRecordLabel, "Правка записи"},
+        {SubEditListLabel, "Правка поля - в списке"},
+        {SubEditWindowLabel, "Правка поля - в окне"},
+        {ApplicationGroup, "Приложение"},
+        {DataFilesGroup, "Файлы данных"},
+        {DoubleClickGroup, "Двойной клик"},
+        {DelimiterChangeQuestion, "С новыми разделителями эти документы после сохранения не прочитаются так же:\n\n%s\n\nВсё равно применить новые разделители?"},
+        {DelimiterChangeField, "%s: в записи %s поле содержит «%s», а символ кавычек не задан"},
+        {DelimiterChangeLineBreak, "%s: в записи %s поле содержит перевод строки, а символ кавычек не задан"},
+        {DelimiterChangeTitle, "%s: заголовок колонки %s содержит «%s»"},
         {UndoMenu, "Отменить\tCtrl+Z"},
         {RedoMenu, "Повторить\tCtrl+Y"},
         {UndoPrompt, "Отменить последнее изменение таблицы (Ctrl+Z)\nОтменить (Ctrl+Z)"},
@@ -201,6 +217,11 @@ QString format(const QString& pattern, const QStringList& args)
         } else if (n == u's' || n == u'd' || n == u'u' || n == u'c') {
             out += next < args.size() ? args.at(next) : QString();
             ++next;
+            ++i;
+        } else if (n >= u'1' && n <= u'9') {
+            // Positional: %1 is the first argument wherever it stands.
+            const int k = n.unicode() - u'1';
+            out += k < args.size() ? args.at(k) : QString();
             ++i;
         } else if (n == u'l' && i + 2 < pattern.size() && pattern.at(i + 2) == u'd') {
             out += next < args.size() ? args.at(next) : QString();

@@ -109,6 +109,23 @@ enum Id : int {
     FormOk = 53529,
     FormCancel = 53530,
     DelimitersChangedNote = 53531,
+    // The preferences dialog and the delimiter-change question (53800-53849).
+    PreferencesCaption = 53800,
+    RecentFilesLabel = 53801,
+    SavePosLabel = 53802,
+    DocButBarLabel = 53803,
+    SingletonLabel = 53804,
+    SaveWidthLabel = 53805,
+    SubEditRecordLabel = 53806,
+    SubEditListLabel = 53807,
+    SubEditWindowLabel = 53808,
+    ApplicationGroup = 53809,
+    DataFilesGroup = 53810,
+    DoubleClickGroup = 53811,
+    DelimiterChangeQuestion = 53812,
+    DelimiterChangeField = 53813,
+    DelimiterChangeLineBreak = 53814,
+    DelimiterChangeTitle = 53815,
     AppTitle = 57344,
     Ready = 57345,
     SaveChanges = 61699,
@@ -153,7 +170,8 @@ QString listEntry(int id);
 
 namespace Strings {
 // Fills the printf-style placeholders %s, %d, %ld, %u and %c of a string-table
-// text in order with the given texts ("%%" gives "%"). Arguments are inserted
+// text in order with the given texts ("%%" gives "%"), and the positional
+// placeholders %1 to %9 with the argument of that number. Arguments are inserted
 // as they are, so a '%' inside an argument is never read as a placeholder.
 QString format(const QString& pattern, const QStringList& args);
 } // namespace Strings

@@ -927,7 +927,7 @@ private slots:
 
     void settingsAtCreation()
     {
-        store("Delim", -93); // 0xA3, stored sign-extended
+        store("Delim", 44);
         store("HDelim", 124);
         store("Quote", 34);
         store("SubEdit", 2);
@@ -936,7 +936,7 @@ private slots:
         for (const char* k : {"X", "Y", "CX", "CY"})
             store(k, 0);
         frame = std::make_unique<CMainFrame>();
-        QCOMPARE(frame->settings().delimiters.data, char(0xA3));
+        QCOMPARE(frame->settings().delimiters.data, ',');
         QCOMPARE(frame->settings().delimiters.header, '|');
         QCOMPARE(frame->settings().delimiters.quote, '"');
         QCOMPARE(int(frame->settings().subEdit), 2);

@@ -51,8 +51,10 @@ private slots:
     void unreadableValueGivesDefault();
     void characterCodes_data();
     void characterCodes();
-    void lowByteOnRead_data();
-    void lowByteOnRead();
+    void storedDelimiters_data();
+    void storedDelimiters();
+    void subEditOutOfRange_data();
+    void subEditOutOfRange();
     void placement_data();
     void placement();
     void savePlacement();
@@ -114,7 +116,6 @@ void TestSettings::characterCodes_data()
     QTest::addColumn<int>("byte");
     QTest::addColumn<int>("stored");
     QTest::newRow("0xA3 is -93") << 0xA3 << -93;
-    QTest::newRow("0xA7 is -89") << 0xA7 << -89;
     QTest::newRow("0xFF is -1") << 0xFF << -1;
     QTest::newRow("0x80 is -128") << 0x80 << -128;
     QTest::newRow("semicolon is 59") << 0x3B << 59;
@@ -131,36 +132,70 @@ void TestSettings::characterCodes()
     QCOMPARE(raw("Delim"), stored);
     QCOMPARE(raw("HDelim"), stored);
     QCOMPARE(raw("Quote"), stored);
-
-    FrameSettings in;
-    SettingsStore::loadSettings(in, Screen);
-    QCOMPARE(int(static_cast<unsigned char>(in.delimiters.data)), byte);
-    QCOMPARE(int(static_cast<unsigned char>(in.delimiters.header)), byte);
-    QCOMPARE(int(static_cast<unsigned char>(in.delimiters.quote)), byte);
 }
 
-void TestSettings::lowByteOnRead_data()
+void TestSettings::storedDelimiters_data()
 {
-    QTest::addColumn<int>("stored");
-    QTest::addColumn<int>("byte");
-    QTest::newRow("sign-extended") << -93 << 0xA3;
-    QTest::newRow("unsigned form") << 163 << 0xA3;
-    QTest::newRow("bits above the byte") << 0x1A3 << 0xA3;
-    QTest::newRow("bits above a semicolon") << 0x7F3B << 0x3B;
+    QTest::addColumn<QVariant>("delim");
+    QTest::addColumn<QVariant>("hdelim");
+    QTest::addColumn<QVariant>("quote");
+    QTest::addColumn<QByteArray>("expected"); // data, header, quote
+
+    const QVariant none;
+    QTest::newRow("as saved") << QVariant(44) << QVariant(124) << QVariant(34) << QByteArray(",|\"", 3);
+    QTest::newRow("tab") << QVariant(9) << none << none << QByteArray("\t:\0", 3);
+    QTest::newRow("low byte of a wider value") << QVariant(0x7F3B) << QVariant(0x12C) << none
+                                               << QByteArray(";,\0", 3);
+    QTest::newRow("sign-extended 0xA3") << QVariant(-93) << none << none << QByteArray(";:\0", 3);
+    QTest::newRow("unsigned 0xA3") << QVariant(163) << none << none << QByteArray(";:\0", 3);
+    QTest::newRow("first byte of a Cyrillic letter") << QVariant(-48) << QVariant(44) << none
+                                                     << QByteArray(";,\0", 3);
+    QTest::newRow("line feed") << QVariant(10) << QVariant(124) << none << QByteArray(";|\0", 3);
+    QTest::newRow("carriage return quote") << QVariant(44) << none << QVariant(13) << QByteArray(",:\0", 3);
+    QTest::newRow("NUL data delimiter") << QVariant(0) << none << QVariant(39) << QByteArray(";:'", 3);
+    QTest::newRow("quote above ASCII") << QVariant(44) << none << QVariant(-89) << QByteArray(",:\0", 3);
+    QTest::newRow("data equals header") << QVariant(44) << QVariant(44) << none << QByteArray(";:\0", 3);
+    QTest::newRow("quote equals data") << QVariant(44) << none << QVariant(44) << QByteArray(";:\0", 3);
+    // The header's default would collide with the stored data delimiter.
+    QTest::newRow("default into a collision") << QVariant(58) << QVariant(-93) << none << QByteArray(";:\0", 3);
 }
 
-void TestSettings::lowByteOnRead()
+void TestSettings::storedDelimiters()
 {
-    QFETCH(int, stored);
-    QFETCH(int, byte);
-    put("Delim", stored);
-    put("HDelim", stored);
-    put("Quote", stored);
+    QFETCH(QVariant, delim);
+    QFETCH(QVariant, hdelim);
+    QFETCH(QVariant, quote);
+    QFETCH(QByteArray, expected);
+    if (delim.isValid())
+        put("Delim", delim);
+    if (hdelim.isValid())
+        put("HDelim", hdelim);
+    if (quote.isValid())
+        put("Quote", quote);
     FrameSettings s;
     SettingsStore::loadSettings(s, Screen);
-    QCOMPARE(int(static_cast<unsigned char>(s.delimiters.data)), byte);
-    QCOMPARE(int(static_cast<unsigned char>(s.delimiters.header)), byte);
-    QCOMPARE(int(static_cast<unsigned char>(s.delimiters.quote)), byte);
+    const char got[] = {s.delimiters.data, s.delimiters.header, s.delimiters.quote};
+    QCOMPARE(QByteArray(got, 3), expected);
+}
+
+void TestSettings::subEditOutOfRange_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("2") << 2 << 2;
+    QTest::newRow("3") << 3 << 0;
+    QTest::newRow("-1") << -1 << 0;
+    QTest::newRow("258 (low byte 2)") << 258 << 0;
+}
+
+void TestSettings::subEditOutOfRange()
+{
+    QFETCH(int, stored);
+    QFETCH(int, expected);
+    put("SubEdit", stored);
+    FrameSettings s;
+    SettingsStore::loadSettings(s, Screen);
+    QCOMPARE(int(s.subEdit), expected);
 }
 
 void TestSettings::placement_data()
@@ -255,7 +290,7 @@ void TestSettings::maximizedChild()
 void TestSettings::mainFrameUsesTheStore()
 {
     ScriptedUi ui;
-    put("Delim", -93);
+    put("Delim", 0x2C);
     put("HDelim", 0x7C);
     put("Quote", 34);
     put("SubEdit", 2);
@@ -264,7 +299,7 @@ void TestSettings::mainFrameUsesTheStore()
     {
         CMainFrame frame;
         const FrameSettings& s = frame.settings();
-        QCOMPARE(s.delimiters.data, '\xA3');
+        QCOMPARE(s.delimiters.data, ',');
         QCOMPARE(s.delimiters.header, '|');
         QCOMPARE(s.delimiters.quote, '"');
         QCOMPARE(int(s.subEdit), 2);
@@ -275,7 +310,7 @@ void TestSettings::mainFrameUsesTheStore()
         frame.saveSettings();
     }
     QCOMPARE(raw("HDelim"), -89);
-    QCOMPARE(raw("Delim"), -93);
+    QCOMPARE(raw("Delim"), 0x2C);
     QVERIFY(ui.messages.isEmpty());
 }
 
