@@ -617,10 +617,21 @@ int main(int argc, char** argv)
         }
         return view->columnAtPosition(p);
     };
+    // Texts on the command line are typed text: written in the document's
+    // encoding, as the dialogs do.
+    auto typed = [&](const std::string& utf8) {
+        std::string bytes;
+        if (!view->format().encoding.encode(QString::fromStdString(utf8), bytes)) {
+            std::fprintf(stderr, "tabrix-bench: \"%s\" cannot be written in %s\n", utf8.c_str(),
+                         view->format().encoding.name().constData());
+            std::exit(1);
+        }
+        return bytes;
+    };
     if (opt.find) {
         FindCommands find(*view);
         FindSettings s;
-        s.text = *opt.find;
+        s.text = typed(*opt.find);
         s.anywhere = opt.anywhere;
         s.allFields = opt.column < 0;
         s.fieldEntry = opt.column < 0 ? view->columnCount() : opt.column;
@@ -632,7 +643,7 @@ int main(int argc, char** argv)
         const double seconds = timed([&] { find.findNext(); });
         const int row = view->focusedRow() == 0 ? -1 : view->focusedRow();
         printStep("find", seconds,
-                  "text=\"" + s.text + "\" column=" + (opt.column < 0 ? std::string("all") : std::to_string(opt.column)) +
+                  "text=\"" + *opt.find + "\" column=" + (opt.column < 0 ? std::string("all") : std::to_string(opt.column)) +
                       "  matched=" + std::to_string(row >= 0 ? 1 : 0) + "  first=" + std::to_string(row));
     }
     if (!opt.filters.empty()) {
@@ -661,6 +672,8 @@ int main(int argc, char** argv)
     }
     if (!opt.reportText.empty()) {
         ReportSettings s = opt.report;
+        for (std::string& t : s.text)
+            t = typed(t);
         for (int k = 0; k < 3; ++k) {
             int& c = s.column[std::size_t(k)];
             if (k == 0 || c != 250)
@@ -694,8 +707,8 @@ int main(int argc, char** argv)
     }
     if (opt.replace) {
         ReplaceSettings& s = ReplaceSettings::shared();
-        s.searchText = opt.replace->first;
-        s.replacementText = opt.replace->second;
+        s.searchText = typed(opt.replace->first);
+        s.replacementText = typed(opt.replace->second);
         ReplaceCommands replace(*view);
         view->clearSelection();
         view->selectRow(0);
@@ -704,7 +717,7 @@ int main(int argc, char** argv)
         const double seconds = timed([&] { replace.replaceRun(column); });
         const MemoryReading after = readMemory();
         printStep("replace", seconds,
-                  "\"" + s.searchText + "\" -> \"" + s.replacementText + "\"  records=" +
+                  "\"" + opt.replace->first + "\" -> \"" + opt.replace->second + "\"  records=" +
                       std::to_string(replace.changedRecords()) + "  first=" + std::to_string(replace.firstChanged()) +
                       "  " + memoryChange(before, after));
 

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractScrollArea>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
@@ -179,4 +180,13 @@ void CFilterBar::finished(int column)
         return;
     dirty_[std::size_t(column)] = false;
     emit textChanged(column);
+}
+
+void CFilterBar::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -41,6 +41,11 @@ signals:
     void textChanged(int column);
     void buttonClicked(int column);
 
+protected:
+    // Enter in a box ends its editing; it goes no further, to the table,
+    // where it would open the record form.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void rebuild();
     void place();

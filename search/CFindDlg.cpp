@@ -2,7 +2,6 @@
 
 #include "res/Strings.h"
 #include "table/CRowvexView.h"
-#include "table/TextCodec.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,14 +32,14 @@ CFindDlg::CFindDlg(const CRowvexView& view, const FindSettings& settings, QWidge
     setObjectName(QStringLiteral("dialog130"));
     setWindowTitle(QStringLiteral("Поиск"));
 
-    text_ = new QLineEdit(text::toDisplay(settings.text), this);
+    text_ = new QLineEdit(view.displayText(settings.text), this);
     text_->setObjectName(QStringLiteral("edit1000"));
     text_->setMaxLength(FindSettings::MaxText);
     field_ = new QComboBox(this);
     field_->setObjectName(QStringLiteral("combo1005"));
     const int n = view.columnCount();
     for (int p = 0; p < n; ++p)
-        field_->addItem(text::toDisplay(view.columnTitle(p)));
+        field_->addItem(view.displayText(view.columnTitle(p)));
     field_->addItem(Strings::listEntry(Strings::AllFields));
     // A stored entry that no longer exists shows no selection.
     field_->setCurrentIndex(settings.fieldEntry >= 0 && settings.fieldEntry <= n ? settings.fieldEntry : -1);
@@ -110,10 +109,20 @@ void CFindDlg::applyRules()
     wholeWord_->setEnabled(anywhere_->isChecked());
 }
 
+void CFindDlg::accept()
+{
+    std::string bytes;
+    if (!view_.bytesFromTyped(text_->text(), bytes))
+        return;
+    QDialog::accept();
+}
+
 FindSettings CFindDlg::settings() const
 {
     FindSettings s = stored_;
-    s.text = text::fromDisplay(text_->text());
+    s.text.clear();
+    // accept() lets no text through that the encoding cannot hold.
+    view_.format().encoding.encode(text_->text(), s.text);
     s.fieldEntry = field_->currentIndex();
     const int n = view_.columnCount();
     s.allFields = s.fieldEntry < 0 || s.fieldEntry >= n;

@@ -18,6 +18,9 @@ public:
 
     // The settings as the controls stand, the column derived from the field entry.
     FindSettings settings() const;
+    // Closes only when the text can be written in the document's encoding
+    // (otherwise a message names the character and the dialog stays open).
+    void accept() override;
 
 private:
     void applyRules();

@@ -36,13 +36,14 @@ QLabel* value(QWidget* parent, const QString& text, int id)
 // The marked byte range as a range of display characters, widened to whole
 // characters: a mark on one byte of a multi-byte character (the pattern "$"
 // marks the last byte) marks that character.
-std::pair<int, int> charRange(std::string_view field, std::size_t offset, std::size_t length)
+std::pair<int, int> charRange(std::string_view field, std::size_t offset, std::size_t length,
+                              const text::Encoding& encoding)
 {
     offset = std::min(offset, field.size());
     const std::size_t end = std::min(offset + length, field.size());
-    const int start = int(text::toDisplay(text::cutForDisplay(field, offset)).size());
-    const std::string_view head = text::cutForDisplay(field, end);
-    int stop = int(text::toDisplay(head).size());
+    const int start = int(encoding.decode(encoding.cut(field, offset)).size());
+    const std::string_view head = encoding.cut(field, end);
+    int stop = int(encoding.decode(head).size());
     if (head.size() < end)
         ++stop;
     return {start, std::max(stop, start)};
@@ -58,25 +59,25 @@ CReplaceConfirmDlg::CReplaceConfirmDlg(const Occurrence& o, QWidget* parent)
     setWindowTitle(Strings::format(QStringLiteral("%s %d"),
                                    {Strings::text(Strings::ReplaceRecordN), QString::number(o.recordNumber)}));
 
-    QString searchShown = text::toDisplay(o.search);
+    QString searchShown = o.encoding.decode(o.search);
     if (o.pattern)
         searchShown += QStringLiteral("  (") + Strings::text(Strings::Pattern) + u')';
     auto* head = new QGridLayout;
     head->addWidget(new QLabel(QStringLiteral("Искать:"), this), 0, 0);
     head->addWidget(value(this, searchShown, 1070), 0, 1);
     head->addWidget(new QLabel(QStringLiteral("Заменить:"), this), 1, 0);
-    head->addWidget(value(this, text::toDisplay(o.replacement), 1068), 1, 1);
+    head->addWidget(value(this, o.encoding.decode(o.replacement), 1068), 1, 1);
     head->setColumnStretch(1, 1);
 
     auto* rows = new QWidget;
     auto* grid = new QGridLayout(rows);
     grid->setVerticalSpacing(0);
     for (int p = 0; p < columns_; ++p) {
-        auto* label = new QLabel(text::toDisplay(o.titles[std::size_t(p)]), rows);
+        auto* label = new QLabel(o.encoding.decode(o.titles[std::size_t(p)]), rows);
         label->setObjectName(QStringLiteral("label%1").arg(2001 + p));
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* box = new QLineEdit(text::toDisplay(o.fields[std::size_t(p)]), rows);
+        auto* box = new QLineEdit(o.encoding.decode(o.fields[std::size_t(p)]), rows);
         box->setObjectName(QStringLiteral("field%1").arg(2501 + p));
         box->setReadOnly(true);
         box->setCursorPosition(0);
@@ -103,7 +104,7 @@ CReplaceConfirmDlg::CReplaceConfirmDlg(const Occurrence& o, QWidget* parent)
 
     if (box_) {
         const std::string& f = o.fields[std::size_t(o.position)];
-        const auto [start, end] = charRange(f, o.offset, o.length);
+        const auto [start, end] = charRange(f, o.offset, o.length, o.encoding);
         // Scrolled so that about ten characters before the mark show.
         box_->setCursorPosition(std::max(start - 10, 0));
         box_->setSelection(start, end - start);

@@ -3,6 +3,8 @@
 // in display order, the occurrence marked; the buttons answer with their ids
 // (3 replace, 5 replace all, 4 skip, 6 skip field, 2 cancel).
 
+#include "table/TextCodec.h"
+
 #include <QDialog>
 #include <string>
 #include <string_view>
@@ -23,6 +25,8 @@ public:
         std::string search;
         bool pattern = false;
         std::string replacement;
+        // What the bytes above are written in: the document's encoding.
+        text::Encoding encoding;
     };
 
     explicit CReplaceConfirmDlg(const Occurrence& occurrence, QWidget* parent = nullptr);

@@ -45,15 +45,17 @@ CReplaceDlg::CReplaceDlg(const CRowvexView& view, ReplaceSettings& settings, QWi
     setWindowTitle(QStringLiteral("Замена"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
 
-    search_ = new QLineEdit(text::toDisplay(settings.searchText), this);
+    // The texts were typed for the document they were last used in.
+    const text::Encoding typedIn = text::Encoding::fromName(settings.encoding);
+    search_ = new QLineEdit(typedIn.decode(settings.searchText), this);
     search_->setObjectName(QStringLiteral("edit1000"));
-    replacement_ = new QLineEdit(text::toDisplay(settings.replacementText), this);
+    replacement_ = new QLineEdit(typedIn.decode(settings.replacementText), this);
     replacement_->setObjectName(QStringLiteral("edit1001"));
     field_ = new QComboBox(this);
     field_->setObjectName(QStringLiteral("combo1005"));
     const int n = view.columnCount();
     for (int p = 0; p < n; ++p)
-        field_->addItem(text::toDisplay(view.columnTitle(p)));
+        field_->addItem(view.displayText(view.columnTitle(p)));
     field_->addItem(Strings::listEntry(Strings::AllFields));
     field_->setCurrentIndex(settings.fieldEntry >= 0 && settings.fieldEntry < n ? settings.fieldEntry : n);
 
@@ -94,21 +96,31 @@ CReplaceDlg::CReplaceDlg(const CRowvexView& view, ReplaceSettings& settings, QWi
     top->addLayout(buttons);
 }
 
-void CReplaceDlg::store()
+bool CReplaceDlg::store()
 {
-    settings_.searchText = text::fromDisplay(search_->text());
-    // A field holds no line breaks: pasted ones become spaces.
-    settings_.replacementText = lineBreaksToSpaces(text::fromDisplay(replacement_->text()));
+    // Both texts in the document's encoding; a character it cannot hold is
+    // named in a message and nothing of the texts is stored.
+    std::string search, replacement;
+    const bool encoded = view_.bytesFromTyped(search_->text(), search) &&
+                         view_.bytesFromTyped(replacement_->text(), replacement);
+    if (encoded) {
+        settings_.searchText = std::move(search);
+        // A field holds no line breaks: pasted ones become spaces.
+        settings_.replacementText = lineBreaksToSpaces(replacement);
+        settings_.encoding = view_.format().encoding.name();
+    }
     settings_.fieldEntry = field_->currentIndex();
     settings_.caseSensitive = caseSensitive_->isChecked();
     settings_.wholeWord = wholeWord_->isChecked();
     settings_.usePattern = pattern_->isChecked();
     settings_.onlySelected = onlySelected_->isChecked();
+    return encoded;
 }
 
 void CReplaceDlg::search()
 {
-    store();
+    if (!store())
+        return;
     if (settings_.usePattern && patternOf(settings_.searchText) == ReplacePattern::None) {
         showMessage(Strings::text(Strings::PatternInvalid), Ui::Ok, Ui::Warning, Strings::text(Strings::Replace));
         return;

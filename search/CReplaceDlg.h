@@ -29,7 +29,8 @@ protected:
 
 private:
     void search();
-    void store();
+    // False when a text cannot be written in the document's encoding.
+    bool store();
 
     const CRowvexView& view_;
     ReplaceSettings& settings_;

@@ -2,7 +2,6 @@
 
 #include "res/Strings.h"
 #include "table/CRowvexView.h"
-#include "table/TextCodec.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -40,7 +39,7 @@ CReportDlg::CReportDlg(const CRowvexView& view, const ReportSettings& settings, 
     const int n = view.columnCount();
     QStringList titles;
     for (int p = 0; p < n; ++p)
-        titles << text::toDisplay(view.columnTitle(p));
+        titles << view.displayText(view.columnTitle(p));
     const QStringList operators{Strings::text(Strings::Equal),        Strings::text(Strings::NotEqual),
                                 Strings::text(Strings::Contained),    Strings::text(Strings::NotContained),
                                 Strings::text(Strings::Greater),      Strings::text(Strings::GreaterEqual),
@@ -96,7 +95,7 @@ CReportDlg::CReportDlg(const CRowvexView& view, const ReportSettings& settings, 
         op_[k]->setObjectName(QStringLiteral("combo%1").arg(opIds[k]));
         op_[k]->addItems(operators);
         op_[k]->setCurrentIndex(std::clamp(settings.op[i], 0, 7));
-        text_[k] = new QLineEdit(text::toDisplay(settings.text[i]), this);
+        text_[k] = new QLineEdit(view.displayText(settings.text[i]), this);
         text_[k]->setObjectName(QStringLiteral("edit%1").arg(textIds[k]));
         type_[k] = new QComboBox(this);
         type_[k]->setObjectName(QStringLiteral("combo%1").arg(typeIds[k]));
@@ -134,6 +133,18 @@ CReportDlg::CReportDlg(const CRowvexView& view, const ReportSettings& settings, 
     top->addLayout(buttons);
 }
 
+void CReportDlg::accept()
+{
+    for (QLineEdit* edit : text_) {
+        std::string bytes;
+        if (!view_.bytesFromTyped(edit->text(), bytes)) {
+            edit->setFocus();
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
 ReportSettings CReportDlg::settings() const
 {
     ReportSettings s;
@@ -143,7 +154,9 @@ ReportSettings CReportDlg::settings() const
         const int entry = field_[k]->currentIndex();
         s.column[i] = entry >= 0 && entry < n ? view_.columnAtPosition(entry) : n;
         s.op[i] = std::max(op_[k]->currentIndex(), 0);
-        s.text[i] = text::fromDisplay(text_[k]->text());
+        // accept() lets no text through that the encoding cannot hold.
+        s.text[i].clear();
+        view_.format().encoding.encode(text_[k]->text(), s.text[i]);
         s.type[i] = std::max(type_[k]->currentIndex(), 0) + 1;
     }
     s.join12And = and12_->isChecked();

@@ -19,6 +19,8 @@ public:
     // The conditions as the controls stand; an unused condition's column is
     // the column count.
     ReportSettings settings() const;
+    // Closes only when every text can be written in the document's encoding.
+    void accept() override;
 
 private:
     const CRowvexView& view_;

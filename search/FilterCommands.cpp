@@ -123,9 +123,15 @@ void FilterCommands::applyFilter()
     const int columns = view_.columnCount();
     std::vector<std::string> texts(std::size_t(std::max(columns, 0)));
     std::vector<int> used;
+    // A typed character the document's encoding cannot hold stands in no
+    // field: that text lists no record (no message while the user types).
+    bool nothingPasses = false;
+    const text::Encoding& encoding = view_.format().encoding;
     for (int c = 0; c < columns; ++c) {
-        texts[std::size_t(c)] = bar_ ? text::fromDisplay(bar_->text(c)) : std::string();
-        if (!texts[std::size_t(c)].empty())
+        const QString typed = bar_ ? bar_->text(c) : QString();
+        if (!encoding.encode(typed, texts[std::size_t(c)]))
+            nothingPasses = true;
+        else if (!texts[std::size_t(c)].empty())
             used.push_back(c);
     }
 
@@ -138,7 +144,7 @@ void FilterCommands::applyFilter()
         const Record* focused = f >= 0 && f < model.recordCount() ? &model.record(f) : nullptr;
         const int total = model.tableCount();
         try {
-            if (!used.empty()) {
+            if (!used.empty() || nothingPasses) {
                 std::vector<bool> keep(std::size_t(total), false);
                 int listedBefore = 0; // walks the listed rows along the table
                 int kept = 0;
@@ -148,12 +154,11 @@ void FilterCommands::applyFilter()
                     const bool wasListed = listedBefore < rows && &model.record(listedBefore) == &r;
                     if (wasListed)
                         ++listedBefore;
-                    bool pass = true;
-                    for (int c : used)
-                        if (!fieldPasses(r.field(std::size_t(c)), texts[std::size_t(c)], options_)) {
-                            pass = false;
-                            break;
-                        }
+                    bool pass = !nothingPasses;
+                    for (std::size_t u = 0; pass && u < used.size(); ++u) {
+                        const auto c = std::size_t(used[u]);
+                        pass = fieldPasses(r.field(c), texts[c], options_);
+                    }
                     if (pass) {
                         if (&r == focused)
                             focus = kept;

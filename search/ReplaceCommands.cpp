@@ -58,6 +58,7 @@ int ReplaceCommands::confirm(int row, int column, std::string_view field, std::s
     o.search = request.search;
     o.pattern = request.usePattern;
     o.replacement = request.replacement;
+    o.encoding = view_.format().encoding;
     CReplaceConfirmDlg dlg(o, &view_);
     const int answer = Ui::instance().execDialog(dlg);
     switch (answer) {

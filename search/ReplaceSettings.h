@@ -1,11 +1,15 @@
 #pragma once
 // What the replace dialog asked for last: one set for the whole program.
 
+#include <QByteArray>
 #include <string>
 
 struct ReplaceSettings {
     std::string searchText;
     std::string replacementText;
+    // The encoding the two texts are written in: the one of the document
+    // they were typed for (empty: UTF-8).
+    QByteArray encoding;
     // Entry of the field list: a display position, or the all-fields entry
     // (the position just past the last column).
     int fieldEntry = 0;

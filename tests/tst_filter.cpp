@@ -241,6 +241,8 @@ void TestFilter::endOfEditingApplies()
     doc->setModified(false);
     QTest::keyClick(edit, Qt::Key_Return);
     QVERIFY(!doc->isModified());
+    // Enter stays in the bar: the table does not open its record form.
+    QCOMPARE(ui->dialogTitles, QStringList());
 }
 
 void TestFilter::delayedChangeWaitsForDialog()
