@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QFontMetrics>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,12 +64,24 @@ CDelimitersDlg::CDelimitersDlg(const csv::Dialect& current, bool forDocument, QW
         grid->addWidget(edit, i, 1);
         edits_[i] = edit;
     }
-    // Bold Courier New as tall as the first edit's text area.
+    // Bold Courier New whose line fills the first edit's text area: the
+    // edits keep the height of an ordinary line edit, the font grows into it.
+    const int editHeight = edits_[0]->sizeHint().height();
+    QStyleOptionFrame frame;
+    frame.initFrom(edits_[0]);
+    const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edits_[0]);
+    const int client = editHeight - 2 * border;
     font_ = QFont(QStringLiteral("Courier New"));
+    font_.setStyleHint(QFont::TypeWriter);
     font_.setBold(true);
-    font_.setPixelSize(std::max(10, edits_[0]->sizeHint().height() - 8));
-    for (QLineEdit* e : edits_)
+    int pixels = std::max(8, client);
+    for (font_.setPixelSize(pixels); pixels > 8 && QFontMetrics(font_).height() > client;)
+        font_.setPixelSize(--pixels);
+    for (QLineEdit* e : edits_) {
+        e->setFixedHeight(editHeight);
+        e->setTextMargins(0, 0, 0, 0);
         e->setFont(font_);
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -152,7 +152,7 @@ const std::unordered_map<int, const char*>& table()
         {ApplicationGroup, "Приложение"},
         {DataFilesGroup, "Файлы данных"},
         {DoubleClickGroup, "Двойной клик"},
-        {DelimiterChangeQuestion, "С новыми разделителями эти документы после сохранения не прочитаются так же:\n\n%s\n\nВсё равно применить новые разделители?"},
+        {DelimiterChangeQuestion, "С новыми разделителями данные после сохранения не прочитаются так же:\n\n%s\n\nВсё равно применить новые разделители?"},
         {DelimiterChangeField, "%s: в записи %s поле содержит «%s», а символ кавычек не задан"},
         {DelimiterChangeLineBreak, "%s: в записи %s поле содержит перевод строки, а символ кавычек не задан"},
         {DelimiterChangeTitle, "%s: заголовок колонки %s содержит «%s»"},
