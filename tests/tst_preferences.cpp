@@ -310,6 +310,10 @@ private slots:
         QVERIFY(runDelimiters(",", ":", "\""));
         QVERIFY(ui->messages.isEmpty());
         QCOMPARE(view->format().dialect, (csv::Dialect{',', ':', '"'}));
+        // The table is not split again; saving writes the new separators.
+        QCOMPARE(view->columnCount(), 2);
+        QVERIFY(doc->save());
+        QCOMPARE(testfiles::readBytes(dir->filePath("t.csv")), QByteArray("A,B\r\n1,\"a,b\"\r\n2,c\r\n"));
 
         // Taking the quote away again asks; Yes applies.
         ui->queueAnswer(Ui::AnswerYes);
