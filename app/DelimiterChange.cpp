@@ -5,6 +5,7 @@
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -27,8 +28,6 @@ QStringList problems(const CRowvexView& view, const csv::Dialect& from, const cs
     if (to.quote == 0 && (to.data != from.data || to.quote != from.quote)) {
         // Without quoting, a field holding the data delimiter splits in two
         // and one holding a line break ends its record early.
-        const char stops[] = {to.data, '\r', '\n'};
-        const std::string_view set(stops, sizeof stops);
         const RecordModel& model = *view.recordModel();
         const int n = model.tableCount();
         for (int p = 0; p < n; ++p) {
@@ -37,15 +36,18 @@ QStringList problems(const CRowvexView& view, const csv::Dialect& from, const cs
             if (count == 0)
                 continue;
             // The fields lie one after another in the record's block: one
-            // scan covers them all; the record number names the first.
-            const std::string_view first = r.field(0);
+            // scan per byte covers them all (memchr is far faster than a
+            // byte-by-byte search for any of three).
+            const char* first = r.field(0).data();
             const std::string_view last = r.field(count - 1);
-            const std::string_view block(first.data(), std::size_t(last.data() + last.size() - first.data()));
-            const std::size_t at = block.find_first_of(set);
-            if (at == std::string_view::npos)
+            const std::size_t bytes = std::size_t(last.data() + last.size() - first);
+            if (bytes == 0)
+                continue;
+            const bool delimiter = std::memchr(first, to.data, bytes) != nullptr;
+            if (!delimiter && !std::memchr(first, '\n', bytes) && !std::memchr(first, '\r', bytes))
                 continue;
             const QString number = QString::number(p + 1);
-            if (block[at] == to.data)
+            if (delimiter)
                 out << Strings::format(Strings::text(Strings::DelimiterChangeField),
                                        {document, number, shownByte(to.data)});
             else
