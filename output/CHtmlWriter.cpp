@@ -91,31 +91,38 @@ int CHtmlWriter::writeRecord(const output::FieldList& fields)
 {
     if (!isOpen() || failed())
         return -1;
-    static constexpr std::string_view rowStart = "<TR>\r\n";
-    static constexpr std::string_view rowEnd = "</TR>\r\n";
-    static constexpr std::string_view cellStart = "<TD><DIV CLASS=\"row\">";
-    static constexpr std::string_view cellEnd = "</DIV></TD>\r\n";
+    static constexpr std::string_view rowStart = "<TR>\r\n<TD><DIV CLASS=\"row\">";
+    static constexpr std::string_view between = "</DIV></TD>\r\n<TD><DIV CLASS=\"row\">";
+    static constexpr std::string_view rowEnd = "</DIV></TD>\r\n</TR>\r\n";
+    static constexpr std::string_view emptyRow = "<TR>\r\n</TR>\r\n";
+    const std::size_t n = fields.size();
+    if (n == 0) {
+        put(emptyRow);
+        flushIfFull();
+        return result();
+    }
     // Most records hold no markup character at all: then every field is
     // copied as it is.
     std::string_view all;
     const bool plain = fields.allBytes(all) && output::scan::htmlPlain(all);
-    const std::size_t n = fields.size();
-    const std::size_t need = rowStart.size() + rowEnd.size() + n * (cellStart.size() + cellEnd.size())
-        + (plain ? 1 : MaxEscapedGrowth) * fields.byteBound();
+    const std::size_t need = rowStart.size() + rowEnd.size() + n * between.size()
+        + (plain ? 1 : MaxEscapedGrowth) * fields.byteBound() + CopySlack;
     char* p = copy(room(need), rowStart);
     if (plain) {
         const Record& record = *fields.record();
-        for (const int c : *fields.columns()) {
-            p = copy(p, cellStart);
-            if (c >= 0)
-                p = copy(p, record.field(std::size_t(c)));
-            p = copy(p, cellEnd);
+        const std::vector<int>& columns = *fields.columns();
+        const char* const readable = all.data() + all.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0)
+                p = copy(p, between);
+            if (columns[i] >= 0)
+                p = copyShort(p, record.field(std::size_t(columns[i])), readable);
         }
     } else {
         for (std::size_t i = 0; i < n; ++i) {
-            p = copy(p, cellStart);
+            if (i > 0)
+                p = copy(p, between);
             p = escapeInto(p, fields[i]);
-            p = copy(p, cellEnd);
         }
     }
     commit(copy(p, rowEnd));

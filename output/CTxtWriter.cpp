@@ -26,20 +26,20 @@ int CTxtWriter::writeRecord(const output::FieldList& fields)
     // A record of ASCII bytes (and any text in a single-byte code page) has
     // one character a byte: its fields' lengths are their widths.
     std::string_view all;
-    const bool bytesAreCharacters = !encoding_.isUtf8() || (fields.allBytes(all) && output::scan::ascii(all));
+    const bool isRecord = fields.allBytes(all);
+    const bool bytesAreCharacters = !encoding_.isUtf8() || (isRecord && output::scan::ascii(all));
     // Padding never exceeds the width, so field bytes plus widths bound the line.
-    char* p = room(n + 2 + widthSum_ + fields.byteBound());
+    char* p = room(n + 2 + widthSum_ + fields.byteBound() + CopySlack);
+    const char* const readable = all.data() + all.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0)
             *p++ = ' ';
         const std::string_view field = fields[i];
-        p = copy(p, field);
+        p = isRecord ? copyShort(p, field, readable) : copy(p, field);
         const std::size_t width = widths_[i];
         const std::size_t length = bytesAreCharacters ? field.size() : encoding_.characterCount(field);
-        if (width > length) {
-            std::memset(p, ' ', width - length);
-            p += width - length;
-        }
+        if (width > length)
+            p = spaces(p, width - length);
     }
     *p++ = '\r';
     *p++ = '\n';

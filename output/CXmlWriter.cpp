@@ -115,6 +115,16 @@ int CXmlWriter::open(output::ByteSink& sink, const std::vector<std::string>& tit
         closeTags_.push_back("</" + name + ">\r\n");
         longestTags_ = std::max(longestTags_, openTags_.back().size() + closeTags_.back().size());
     }
+    // The markup around a plain record's fields, in n + 1 pieces: before the
+    // first field, between two, after the last.
+    pieces_.clear();
+    pieceAt_.assign(1, 0);
+    for (std::size_t i = 0; i <= openTags_.size() && !openTags_.empty(); ++i) {
+        pieces_ += i == 0 ? std::string("    <record>\r\n") : closeTags_[i - 1];
+        pieces_ += i < openTags_.size() ? openTags_[i] : std::string("  </record>\r\n");
+        pieceAt_.push_back(pieces_.size());
+    }
+    pieces_.append(CopySlack, '\0'); // the short copies read up to this far past a piece
     put("<?xml version=\"1.0\" encoding=\"" + encoding.name() + "\"?>\r\n<XML>\r\n");
     return result();
 }
@@ -127,35 +137,38 @@ int CXmlWriter::writeRecord(const output::FieldList& fields)
     static constexpr std::string_view unnamedClose = "</_>\r\n";
     static constexpr std::string_view recordStart = "    <record>\r\n";
     static constexpr std::string_view recordEnd = "  </record>\r\n";
-    // Most records are printable ASCII without markup characters: then every
-    // field is content as it is.
-    std::string_view all;
-    const bool plain = fields.allBytes(all) && output::scan::xmlPlain(all);
     const std::size_t n = fields.size();
-    const std::size_t need =
-        recordStart.size() + recordEnd.size() + n * longestTags_ + (plain ? 1 : MaxContentGrowth) * fields.byteBound();
-    char* p = copy(room(need), recordStart);
-    const std::size_t named = std::min(n, openTags_.size());
-    if (plain) {
+    // Most records are printable ASCII without markup characters: then every
+    // field is content as it is, and the markup between two fields is one
+    // piece, each copied in one move.
+    std::string_view all;
+    if (n > 0 && n == openTags_.size() && fields.allBytes(all) && output::scan::xmlPlain(all)) {
         const Record& record = *fields.record();
         const std::vector<int>& columns = *fields.columns();
-        for (std::size_t i = 0; i < named; ++i) {
-            p = copy(p, openTags_[i]);
+        const char* const readable = all.data() + all.size();
+        const char* const pieces = pieces_.data();
+        const char* const piecesEnd = pieces + pieces_.size();
+        auto piece = [&](std::size_t i) {
+            return std::string_view(pieces + pieceAt_[i], pieceAt_[i + 1] - pieceAt_[i]);
+        };
+        char* p = room(pieces_.size() + fields.byteBound() + CopySlack);
+        for (std::size_t i = 0; i < n; ++i) {
+            p = copyShort<32>(p, piece(i), piecesEnd);
             if (columns[i] >= 0)
-                p = copy(p, record.field(std::size_t(columns[i])));
-            p = copy(p, closeTags_[i]);
+                p = copyShort(p, record.field(std::size_t(columns[i])), readable);
         }
-    } else {
-        for (std::size_t i = 0; i < named; ++i) {
-            p = copy(p, openTags_[i]);
-            p = contentInto(p, fields[i], encoding_);
-            p = copy(p, closeTags_[i]);
-        }
+        commit(copyShort<32>(p, piece(n), piecesEnd));
+        flushIfFull();
+        return result();
     }
-    for (std::size_t i = named; i < n; ++i) {
-        p = copy(p, unnamedOpen);
+    const std::size_t need =
+        recordStart.size() + recordEnd.size() + n * longestTags_ + MaxContentGrowth * fields.byteBound();
+    char* p = copy(room(need), recordStart);
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool named = i < openTags_.size();
+        p = copy(p, named ? std::string_view(openTags_[i]) : unnamedOpen);
         p = contentInto(p, fields[i], encoding_);
-        p = copy(p, unnamedClose);
+        p = copy(p, named ? std::string_view(closeTags_[i]) : unnamedClose);
     }
     commit(copy(p, recordEnd));
     flushIfFull();

@@ -38,5 +38,9 @@ private:
     std::vector<std::string> openTags_;
     std::vector<std::string> closeTags_;
     std::size_t longestTags_ = 16;
+    // The same tags joined into the pieces between a record's fields, with
+    // where each starts (one more entry than pieces).
+    std::string pieces_;
+    std::vector<std::size_t> pieceAt_;
     output::TextEncoding encoding_;
 };

@@ -142,6 +142,35 @@ protected:
         std::memcpy(p, bytes.data(), bytes.size());
         return p + bytes.size();
     }
+    // Bytes the short copies below may write past their end: a record call
+    // asks room() for this much more than it writes.
+    static constexpr std::size_t CopySlack = 32;
+    // Copies bytes that lie in memory readable up to readable (a field in its
+    // record's block, where the later fields follow): a run of at most Max
+    // bytes with one fixed-size move instead of a call that first sorts out
+    // its length. Writes up to CopySlack bytes past the returned end.
+    template<std::size_t Max = 16>
+    static char* copyShort(char* p, std::string_view bytes, const char* readable) noexcept
+    {
+        static_assert(Max <= CopySlack);
+        if (bytes.empty())
+            return p;
+        if (bytes.size() <= Max && std::size_t(readable - bytes.data()) >= Max) {
+            std::memcpy(p, bytes.data(), Max);
+            return p + bytes.size();
+        }
+        return copy(p, bytes);
+    }
+    // Appends count spaces; writes up to CopySlack bytes past the returned end.
+    static char* spaces(char* p, std::size_t count) noexcept
+    {
+        if (count <= CopySlack) {
+            std::memset(p, ' ', CopySlack);
+            return p + count;
+        }
+        std::memset(p, ' ', count);
+        return p + count;
+    }
 
 private:
     void makeRoom(std::size_t n);

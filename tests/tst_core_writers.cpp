@@ -550,7 +550,7 @@ void TestWriters::recordsLargerThanTheBuffer()
 void TestWriters::recordsWriteAsTheirTexts_data()
 {
     QTest::addColumn<QString>("format");
-    for (const char* f : {"csv", "txt", "html", "xml"})
+    for (const char* f : {"csv", "txt", "html", "xml", "xml, a column without a title"})
         QTest::newRow(f) << f;
 }
 
@@ -602,7 +602,7 @@ void TestWriters::recordsWriteAsTheirTexts()
             w.close();
         } else {
             CXmlWriter w;
-            w.open(sink, {"a", "b"}); // the third column unnamed
+            w.open(sink, format == "xml" ? Fields {"a", "b", "c"} : Fields {"a", "b"});
             each([&](const FieldList& f) { return w.writeRecord(f); });
             w.close();
         }
