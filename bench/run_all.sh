@@ -63,5 +63,7 @@ while [ "$i" -le "$runs" ]; do
     echo "-- sorted by Name, then saved"
     quiet "$data" --sort 1:1 --save "$dir/saved-$records.csv"
     rm -f "$dir/saved-$records.csv"
+    echo "-- columns: add, duplicate, delete; width by data of Text; paste of 100,000 lines"
+    quiet "$data" --columns --width-by-data 7 --paste 100000
     i=$((i + 1))
 done

@@ -8,6 +8,7 @@
 //                [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]
 //                [--report "P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]"]
 //                [--replace OLD NEW] [--invert]
+//                [--columns] [--width-by-data P] [--paste N]
 //
 // K is POSITION:TYPE: a display position counted from 0 and a sort type code
 // (1 General, 2 case-sensitive, 3 Numeric, 4 D-M-Y, 5 M-D-Y, 6 M-Y, 7 H:M:S).
@@ -17,6 +18,8 @@
 #include "base/Ui.h"
 #include "doc/CRowvexDoc.h"
 #include "doc/ViewCommands.h"
+#include "edit/ClipboardCommands.h"
+#include "edit/ColumnCommands.h"
 #include "edit/RecordCommands.h"
 #include "output/ExportDriver.h"
 #include "output/ImportCommands.h"
@@ -169,6 +172,9 @@ struct Options {
     int deleteEvery = 0;
     int deleteSpan = 0;
     int moves = 0;
+    bool columns = false;
+    int widthByData = -1; // display position
+    int paste = 0;
 };
 
 [[noreturn]] void usage(const char* why = nullptr)
@@ -182,6 +188,7 @@ struct Options {
                  "                    [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]\n"
                  "                    [--report \"P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]\"]\n"
                  "                    [--replace OLD NEW] [--invert]\n"
+                 "                    [--columns] [--width-by-data P] [--paste N]\n"
                  "  --no-detect: the file's encoding and separators are not found out; the\n"
                  "      given separators and the windows-1251 code page are taken as they are\n"
                  "                    [--delete-every K] [--delete-span N] [--move N]\n"
@@ -196,6 +203,11 @@ struct Options {
                  "  --delete-every K: deletes every K-th record (selected), then undoes it\n"
                  "  --delete-span N: deletes N contiguous records from the first quarter on, then undoes it\n"
                  "  --move N: moves the middle record down and up N times in all\n"
+                 "  --columns: adds a column, duplicates the first and deletes the first\n"
+                 "      (each an undoable step), then undoes the three\n"
+                 "  --width-by-data P: fits the column at P to its widest field over every record\n"
+                 "  --paste N: the first N records as the clipboard holds them after a copy,\n"
+                 "      pasted at the end through the clipboard, then undone\n"
                  "  K = POSITION:TYPE, position from 0; types 1 General, 2 case-sensitive,\n"
                  "      3 Numeric, 4 D-M-Y, 5 M-D-Y, 6 M-Y, 7 H:M:S\n"
                  "  C = one character, or tab, or none (for --quote)\n");
@@ -379,6 +391,12 @@ Options parseOptions(int argc, char** argv)
             o.deleteSpan = std::atoi(std::string(value(i)).c_str());
         else if (a == "--move")
             o.moves = std::atoi(std::string(value(i)).c_str());
+        else if (a == "--columns")
+            o.columns = true;
+        else if (a == "--width-by-data")
+            o.widthByData = std::atoi(std::string(value(i)).c_str());
+        else if (a == "--paste")
+            o.paste = std::atoi(std::string(value(i)).c_str());
         else if (a.starts_with("--"))
             usage("unknown option");
         else if (o.file.isEmpty())
@@ -787,6 +805,64 @@ int main(int argc, char** argv)
             std::snprintf(each, sizeof each, "%.4f ms each", seconds * 1000.0 / opt.moves);
             printStep("move", seconds, std::to_string(opt.moves) + " moves  " + each);
         }
+    }
+
+    // ---- columns: add, duplicate, delete, each with its repaint; then undone ----
+    if (opt.columns) {
+        ColumnCommands& columns = *view->commands<ColumnCommands>();
+        const auto columnStep = [&](const std::string& name, const auto& step) {
+            const MemoryReading before = readMemory();
+            const double seconds = timed([&] {
+                step();
+                view->viewport()->repaint();
+            });
+            const MemoryReading after = readMemory();
+            printStep(name, seconds,
+                      "columns=" + std::to_string(view->columnCount()) + "  rows=" + std::to_string(model.tableCount())
+                          + "  " + memoryChange(before, after));
+        };
+        columnStep("add column", [&] { columns.addColumn(QStringLiteral("Новая")); });
+        columnStep("duplicate column", [&] { columns.duplicateColumn(view->columnAtPosition(0), QStringLiteral("Копия")); });
+        columnStep("delete column", [&] { columns.deleteColumn(view->columnAtPosition(0)); });
+        columnStep("undo columns", [&] {
+            for (int k = 0; k < 3; ++k)
+                view->undoStack().undo();
+        });
+    }
+    if (opt.widthByData >= 0) {
+        ColumnCommands& columns = *view->commands<ColumnCommands>();
+        const int c = checkPosition(opt.widthByData);
+        view->setContext(-2, c, false);
+        const double seconds = timed([&] { columns.widthByData(); });
+        printStep("width by data", seconds,
+                  "position=" + std::to_string(opt.widthByData) + "  width=" + std::to_string(view->columnWidthAt(c))
+                      + " px  rows=" + std::to_string(view->rowCount()));
+    }
+
+    // ---- paste: what a copy of the first N records puts on the clipboard ----
+    if (opt.paste > 0) {
+        ClipboardCommands& clipboard = *view->commands<ClipboardCommands>();
+        std::vector<int> rows(std::size_t(std::min(opt.paste, view->rowCount())));
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            rows[r] = int(r);
+        const std::string bytes = ClipboardCommands::payload(*view, rows);
+        ClipboardAccess::system().setData(ClipboardCommands::MimeType, QByteArray(bytes.data(), qsizetype(bytes.size())));
+        const int before = view->rowCount();
+        const MemoryReading m0 = readMemory();
+        const double seconds = timed([&] {
+            clipboard.paste();
+            view->viewport()->repaint();
+        });
+        const MemoryReading m1 = readMemory();
+        printStep("paste", seconds,
+                  "lines=" + std::to_string(rows.size()) + "  " + megabytes((long long)bytes.size()) + "  rows="
+                      + std::to_string(before) + " -> " + std::to_string(view->rowCount()) + "  "
+                      + memoryChange(m0, m1));
+        const double undo = timed([&] {
+            view->undoStack().undo();
+            view->viewport()->repaint();
+        });
+        printStep("undo paste", undo, "rows=" + std::to_string(view->rowCount()));
     }
 
     // ---- save ----

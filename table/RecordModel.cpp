@@ -240,15 +240,51 @@ void RecordModel::setColumns(std::vector<std::string> titles)
     endResetModel();
 }
 
+// A column change touches every record: building them all anew in one fresh
+// arena costs bump allocations, where changing each heap block cost a
+// million allocations and frees (and left the loaded arena behind).
+template <class FieldsOf>
+void RecordModel::rebuildRecords(FieldsOf&& fieldsOf)
+{
+    RecordArena fresh;
+    std::vector<Record> rebuilt;
+    rebuilt.reserve(order_.size());
+    std::vector<std::string_view> views;
+    for (std::uint32_t slot : order_) {
+        fieldsOf(slot, views);
+        rebuilt.push_back(fresh.build(views));
+    }
+    std::size_t p = 0;
+    for (std::uint32_t slot : order_)
+        slots_[slot] = std::move(rebuilt[p++]);
+    rebuilt.clear(); // nothing points into the old arena any more
+    arena_ = std::move(fresh);
+    arenaLive_ = arena_.bytesUsed();
+}
+
+namespace {
+// The fields of r with value inserted before index c.
+void withField(const Record& r, std::size_t c, std::string_view value, std::vector<std::string_view>& views)
+{
+    const std::size_t n = r.size();
+    views.resize(n + 1);
+    for (std::size_t k = 0, out = 0; k <= n; ++k) {
+        if (k == c)
+            views[out++] = value;
+        if (k < n)
+            views[out++] = r.field(k);
+    }
+}
+} // namespace
+
 void RecordModel::insertColumn(int column, std::string title, int sourceColumn)
 {
     const auto c = std::size_t(column);
+    rebuildRecords([&](std::uint32_t slot, std::vector<std::string_view>& views) {
+        const Record& r = slots_[slot];
+        withField(r, c, sourceColumn >= 0 ? r.field(std::size_t(sourceColumn)) : std::string_view(), views);
+    });
     beginInsertColumns(QModelIndex(), column, column);
-    for (std::uint32_t slot : order_) {
-        Record& r = slots_[slot];
-        // insertField copies the value before it rebuilds the block.
-        r.insertField(c, sourceColumn >= 0 ? r.field(std::size_t(sourceColumn)) : std::string_view());
-    }
     titles_.insert(titles_.begin() + column, std::move(title));
     endInsertColumns();
 }
@@ -256,19 +292,25 @@ void RecordModel::insertColumn(int column, std::string title, int sourceColumn)
 void RecordModel::insertColumn(int column, std::string title, const ColumnValues& values)
 {
     const auto c = std::size_t(column);
+    // Value index by record identity; records the values do not name get an
+    // empty field.
+    constexpr std::uint32_t None = ~std::uint32_t(0);
+    std::vector<std::uint32_t> valueOf(slotOfId_.size(), None);
+    for (std::size_t i = 0; i < values.ids.size(); ++i)
+        if (values.ids[i] < valueOf.size())
+            valueOf[values.ids[i]] = std::uint32_t(i);
+    const std::string_view bytes(values.bytes);
+    rebuildRecords([&](std::uint32_t slot, std::vector<std::string_view>& views) {
+        const RecordId id = slotIds_[slot];
+        std::string_view value;
+        if (id < valueOf.size() && valueOf[id] != None) {
+            const std::uint32_t i = valueOf[id];
+            const std::uint32_t begin = i == 0 ? 0 : values.ends[i - 1];
+            value = bytes.substr(begin, values.ends[i] - begin);
+        }
+        withField(slots_[slot], c, value, views);
+    });
     beginInsertColumns(QModelIndex(), column, column);
-    const std::size_t before = titles_.size();
-    std::uint32_t begin = 0;
-    for (std::size_t i = 0; i < values.ids.size(); ++i) {
-        const std::uint32_t end = values.ends[i];
-        if (Record* r = recordById(values.ids[i]); r && r->size() == before)
-            r->insertField(c, std::string_view(values.bytes).substr(begin, end - begin));
-        begin = end;
-    }
-    // Records the values do not name get an empty field.
-    for (std::uint32_t slot : order_)
-        if (slots_[slot].size() == before)
-            slots_[slot].insertField(c, std::string_view());
     titles_.insert(titles_.begin() + column, std::move(title));
     endInsertColumns();
 }
@@ -284,13 +326,32 @@ RecordModel::ColumnValues RecordModel::removeColumn(int column)
         held.bytes += slots_[slot].field(c);
         held.ends.push_back(std::uint32_t(held.bytes.size()));
     }
+    // Built before anything is told: a failure leaves table and views as they were.
+    RecordArena fresh;
+    std::vector<Record> rebuilt;
+    rebuilt.reserve(order_.size());
+    {
+        std::vector<std::string_view> views;
+        for (std::uint32_t slot : order_) {
+            const Record& r = slots_[slot];
+            views.clear();
+            for (std::size_t k = 0; k < r.size(); ++k)
+                if (k != c)
+                    views.push_back(r.field(k));
+            rebuilt.push_back(fresh.build(views));
+        }
+    }
     // The selection settles first: the view moves its current index off a
     // removed column, which would drop a pending selection range.
     emit rowsAboutToMove();
     emit columnAboutToGo();
     beginRemoveColumns(QModelIndex(), column, column);
+    std::size_t p = 0;
     for (std::uint32_t slot : order_)
-        slots_[slot].removeField(c);
+        slots_[slot] = std::move(rebuilt[p++]);
+    rebuilt.clear();
+    arena_ = std::move(fresh);
+    arenaLive_ = arena_.bytesUsed();
     titles_.erase(titles_.begin() + column);
     endRemoveColumns();
     return held;

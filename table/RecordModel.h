@@ -223,6 +223,11 @@ private:
     // Table position of a listed slot.
     std::size_t positionOf(std::uint32_t slot) const;
     void changeListing(std::vector<std::uint32_t> listed, bool subset);
+    // Every record of the table rebuilt into a fresh arena from the fields
+    // fieldsOf(slot, views) leaves in views; the old arena is freed at once.
+    // Throws (std::bad_alloc, std::length_error) with the table unchanged.
+    template <class FieldsOf>
+    void rebuildRecords(FieldsOf&& fieldsOf);
 
     // Before slots_: its chunks must outlive the records pointing into them.
     RecordArena arena_;
