@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <climits>
 
+int CProgressDlg::running_ = 0;
+
 CProgressDlg::~CProgressDlg()
 {
     close();
@@ -17,6 +19,10 @@ CProgressDlg::~CProgressDlg()
 
 void CProgressDlg::close()
 {
+    if (counted_) {
+        counted_ = false;
+        --running_;
+    }
     if (!window_)
         return;
     delete window_.data();
@@ -33,6 +39,8 @@ QDialog* CProgressDlg::window() const
 void CProgressDlg::start(QWidget* owner, qint64 total)
 {
     close();
+    counted_ = true;
+    ++running_;
     total_ = total < 0 ? 0 : total;
     step_ = total_ / 10;
     accumulated_ = 0;

@@ -33,6 +33,8 @@ public:
     }
     // Puts the bar at the end and destroys the window.
     void finish();
+    // Some operation's window is up: work deferred to idle time waits.
+    static bool running() { return running_ > 0; }
 
     qint64 total() const { return total_; }
     qint64 step() const { return step_; }
@@ -59,4 +61,6 @@ private:
     qint64 position_ = 0;
     // The bar counts in int; totals beyond its range are shown shifted down.
     int shift_ = 0;
+    bool counted_ = false;
+    static int running_;
 };

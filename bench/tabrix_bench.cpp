@@ -35,6 +35,7 @@
 #include "sort/SortKey.h"
 #include "table/NewTable.h"
 #include "table/CRowvexView.h"
+#include "table/RecordArena.h"
 #include "table/RecordModel.h"
 #include "table/UndoStack.h"
 
@@ -92,7 +93,8 @@ MemoryReading readMemory()
 #endif
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
     const struct mallinfo2 mi = mallinfo2();
-    m.heapInUse = static_cast<long long>(mi.uordblks + mi.hblkhd);
+    // Record chunks are mapped from the system directly; they count as heap.
+    m.heapInUse = static_cast<long long>(mi.uordblks + mi.hblkhd + RecordArena::mappedBytes());
 #endif
     return m;
 }
@@ -145,6 +147,7 @@ struct FilterOption {
 
 struct Options {
     bool noDetect = false;
+    bool noIdle = false;
     char delim = ';';
     char hdelim = ':';
     char quote = 0;
@@ -183,7 +186,7 @@ struct Options {
         std::fprintf(stderr, "tabrix-bench: %s\n", why);
     std::fprintf(stderr,
                  "usage: tabrix-bench [--delim C] [--hdelim C] [--quote C] [--savewidth] [--no-detect] FILE\n"
-                 "                    [--select-half] [--sort K[,K[,K]]] [--reverse] [--threads N]\n"
+                 "                    [--select-half] [--sort K[,K[,K]]] [--reverse] [--threads N] [--no-idle]\n"
                  "                    [--save OUT] [--export OUT]... [--import FILE] [--print PDF [--pages N]]\n"
                  "                    [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]\n"
                  "                    [--report \"P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]\"]\n"
@@ -195,6 +198,8 @@ struct Options {
                  "  --select-half: selects the second half of the records (as a Shift+click\n"
                  "      does) before the sort; the repaint step then paints that selection\n"
                  "  --threads: threads the sort may use (default: as many as the machine runs)\n"
+                 "  --no-idle: no idle step after the sort (the records are laid out again in\n"
+                 "      table order while the program is idle; the idle step lets that run)\n"
                  "  --export: every record, every column in display order; the format by\n"
                  "      OUT's extension (csv or other, txt, html, xml, xls)\n"
                  "  --import: appends FILE's records to the loaded table\n"
@@ -353,6 +358,8 @@ Options parseOptions(int argc, char** argv)
             o.reverse = true;
         else if (a == "--select-half")
             o.selectHalf = true;
+        else if (a == "--no-idle")
+            o.noIdle = true;
         else if (a == "--threads") {
             o.threads = parseInt(value(i));
             if (o.threads < 1)
@@ -418,6 +425,21 @@ std::string megabytes(long long bytes)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f MB", double(bytes) / MB);
+    return buf;
+}
+
+// Processor time of this process: a step's own work, apart from a busy machine.
+double processCpu()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+std::string cpuSince(double cpu0)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "cpu=%.3f s", processCpu() - cpu0);
     return buf;
 }
 
@@ -531,6 +553,7 @@ int main(int argc, char** argv)
     // ---- load ----
     const MemoryReading beforeLoad = readMemory();
     int loaded = 0;
+    const double loadCpu = processCpu();
     const double loadSeconds = timed([&] { loaded = view->loadFile(opt.file); });
     const MemoryReading afterLoad = readMemory();
     if (loaded != 1) {
@@ -553,7 +576,7 @@ int main(int argc, char** argv)
                   "  lineend=" + (form.lineEnd == LineEnd::Lf ? "LF" : form.lineEnd == LineEnd::Cr ? "CR" : "CRLF") +
                   "  table=" + againstFile(difference(beforeLoad.resident, afterLoad.resident), fileBytes) +
                   "  heap=" + againstFile(difference(beforeLoad.heapInUse, afterLoad.heapInUse), fileBytes) +
-                  "  payload=" + againstFile(payload, fileBytes));
+                  "  payload=" + againstFile(payload, fileBytes) + "  " + cpuSince(loadCpu));
 
     // ---- the progress window alone ----
     // Loading shows it; this is its share of the load above: the same window
@@ -598,13 +621,15 @@ int main(int argc, char** argv)
             keys.type[k] = short(key.type);
         }
         const MemoryReading before = readMemory();
+        const double cpu0 = processCpu();
         const double seconds = timed([&] {
             sort->setSortState(&keys, opt.reverse ? -1 : +1);
             sort->sortRun();
         });
         const MemoryReading after = readMemory();
         printStep("sort " + opt.sortText + (opt.reverse ? " rev" : ""), seconds,
-                  "rows=" + std::to_string(view->rowCount()) + "  " + memoryChange(before, after));
+                  "rows=" + std::to_string(view->rowCount()) + "  " + memoryChange(before, after) + "  " +
+                      cpuSince(cpu0));
     }
 
     // ---- repaint and one scroll step, each a synchronous paint of the window ----
@@ -622,6 +647,34 @@ int main(int argc, char** argv)
         view->viewport()->repaint();
         const auto t3 = std::chrono::steady_clock::now();
         printStep("scroll", std::chrono::duration<double>(t3 - t2).count(), "one page down, painted");
+    }
+
+    // ---- idle: the event loop runs until the records are laid out again ----
+    if (!opt.noIdle && view->recordModel()->relayoutPending()) {
+        RecordModel& m = *view->recordModel();
+        const MemoryReading before = readMemory();
+        const double cpu0 = processCpu();
+        const auto t0 = std::chrono::steady_clock::now();
+        double longest = 0;
+        double busy = 0; // time in events that did work (the wait for the idle timer left out)
+        int slices = 0;
+        while (m.relayoutPending() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(120)) {
+            const auto a = std::chrono::steady_clock::now();
+            QApplication::processEvents();
+            const double d = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+            longest = std::max(longest, d);
+            if (d > 0.0005) {
+                busy += d;
+                ++slices;
+            }
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const MemoryReading after = readMemory();
+        char slice[96];
+        std::snprintf(slice, sizeof slice, "busy %.3f s in %d events, longest %.1f ms", busy, slices, longest * 1000);
+        printStep("idle", seconds,
+                  std::string(m.relayoutPending() ? "relayout unfinished" : "laid out in table order") + "  " + slice +
+                      "  " + memoryChange(before, after) + "  " + cpuSince(cpu0));
     }
 
     // ---- search steps ----
@@ -868,6 +921,7 @@ int main(int argc, char** argv)
     // ---- save ----
     if (!opt.saveTo.isEmpty()) {
         const MemoryReading before = readMemory();
+        const double cpu0 = processCpu();
         bool saved = false;
         // The document's own save: a temporary file committed only when complete.
         const double seconds = timed([&] { saved = document.doSave(opt.saveTo); });
@@ -877,7 +931,8 @@ int main(int argc, char** argv)
             return 1;
         }
         printStep("save", seconds,
-                  "out=" + megabytes(QFileInfo(opt.saveTo).size()) + "  " + memoryChange(before, after));
+                  "out=" + megabytes(QFileInfo(opt.saveTo).size()) + "  " + memoryChange(before, after) + "  " +
+                      cpuSince(cpu0));
     }
 
     // Processor time of this process, to tell a step's own work from a busy machine.

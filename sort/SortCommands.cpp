@@ -146,10 +146,11 @@ void SortCommands::sortRun()
             emit view_.stateChanged();
             return;
         }
-        // The records are laid out again in their new order, so that a save
-        // (or the next sort) reads memory front to back. Without the memory
-        // for it the table simply stays as it is.
-        model->compact();
+        // The records are laid out again in their new order (while the
+        // program is idle, in a large table), so that a save or the next
+        // sort reads memory front to back. Without the memory for it the
+        // table simply stays as it is.
+        model->beginRelayout();
     }
 
     const int focus = view_.focusedRow();

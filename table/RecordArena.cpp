@@ -1,9 +1,52 @@
 #include "table/RecordArena.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+std::atomic<std::size_t> mapped{0};
+
+// Chunks come straight from the system, not from the allocator: a freed
+// chunk goes back at once instead of staying in a heap that cannot shrink
+// past the blocks allocated after it.
+void* chunkMemory(std::size_t size) noexcept
+{
+#if defined(__unix__)
+    // Populated at once: one call maps the pages that records then fill
+    // front to back, instead of a page fault every 4 kB.
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+#else
+    void* p = std::malloc(size);
+    if (!p)
+        return nullptr;
+#endif
+    mapped += size;
+    return p;
+}
+
+void freeChunk(void* p, std::size_t size) noexcept
+{
+    mapped -= size;
+#if defined(__unix__)
+    ::munmap(p, size);
+#else
+    (void)size;
+    std::free(p);
+#endif
+}
+
+} // namespace
 
 RecordArena::~RecordArena()
 {
@@ -11,21 +54,21 @@ RecordArena::~RecordArena()
 }
 
 RecordArena::RecordArena(RecordArena&& other) noexcept
-    : chunks_(std::move(other.chunks_))
+    : ranges_(std::move(other.ranges_))
     , next_(std::exchange(other.next_, nullptr))
     , end_(std::exchange(other.end_, nullptr))
     , used_(std::exchange(other.used_, 0))
     , held_(std::exchange(other.held_, 0))
 {
-    other.chunks_.clear();
+    other.ranges_.clear();
 }
 
 RecordArena& RecordArena::operator=(RecordArena&& other) noexcept
 {
     if (this != &other) {
         clear();
-        chunks_ = std::move(other.chunks_);
-        other.chunks_.clear();
+        ranges_ = std::move(other.ranges_);
+        other.ranges_.clear();
         next_ = std::exchange(other.next_, nullptr);
         end_ = std::exchange(other.end_, nullptr);
         used_ = std::exchange(other.used_, 0);
@@ -36,10 +79,10 @@ RecordArena& RecordArena::operator=(RecordArena&& other) noexcept
 
 void RecordArena::clear() noexcept
 {
-    for (unsigned char* c : chunks_)
-        std::free(c);
-    chunks_.clear();
-    chunks_.shrink_to_fit();
+    for (const Range& r : ranges_)
+        freeChunk(reinterpret_cast<void*>(r.begin), r.end - r.begin);
+    ranges_.clear();
+    ranges_.shrink_to_fit();
     next_ = end_ = nullptr;
     used_ = held_ = 0;
 }
@@ -54,11 +97,14 @@ unsigned char* RecordArena::allocate(std::size_t bytes)
         // that the current chunk's rest is not thrown away for it.
         const bool own = bytes > ChunkBytes / 4;
         const std::size_t size = own ? bytes : ChunkBytes;
-        chunks_.reserve(chunks_.size() + 1);
-        auto* c = static_cast<unsigned char*>(std::malloc(size));
+        ranges_.reserve(ranges_.size() + 1);
+        auto* c = static_cast<unsigned char*>(chunkMemory(size));
         if (!c)
             throw std::bad_alloc();
-        chunks_.push_back(c);
+        const Range range{reinterpret_cast<std::uintptr_t>(c), reinterpret_cast<std::uintptr_t>(c) + size};
+        ranges_.insert(std::upper_bound(ranges_.begin(), ranges_.end(), range,
+                                        [](const Range& a, const Range& b) { return a.begin < b.begin; }),
+                       range);
         held_ += size;
         used_ += bytes;
         if (own)
@@ -96,4 +142,34 @@ Record RecordArena::copy(const Record& record)
     unsigned char* p = allocate(bytes);
     std::memcpy(p, record.block(), bytes);
     return adopt(p);
+}
+
+void RecordArena::releaseRest() noexcept
+{
+#if defined(__unix__)
+    // Whole pages only, past the last record.
+    constexpr std::uintptr_t page = 4096;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(next_) + page - 1) & ~(page - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(end_);
+    if (next_ && from < to)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#endif
+}
+
+std::size_t RecordArena::mappedBytes() noexcept
+{
+    return mapped.load();
+}
+
+bool RecordArena::owns(const Record& record) const noexcept
+{
+    if (!record.inArena())
+        return false;
+    const auto p = reinterpret_cast<std::uintptr_t>(record.block());
+    auto it = std::upper_bound(ranges_.begin(), ranges_.end(), p,
+                               [](std::uintptr_t v, const Range& r) { return v < r.begin; });
+    if (it == ranges_.begin())
+        return false;
+    --it;
+    return p < it->end;
 }

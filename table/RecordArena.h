@@ -7,6 +7,7 @@
 #include "table/Record.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,17 @@ public:
     // never be read again).
     void clear() noexcept;
 
+    // Gives the pages of the current chunk that no record uses yet back to
+    // the system (they come back, empty, when records need them): after a
+    // load, the rest of the last chunk costs no memory.
+    void releaseRest() noexcept;
+    // Bytes every arena of the process holds in chunks (for memory accounting).
+    static std::size_t mappedBytes() noexcept;
+    // Arena bytes a record's block takes (blocks stay two-byte aligned).
+    static std::size_t footprint(const Record& record) noexcept { return (record.blockSize() + 1) & ~std::size_t(1); }
+    // The record's block lies in one of this arena's chunks.
+    bool owns(const Record& record) const noexcept;
+
     // Bytes handed out to records, and bytes the chunks hold.
     std::size_t bytesUsed() const noexcept { return used_; }
     std::size_t bytesHeld() const noexcept { return held_; }
@@ -40,7 +52,11 @@ private:
     unsigned char* allocate(std::size_t bytes);
     static Record adopt(unsigned char* block) noexcept;
 
-    std::vector<unsigned char*> chunks_;
+    // The chunks' address ranges, ordered by address (for owns()).
+    struct Range {
+        std::uintptr_t begin, end;
+    };
+    std::vector<Range> ranges_;
     unsigned char* next_ = nullptr;
     unsigned char* end_ = nullptr;
     std::size_t used_ = 0;

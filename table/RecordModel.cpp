@@ -1,7 +1,10 @@
 #include "table/RecordModel.h"
 
+#include "base/CProgressDlg.h"
 #include "table/TextCodec.h"
 
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <stdexcept>
 
@@ -21,7 +24,10 @@ void reserveFor(std::vector<T>& v, std::size_t extra)
 
 RecordModel::RecordModel(QObject* parent)
     : QAbstractTableModel(parent)
+    , relayoutTimer_(new QTimer(this))
 {
+    relayoutTimer_->setSingleShot(true);
+    connect(relayoutTimer_, &QTimer::timeout, this, &RecordModel::relayoutWhenIdle);
 }
 
 RecordModel::~RecordModel() = default;
@@ -87,56 +93,48 @@ void RecordModel::replaceInSlot(std::uint32_t slot, Record&& record)
 {
     Record& r = slots_[slot];
     if (r.inArena())
-        arenaLive_ -= r.blockSize();
+        arenaLive_ -= RecordArena::footprint(r);
     if (record.inArena())
-        arenaLive_ += record.blockSize();
+        arenaLive_ += RecordArena::footprint(record);
     r = std::move(record);
+    compactIfWasteful();
 }
 
 std::uint32_t RecordModel::newSlot(Record&& record)
 {
-    if (slotOfId_.empty())
-        slotOfId_.push_back(NoSlot); // id 0 is no record
-    if (!free_.empty()) {
-        const std::uint32_t s = free_.back();
-        replaceInSlot(s, std::move(record));
-        marks_[s] = 0;
-        free_.pop_back();
-        slotIds_[s] = RecordId(slotOfId_.size());
-        slotOfId_.push_back(s);
-        return s;
-    }
-    if (slots_.size() >= NoSlot)
+    if (slots_.size() >= NoSlot - 1)
         throw std::length_error("too many records");
-    // Both grow together; a failure in the second leaves the first one a
-    // spare slot, never a half-made record.
+    // All grow together; a failure in a later one leaves the earlier ones a
+    // spare entry, never a half-made record.
     marks_.push_back(0);
-    const std::size_t bytes = record.inArena() ? record.blockSize() : 0;
+    gone_.push_back(false);
+    const std::size_t bytes = record.inArena() ? RecordArena::footprint(record) : 0;
     try {
-        slotIds_.push_back(RecordId(slotOfId_.size()));
         slots_.push_back(std::move(record));
     } catch (...) {
         marks_.pop_back();
-        if (slotIds_.size() > slots_.size())
-            slotIds_.pop_back();
+        gone_.pop_back();
         throw;
     }
     arenaLive_ += bytes;
-    const auto s = std::uint32_t(slots_.size() - 1);
-    slotOfId_.push_back(s);
-    return s;
+    return std::uint32_t(slots_.size() - 1);
 }
 
 void RecordModel::freeSlot(std::uint32_t slot)
 {
-    slotOfId_[slotIds_[slot]] = NoSlot;
-    slotIds_[slot] = NoRecord;
     replaceInSlot(slot, Record());
     if (marks_[slot]) {
         marks_[slot] = 0;
         --markedCount_;
     }
-    free_.push_back(slot);
+    gone_[slot] = true;
+}
+
+std::uint32_t RecordModel::slotOfId(RecordId id) const
+{
+    if (id == NoRecord || id > slots_.size() || gone_[id - 1])
+        return NoSlot;
+    return id - 1;
 }
 
 std::size_t RecordModel::positionOf(std::uint32_t slot) const
@@ -181,8 +179,7 @@ void RecordModel::insertRecords(int row, std::vector<Record>&& records)
         reserveFor(order_, records.size());
     reserveFor(slots_, records.size());
     reserveFor(marks_, records.size());
-    reserveFor(slotIds_, records.size());
-    reserveFor(slotOfId_, records.size() + 1);
+    reserveFor(gone_, records.size());
 
     // Where the new records go in table order: right after their listed
     // neighbour above, so that the hidden records between keep their places
@@ -210,18 +207,17 @@ void RecordModel::insertRecords(int row, std::vector<Record>&& records)
 void RecordModel::clearAll()
 {
     beginResetModel();
+    relayoutTimer_->stop();
     slots_.clear();
     slots_.shrink_to_fit();
     arena_.clear();
+    retired_.clear();
+    relayoutCursor_ = relayoutSweep_ = 0;
     arenaLive_ = 0;
     marks_.clear();
     marks_.shrink_to_fit();
-    slotIds_.clear();
-    slotIds_.shrink_to_fit();
-    slotOfId_.clear();
-    slotOfId_.shrink_to_fit();
-    free_.clear();
-    free_.shrink_to_fit();
+    gone_.clear();
+    gone_.shrink_to_fit();
     order_.clear();
     order_.shrink_to_fit();
     listed_.clear();
@@ -322,7 +318,7 @@ RecordModel::ColumnValues RecordModel::removeColumn(int column)
     held.ids.reserve(order_.size());
     held.ends.reserve(order_.size());
     for (std::uint32_t slot : order_) {
-        held.ids.push_back(slotIds_[slot]);
+        held.ids.push_back(slot + 1);
         held.bytes += slots_[slot].field(c);
         held.ends.push_back(std::uint32_t(held.bytes.size()));
     }
@@ -364,8 +360,10 @@ void RecordModel::beginBulkInsert()
 
 void RecordModel::endBulkInsert()
 {
-    if (bulkDepth_ > 0 && --bulkDepth_ == 0)
+    if (bulkDepth_ > 0 && --bulkDepth_ == 0) {
         flushPending();
+        arena_.releaseRest();
+    }
 }
 
 void RecordModel::flushPending()
@@ -535,9 +533,6 @@ std::vector<Record> RecordModel::removeCleanRows(const std::vector<int>& gone, b
     const auto dropGone = [&](std::vector<std::uint32_t>& v) {
         v.erase(std::remove_if(v.begin(), v.end(), [&](std::uint32_t s) { return goneSlot[s] != 0; }), v.end());
     };
-    // The free list must hold every freed slot; room first, so that nothing
-    // fails half-way.
-    reserveFor(free_, gone.size());
     if (keep)
         taken.resize(gone.size());
     // Releases the rows [first, last], whose records go to taken from `at` on.
@@ -762,60 +757,111 @@ std::vector<int> RecordModel::markedRows() const
 bool RecordModel::compact()
 {
     flushPending();
-    const std::size_t n = order_.size();
-    RecordArena fresh;
-    std::vector<Record> records;
-    std::vector<unsigned char> marks;
-    std::vector<RecordId> ids;
-    std::vector<std::uint32_t> newSlotOf;
-    try {
-        records.reserve(n);
-        marks.reserve(n);
-        ids.reserve(n);
-        if (subset_)
-            newSlotOf.assign(slots_.size(), 0);
-        constexpr std::size_t ahead = 8;
-        for (std::size_t p = 0; p < n; ++p) {
-            if (p + ahead < n)
-                slots_[order_[p + ahead]].prefetch();
-            const std::uint32_t s = order_[p];
-            records.push_back(fresh.copy(slots_[s]));
-            marks.push_back(marks_[s]);
-            ids.push_back(slotIds_[s]);
-            if (subset_)
-                newSlotOf[s] = std::uint32_t(p);
-        }
-    } catch (const std::bad_alloc&) {
-        return false;
+    if (retired_.empty())
+        retired_.push_back(std::move(arena_));
+    relayoutCursor_ = relayoutSweep_ = 0;
+    relayoutTimer_->stop();
+    relayoutStep(std::size_t(-1));
+    return retired_.empty();
+}
+
+void RecordModel::beginRelayout()
+{
+    if (order_.size() < RelayoutAtOnceBelow) {
+        compact();
+        return;
     }
-    // Slot numbers are row-independent: rows, persistent indexes and marks
-    // stay as they are.
-    for (std::size_t p = 0; p < n; ++p)
-        order_[p] = std::uint32_t(p);
-    if (subset_)
-        for (std::uint32_t& s : listed_)
-            s = newSlotOf[s];
-    slots_.swap(records);
-    marks_.swap(marks);
-    // Identities stay with their records.
-    slotIds_.swap(ids);
-    for (std::size_t p = 0; p < n; ++p)
-        if (slotIds_[p] != NoRecord)
-            slotOfId_[slotIds_[p]] = std::uint32_t(p);
-    records.clear(); // the old records first, then the arena they pointed into
-    arena_ = std::move(fresh);
-    arenaLive_ = arena_.bytesUsed();
-    free_.clear();
-    free_.shrink_to_fit();
-    emit slotsRenumbered();
+    if (retired_.empty())
+        retired_.push_back(std::move(arena_));
+    // A relayout under way walks the new order from its start; what it moved
+    // already stays where it is.
+    relayoutCursor_ = relayoutSweep_ = 0;
+    relayoutTimer_->start(IdleStartMs);
+}
+
+bool RecordModel::relayoutStep(std::size_t records)
+{
+    if (retired_.empty())
+        return true;
+    // Work done, in record copies; a look at a record that stays is an
+    // eighth of one.
+    constexpr std::size_t CopyCost = 8;
+    const std::size_t budget = records > std::size_t(-1) / CopyCost ? std::size_t(-1) : records * CopyCost;
+    std::size_t work = 0;
+    // Moves a record out of the retired arenas (or off the heap) into the
+    // current one, behind the records moved before it.
+    const auto move = [&](std::uint32_t s) {
+        Record& r = slots_[s];
+        ++work;
+        if (r.isNull() || arena_.owns(r))
+            return;
+        // The same bytes: an arena record's share of the live bytes stays.
+        const bool counted = r.inArena();
+        Record copy = arena_.copy(r);
+        if (!counted)
+            arenaLive_ += RecordArena::footprint(copy);
+        r = std::move(copy);
+        work += CopyCost - 1;
+    };
+    try {
+        // First the records in table order: that is the layout wanted.
+        while (relayoutCursor_ < order_.size() && work < budget) {
+            const std::size_t p = relayoutCursor_++;
+            prefetchTable(int(p));
+            move(order_[p]);
+        }
+        // Then every slot, for records that changed places meanwhile.
+        while (relayoutCursor_ >= order_.size() && relayoutSweep_ < slots_.size() && work < budget)
+            move(std::uint32_t(relayoutSweep_++));
+    } catch (const std::bad_alloc&) {
+        // Without the memory for the new layout the table stays as it is:
+        // both layouts hold live records, and the old one is kept.
+        relayoutTimer_->stop();
+        return true;
+    }
+    if (relayoutCursor_ < order_.size() || relayoutSweep_ < slots_.size())
+        return false;
+    // No record points into the retired chunks any more.
+    retired_.clear();
+    arena_.releaseRest();
+    relayoutCursor_ = relayoutSweep_ = 0;
     return true;
+}
+
+void RecordModel::relayoutWhenIdle()
+{
+    if (retired_.empty())
+        return;
+    // Only at the event loop's top level with no long operation running:
+    // the end of a relayout frees the old chunks, and an operation (or a
+    // dialog it opened) may hold field views into them.
+    if (QThread::currentThread()->loopLevel() > 1 || CProgressDlg::running()) {
+        relayoutTimer_->start(IdleStartMs);
+        return;
+    }
+    if (!relayoutStep(RelayoutSlice))
+        relayoutTimer_->start(0);
+}
+
+std::size_t RecordModel::arenaWaste() const
+{
+    std::size_t used = arena_.bytesUsed();
+    for (const RecordArena& a : retired_)
+        used += a.bytesUsed();
+    return used - arenaLive_;
 }
 
 void RecordModel::compactIfWasteful()
 {
-    const std::size_t waste = arenaWaste();
-    if (waste > arenaLive_ / 2 && waste > (std::size_t(1) << 20))
-        compact();
+    if (!retired_.empty())
+        return;
+    const std::size_t waste = arena_.bytesUsed() - arenaLive_;
+    if (waste <= arenaLive_ / 2 || waste <= (std::size_t(1) << 20))
+        return;
+    // Never at once: the caller may be in the middle of an operation.
+    retired_.push_back(std::move(arena_));
+    relayoutCursor_ = relayoutSweep_ = 0;
+    relayoutTimer_->start(IdleStartMs);
 }
 
 std::size_t RecordModel::payloadBytes() const
@@ -830,10 +876,11 @@ std::size_t RecordModel::payloadBytes() const
 
 int RecordModel::rowOf(RecordId id) const
 {
-    if (id == NoRecord || id >= slotOfId_.size() || slotOfId_[id] == NoSlot)
+    const std::uint32_t slot = slotOfId(id);
+    if (slot == NoSlot)
         return -1;
     const std::vector<std::uint32_t>& listedRows = rows();
-    const auto it = std::find(listedRows.begin(), listedRows.end(), slotOfId_[id]);
+    const auto it = std::find(listedRows.begin(), listedRows.end(), slot);
     return it == listedRows.end() ? -1 : int(it - listedRows.begin());
 }
 
@@ -850,18 +897,17 @@ std::vector<int> RecordModel::rowsOf(const std::vector<RecordId>& ids) const
     for (std::size_t r = 0; r < listedRows.size(); ++r)
         rowOfSlot[listedRows[r]] = int(r);
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        const RecordId id = ids[i];
-        if (id != NoRecord && id < slotOfId_.size() && slotOfId_[id] != NoSlot)
-            out[i] = rowOfSlot[slotOfId_[id]];
+        const std::uint32_t slot = slotOfId(ids[i]);
+        if (slot != NoSlot)
+            out[i] = rowOfSlot[slot];
     }
     return out;
 }
 
 Record* RecordModel::recordById(RecordId id)
 {
-    if (id == NoRecord || id >= slotOfId_.size() || slotOfId_[id] == NoSlot)
-        return nullptr;
-    return &slots_[slotOfId_[id]];
+    const std::uint32_t slot = slotOfId(id);
+    return slot == NoSlot ? nullptr : &slots_[slot];
 }
 
 std::vector<RecordModel::TakenRecord> RecordModel::takeRecords(std::vector<int> rows)
@@ -891,20 +937,21 @@ void RecordModel::putRecords(const std::vector<int>& places, std::vector<TakenRe
         reserveFor(order_, records.size());
     reserveFor(slots_, records.size());
     reserveFor(marks_, records.size());
-    reserveFor(slotIds_, records.size());
-    reserveFor(slotOfId_, records.size() + 1);
+    reserveFor(gone_, records.size());
 
-    // Each record goes back into a slot under its own identity.
+    // Each record goes back into its own slot, keeping its identity; one
+    // whose slot is not free (a foreign or repeated identity) gets a new one.
     std::vector<std::uint32_t> added(records.size());
     for (std::size_t j = 0; j < records.size(); ++j) {
-        const std::uint32_t s = newSlot(std::move(records[j].record));
         const RecordId id = records[j].id;
-        if (id != NoRecord && id < slotOfId_.size() && slotOfId_[id] == NoSlot) {
-            slotOfId_[slotIds_[s]] = NoSlot;
-            slotIds_[s] = id;
-            slotOfId_[id] = s;
+        if (id != NoRecord && id <= slots_.size() && gone_[id - 1]) {
+            const std::uint32_t s = id - 1;
+            replaceInSlot(s, std::move(records[j].record));
+            gone_[s] = false;
+            added[j] = s;
+        } else {
+            added[j] = newSlot(std::move(records[j].record));
         }
-        added[j] = s;
     }
     // In table order a record goes before the listed record that follows it
     // in the new listing, or after the last listed record.

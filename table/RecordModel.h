@@ -19,10 +19,15 @@
 // Editing a record in place through record(row) is allowed; tell the model
 // with recordChanged/recordsChanged (or use setRecord/setField).
 //
-// Records built by the model (buildRecord, setField) live in its RecordArena;
-// a sort, or compactIfWasteful() at a safe point, lays them out again in table
-// order (field views taken before then become invalid). Records handed out
-// for keeps (takeRows) are heap copies.
+// Records built by the model (buildRecord, setField) live in its RecordArena.
+// After a sort (or when edits left much waste) the records are laid out again
+// in table order: at once in a small table, else a slice at a time while the
+// program is idle (beginRelayout), so that the sort does not wait for it and
+// later walks in table order (a save, the next sort) read memory front to
+// back. The old chunks are freed only at the end of a relayout, and only at
+// the event loop's top level with no long operation running, so field views
+// taken within one operation stay valid through it. Records handed out for
+// keeps (takeRows) are heap copies.
 //
 // Each record also carries a selected mark, kept here so that it follows its
 // record through sorting, moving and filtering at no cost; the view's
@@ -33,6 +38,8 @@
 #include "table/TextCodec.h"
 
 #include <QAbstractTableModel>
+
+class QTimer;
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -58,8 +65,7 @@ public:
     int recordCount() const { return int(rows().size()); }
     const Record& record(int row) const { return slots_[rows()[std::size_t(row)]]; }
     Record& record(int row) { return slots_[rows()[std::size_t(row)]]; }
-    // The store slot of a row: stable while the record lives (a compaction
-    // renumbers slots, announced by slotsRenumbered).
+    // The store slot of a row: stable while the record is in the table.
     std::uint32_t slotOf(int row) const { return rows()[std::size_t(row)]; }
     const Record& recordInSlot(std::uint32_t slot) const { return slots_[slot]; }
 
@@ -67,6 +73,17 @@ public:
     int tableCount() const { return int(order_.size()); }
     const Record& tableRecord(int position) const { return slots_[order_[std::size_t(position)]]; }
     Record& tableRecord(int position) { return slots_[order_[std::size_t(position)]]; }
+    // For walks in table order: fetches ahead what reading position p + a
+    // few will need (the slot, then the record's block), so that the walk
+    // waits for memory less.
+    void prefetchTable(int position) const noexcept
+    {
+        const auto p = std::size_t(position);
+        if (p + 16 < order_.size())
+            __builtin_prefetch(&slots_[order_[p + 16]]);
+        if (p + 8 < order_.size())
+            slots_[order_[p + 8]].prefetch();
+    }
     // Records of the table that are not listed.
     int unlistedCount() const { return subset_ ? int(order_.size() - listed_.size()) : 0; }
 
@@ -171,7 +188,7 @@ public:
     // table is cleared.
     using RecordId = std::uint32_t;
     static constexpr RecordId NoRecord = 0;
-    RecordId idAt(int row) const { return slotIds_[slotOf(row)]; }
+    RecordId idAt(int row) const { return slotOf(row) + 1; }
     // The row listing the record, -1 when it is unlisted or gone.
     int rowOf(RecordId id) const;
     // rowOf for each record, in one pass over the listing when they are many.
@@ -189,22 +206,35 @@ public:
     // contiguous span when the spans are few, else one layout change.
     void putRecords(const std::vector<int>& rows, std::vector<TakenRecord>&& records);
 
-    // Lays every record out again in table order in a fresh arena; slots are
-    // renumbered to table positions. False (and nothing changed) when memory
-    // runs out. Field views into the records become invalid.
+    // ---- layout in table order ----
+    // Tables from this many records on are laid out again in idle slices.
+    static constexpr std::size_t RelayoutAtOnceBelow = 65536;
+    // Records moved per idle slice (a few milliseconds).
+    static constexpr std::size_t RelayoutSlice = 16384;
+    // Idle time before the first slice, and between tries while busy.
+    static constexpr int IdleStartMs = 100;
+    // Lays every record out again in table order in a fresh arena, now.
+    // False when memory ran out (the table stays as it is, readable). Field
+    // views into the records become invalid.
     bool compact();
-    // Compacts when edits or removals left more dead bytes in the arena than
-    // half the live ones.
+    // Starts laying the records out again in table order: at once in a small
+    // table, else in idle slices. A relayout already running starts over
+    // from the first record (records already moved stay).
+    void beginRelayout();
+    bool relayoutPending() const { return !retired_.empty(); }
+    // Moves up to `records` records into the new layout; at the end frees
+    // the old chunks. True when the relayout is over (or none was pending).
+    bool relayoutStep(std::size_t records);
+    // Starts a relayout when edits or removals left more dead bytes in the
+    // arena than half the live ones.
     void compactIfWasteful();
-    // Dead bytes in the arena (edited or removed records).
-    std::size_t arenaWaste() const { return arena_.bytesUsed() - arenaLive_; }
+    // Dead bytes in the arenas (edited, removed or moved records).
+    std::size_t arenaWaste() const;
 
 signals:
     // A removal, insertion or listing change is about to move rows: the
     // selection model settles its pending range on the rows as they stand.
     void rowsAboutToMove();
-    // A compaction gave every record a new slot.
-    void slotsRenumbered();
     // A column is about to be removed: the cell deselection Qt sends for it
     // is no row's deselection.
     void columnAboutToGo();
@@ -214,6 +244,8 @@ private:
     std::vector<std::uint32_t>& rows() { return subset_ ? listed_ : order_; }
     void flushPending();
     std::uint32_t newSlot(Record&& record);
+    // The live slot of an identity, or NoSlot.
+    std::uint32_t slotOfId(RecordId id) const;
     void freeSlot(std::uint32_t slot);
     // Puts a record into a slot, keeping the arena's accounting.
     void replaceInSlot(std::uint32_t slot, Record&& record);
@@ -231,17 +263,24 @@ private:
 
     // Before slots_: its chunks must outlive the records pointing into them.
     RecordArena arena_;
+    // Arenas a relayout is moving records out of, freed at its end.
+    std::vector<RecordArena> retired_;
+    std::size_t relayoutCursor_ = 0; // table position the relayout goes on from
+    std::size_t relayoutSweep_ = 0;  // then the slot it goes on from
+    QTimer* relayoutTimer_ = nullptr;
+    void relayoutWhenIdle();
     std::size_t arenaLive_ = 0; // bytes of arena records still in slots
     std::vector<Record> slots_;
     std::vector<unsigned char> marks_; // by slot
-    std::vector<std::uint32_t> free_;  // unused slots
+    // Slots whose record left the table. Slots are never reused, so that a
+    // slot is a record's identity (RecordId = slot + 1) until the table is
+    // cleared.
+    std::vector<bool> gone_;
     std::vector<std::uint32_t> order_; // every record, table order
     std::vector<std::uint32_t> listed_; // the listed subset, when subset_
     bool subset_ = false;
     std::size_t markedCount_ = 0;
     std::vector<std::string> titles_;
-    std::vector<RecordId> slotIds_;       // by slot
-    std::vector<std::uint32_t> slotOfId_; // by id
     int announced_ = 0; // rows the view has been told of
     int bulkDepth_ = 0;
     text::Encoding encoding_;

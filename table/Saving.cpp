@@ -140,10 +140,8 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
     int result = 0;
     std::string buffer;
     buffer.reserve(WriteChunk + WriteChunk / 4);
-    constexpr int ahead = 8;
     for (int row = 0; row < r; ++row) {
-        if (row + ahead < r)
-            model.tableRecord(row + ahead).prefetch();
+        model.prefetchTable(row);
         if (convert.active()) {
             const Record& source = model.tableRecord(row);
             std::vector<std::string> fields;

@@ -3,6 +3,7 @@
 
 #include "support/ScriptedUi.h"
 #include "doc/ViewCommands.h"
+#include "base/CProgressDlg.h"
 #include "sort/SortCommands.h"
 #include "table/CRowvexView.h"
 #include "table/RecordArena.h"
@@ -71,11 +72,12 @@ private slots:
     void changesAreOneNotificationPerRecord();
     void permuteKeepsPersistentIndexesAndMarks();
     void subsetKeepsTableOrder();
-    void freedSlotsAreReused();
+    void removedIdentitiesStayUnused();
     void arenaRecordsHoldAnyBytes();
     void compactionKeepsEverything();
     void takenRecordsOutliveTheTable();
     void editedSortedSavedRoundTrip();
+    void largeTableLaidOutWhenIdle();
 };
 
 void TestRecordModel::removeSpans_data()
@@ -268,15 +270,23 @@ void TestRecordModel::subsetKeepsTableOrder()
     QCOMPARE(f.model.unlistedCount(), 0);
 }
 
-void TestRecordModel::freedSlotsAreReused()
+void TestRecordModel::removedIdentitiesStayUnused()
 {
     Fixture f(4);
-    const std::uint32_t slot = f.model.slotOf(1);
-    f.model.removeRows({1});
+    f.model.setMarked(1, 1, true);
+    const RecordModel::RecordId gone = f.model.idAt(1);
+    std::vector<RecordModel::TakenRecord> taken = f.model.takeRecords({1});
     f.model.insertRecord(0, rec("new"));
-    QCOMPARE(f.model.slotOf(0), slot);
+    QVERIFY(f.model.idAt(0) != gone);
+    QCOMPARE(f.model.rowOf(gone), -1);
+    QVERIFY(f.model.recordById(gone) == nullptr);
     QCOMPARE(listed(f.model), QStringLiteral("new 0 2 3"));
     QVERIFY(!f.model.isMarked(0));
+    QCOMPARE(f.model.markedCount(), 0);
+    // Put back, the record has its identity again.
+    f.model.putRecords({2}, std::move(taken));
+    QCOMPARE(listed(f.model), QStringLiteral("new 0 1 2 3"));
+    QCOMPARE(f.model.rowOf(gone), 2);
     QVERIFY(f.model.payloadBytes() > 0);
 }
 
@@ -329,10 +339,8 @@ void TestRecordModel::compactionKeepsEverything()
     const std::vector<int> marked = f.model.markedRows();
     const std::string field = std::string(f.model.record(40).field(1));
     const RecordModel::RecordId id = f.model.idAt(40);
-    QSignalSpy renumbered(&f.model, &RecordModel::slotsRenumbered);
 
     QVERIFY(f.model.compact());
-    QCOMPARE(renumbered.size(), 1);
     QCOMPARE(f.model.arenaWaste(), std::size_t(0));
     QCOMPARE(listed(f.model), before);
     QCOMPARE(table(f.model), wholeTable);
@@ -393,6 +401,55 @@ void TestRecordModel::editedSortedSavedRoundTrip()
         expected += QByteArray::fromStdString(std::to_string(key) + ";" + data + "\r\n");
     }
     QCOMPARE(out.data(), expected);
+}
+
+void TestRecordModel::largeTableLaidOutWhenIdle()
+{
+    // Large enough for idle slices; keys in reverse, so the sort reverses memory order.
+    const int n = int(RecordModel::RelayoutAtOnceBelow) + 5000;
+    RecordModel model;
+    model.setColumns({"A", "B"});
+    model.beginBulkInsert();
+    for (int i = 0; i < n; ++i)
+        model.insertRecord(i, model.buildRecord({std::to_string(n - i), "x"}));
+    model.endBulkInsert();
+    model.setField(7, 1, "edited"); // some waste, and a record in another place
+    model.setMarked(100, 200, true);
+    std::vector<std::uint32_t> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[std::size_t(i)] = std::uint32_t(n - 1 - i);
+    const RecordModel::RecordId id = model.idAt(7);
+    model.permuteTable(order);
+    model.beginRelayout();
+    QVERIFY(model.relayoutPending());
+
+    // Nothing moves while a long operation shows its progress window.
+    {
+        CProgressDlg busy;
+        busy.start(nullptr, 10);
+        QTest::qWait(3 * RecordModel::IdleStartMs);
+        QVERIFY(model.relayoutPending());
+        QVERIFY(model.record(0).field(0).data() > model.record(1).field(0).data());
+        busy.finish();
+    }
+    // Records reordered and edited while the relayout runs are laid out too.
+    QTRY_VERIFY(model.record(n / 2).field(0).data() < model.record(n / 2 + 1).field(0).data());
+    model.swapRows(0, n - 1);
+    model.setField(n - 1, 1, "late");
+    QTRY_VERIFY_WITH_TIMEOUT(!model.relayoutPending(), 20000);
+    QCOMPARE(model.record(0).field(0), std::string_view(std::to_string(n)));
+    QCOMPARE(model.record(n - 1).field(0), std::string_view("1"));
+    QCOMPARE(model.record(n - 1).field(1), std::string_view("late"));
+    QCOMPARE(model.recordById(id)->field(1), std::string_view("edited"));
+    QCOMPARE(model.rowOf(id), n - 1 - 7);
+    QCOMPARE(model.markedCount(), 101);
+    QVERIFY(model.isMarked(n - 1 - 100) && model.isMarked(n - 1 - 200) && !model.isMarked(n - 1 - 201));
+    for (int r = 0; r < n; ++r)
+        QCOMPARE(model.record(r).field(0), std::string_view(std::to_string(r + 1 == n ? 1 : r == 0 ? n : r + 1)));
+    // Table order is memory order, but for the two records moved late.
+    for (int r = 2; r < n - 1; ++r)
+        QVERIFY(model.record(r - 1).field(0).data() < model.record(r).field(0).data());
+    QVERIFY(model.arenaWaste() < 64);
 }
 
 QTEST_MAIN(TestRecordModel)
