@@ -256,6 +256,9 @@ void RecordModel::rebuildRecords(FieldsOf&& fieldsOf)
     rebuilt.clear(); // nothing points into the old arena any more
     arena_ = std::move(fresh);
     arenaLive_ = arena_.bytesUsed();
+    // Every record is now in the fresh arena, in table order.
+    retired_.clear();
+    relayoutCursor_ = relayoutSweep_ = 0;
 }
 
 namespace {
@@ -291,13 +294,13 @@ void RecordModel::insertColumn(int column, std::string title, const ColumnValues
     // Value index by record identity; records the values do not name get an
     // empty field.
     constexpr std::uint32_t None = ~std::uint32_t(0);
-    std::vector<std::uint32_t> valueOf(slotOfId_.size(), None);
+    std::vector<std::uint32_t> valueOf(slots_.size() + 1, None);
     for (std::size_t i = 0; i < values.ids.size(); ++i)
         if (values.ids[i] < valueOf.size())
             valueOf[values.ids[i]] = std::uint32_t(i);
     const std::string_view bytes(values.bytes);
     rebuildRecords([&](std::uint32_t slot, std::vector<std::string_view>& views) {
-        const RecordId id = slotIds_[slot];
+        const RecordId id = slot + 1;
         std::string_view value;
         if (id < valueOf.size() && valueOf[id] != None) {
             const std::uint32_t i = valueOf[id];
@@ -348,6 +351,9 @@ RecordModel::ColumnValues RecordModel::removeColumn(int column)
     rebuilt.clear();
     arena_ = std::move(fresh);
     arenaLive_ = arena_.bytesUsed();
+    // Every record is now in the fresh arena, in table order.
+    retired_.clear();
+    relayoutCursor_ = relayoutSweep_ = 0;
     titles_.erase(titles_.begin() + column);
     endRemoveColumns();
     return held;
