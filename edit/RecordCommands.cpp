@@ -67,11 +67,36 @@ private:
         RecordModel& m = *view_.recordModel();
         const int a = m.rowOf(moved_);
         const int b = m.rowOf(other_);
-        if (a < 0 || b < 0)
+        if (a >= 0 && b >= 0) {
+            m.swapRows(a, b);
+            view_.clearSelection();
+            view_.selectRow(b); // the moved record now stands there
             return;
-        m.swapRows(a, b);
+        }
+        // A filter changed since hides one of them: the two exchange their
+        // places in the table all the same.
+        const Record* first = m.recordById(moved_);
+        const Record* second = m.recordById(other_);
+        if (!first || !second)
+            return;
+        std::vector<std::uint32_t> order(std::size_t(m.tableCount()));
+        int pa = -1;
+        int pb = -1;
+        for (int p = 0; p < m.tableCount(); ++p) {
+            order[std::size_t(p)] = std::uint32_t(p);
+            if (&m.tableRecord(p) == first)
+                pa = p;
+            else if (&m.tableRecord(p) == second)
+                pb = p;
+        }
+        if (pa < 0 || pb < 0)
+            return;
+        std::swap(order[std::size_t(pa)], order[std::size_t(pb)]);
+        m.permuteTable(order);
         view_.clearSelection();
-        view_.selectRow(b); // the moved record now stands there
+        const int row = m.rowOf(moved_);
+        if (row >= 0)
+            view_.selectRow(row);
     }
 
     CRowvexView& view_;

@@ -919,36 +919,114 @@ Record* RecordModel::recordById(RecordId id)
 std::vector<RecordModel::TakenRecord> RecordModel::takeRecords(std::vector<int> rows)
 {
     flushPending();
-    const std::vector<int> clean = cleanRows(std::move(rows));
     std::vector<RecordId> ids;
-    ids.reserve(clean.size());
-    for (int r : clean)
+    ids.reserve(rows.size());
+    for (int r : cleanRows(std::move(rows)))
         ids.push_back(idAt(r));
-    std::vector<Record> records = removeCleanRows(clean, true);
-    std::vector<TakenRecord> taken(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i)
-        taken[i] = {ids[i], std::move(records[i])};
+    return takeRecordsById(ids);
+}
+
+std::vector<RecordModel::TakenRecord> RecordModel::takeRecordsById(const std::vector<RecordId>& ids, int* firstRow)
+{
+    flushPending();
+    if (firstRow)
+        *firstRow = -1;
+    std::vector<unsigned char> wanted(slots_.size(), 0);
+    std::size_t count = 0;
+    for (RecordId id : ids) {
+        const std::uint32_t s = slotOfId(id);
+        if (s != NoSlot && !wanted[s]) {
+            wanted[s] = 1;
+            ++count;
+        }
+    }
+    std::vector<TakenRecord> taken;
+    if (count == 0)
+        return taken;
+
+    // The records in table order with their places; the listed ones by row.
+    taken.resize(count);
+    std::vector<std::uint32_t> slotOf(count);
+    std::vector<int> rows;
+    std::size_t k = 0;
+    for (std::size_t p = 0; p < order_.size() && k < count; ++p)
+        if (wanted[order_[p]]) {
+            slotOf[k] = order_[p];
+            taken[k].id = order_[p] + 1;
+            taken[k].position = int(p);
+            ++k;
+        }
+    if (subset_) {
+        for (std::size_t r = 0; r < listed_.size(); ++r)
+            if (wanted[listed_[r]])
+                rows.push_back(int(r));
+    } else {
+        rows.reserve(count);
+        for (std::size_t j = 0; j < count; ++j)
+            rows.push_back(taken[j].position);
+    }
+    if (firstRow && !rows.empty())
+        *firstRow = rows.front();
+
+    // Records the listing hides leave the table without a notification.
+    std::vector<unsigned char> listed(count, 1);
+    if (rows.size() < count) {
+        std::vector<unsigned char> isListed(slots_.size(), 0);
+        for (int r : rows)
+            isListed[listed_[std::size_t(r)]] = 1;
+        std::vector<unsigned char> hidden(slots_.size(), 0);
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::uint32_t s = slotOf[j];
+            if (isListed[s])
+                continue;
+            listed[j] = 0;
+            hidden[s] = 1;
+            // Taken for keeps: it must not point into the arena.
+            taken[j].record = slots_[s].inArena() ? Record(slots_[s]) : std::move(slots_[s]);
+            freeSlot(s);
+        }
+        order_.erase(std::remove_if(order_.begin(), order_.end(), [&](std::uint32_t s) { return hidden[s] != 0; }),
+                     order_.end());
+    }
+    std::vector<Record> shown = removeCleanRows(rows, true);
+    std::size_t next = 0;
+    for (std::size_t j = 0; j < count; ++j)
+        if (listed[j])
+            taken[j].record = std::move(shown[next++]);
     return taken;
 }
 
-void RecordModel::putRecords(const std::vector<int>& places, std::vector<TakenRecord>&& records)
+std::vector<int> RecordModel::putRecordsBack(std::vector<TakenRecord>&& records)
 {
     flushPending();
-    if (places.empty() || places.size() != records.size())
-        return;
+    if (records.empty())
+        return {};
+    std::stable_sort(records.begin(), records.end(),
+                     [](const TakenRecord& a, const TakenRecord& b) { return a.position < b.position; });
+    const std::size_t n = records.size();
+    // Places in the table as it will be: each after the one before and no
+    // further than the table allows (records may have gone in between).
+    const std::size_t before = order_.size();
+    std::vector<std::size_t> at(n);
+    std::size_t previous = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::size_t want = records[j].position < 0 ? before + j : std::size_t(records[j].position);
+        at[j] = std::clamp(want, j == 0 ? 0 : previous + 1, before + j);
+        previous = at[j];
+    }
+
     std::vector<std::uint32_t>& listedRows = rows();
-    const std::size_t m = listedRows.size();
-    reserveFor(listedRows, records.size());
+    reserveFor(listedRows, n);
     if (subset_)
-        reserveFor(order_, records.size());
-    reserveFor(slots_, records.size());
-    reserveFor(marks_, records.size());
-    reserveFor(gone_, records.size());
+        reserveFor(order_, n);
+    reserveFor(slots_, n);
+    reserveFor(marks_, n);
+    reserveFor(gone_, n);
 
     // Each record goes back into its own slot, keeping its identity; one
     // whose slot is not free (a foreign or repeated identity) gets a new one.
-    std::vector<std::uint32_t> added(records.size());
-    for (std::size_t j = 0; j < records.size(); ++j) {
+    std::vector<std::uint32_t> added(n);
+    for (std::size_t j = 0; j < n; ++j) {
         const RecordId id = records[j].id;
         if (id != NoRecord && id <= slots_.size() && gone_[id - 1]) {
             const std::uint32_t s = id - 1;
@@ -959,21 +1037,47 @@ void RecordModel::putRecords(const std::vector<int>& places, std::vector<TakenRe
             added[j] = newSlot(std::move(records[j].record));
         }
     }
-    // In table order a record goes before the listed record that follows it
-    // in the new listing, or after the last listed record.
-    const auto tablePlace = [&](std::size_t j, const std::vector<std::size_t>& positionOfListed) {
-        const std::size_t oldRow = std::size_t(places[j]) - j;
-        if (oldRow < m)
-            return positionOfListed[oldRow];
-        return m > 0 ? positionOfListed[m - 1] + 1 : order_.size();
-    };
 
+    std::vector<int> places(n);
+    if (!subset_) {
+        for (std::size_t j = 0; j < n; ++j)
+            places[j] = int(at[j]);
+    } else {
+        // A record's row: the listed records before its table place, plus
+        // the records put back before it.
+        std::vector<unsigned char> isListed(slots_.size(), 0);
+        for (std::uint32_t s : listedRows)
+            isListed[s] = 1;
+        std::vector<std::uint32_t> merged;
+        merged.reserve(before + n);
+        std::size_t j = 0;
+        int listedSoFar = 0;
+        for (std::size_t p = 0; p <= before; ++p) {
+            while (j < n && merged.size() == at[j]) {
+                places[j] = listedSoFar + int(j);
+                merged.push_back(added[j++]);
+            }
+            if (p < before) {
+                merged.push_back(order_[p]);
+                listedSoFar += isListed[order_[p]];
+            }
+        }
+        order_.swap(merged);
+    }
+    insertIntoListing(places, added);
+    return places;
+}
+
+void RecordModel::insertIntoListing(const std::vector<int>& places, const std::vector<std::uint32_t>& added)
+{
+    std::vector<std::uint32_t>& listedRows = rows();
+    const std::size_t m = listedRows.size();
     std::vector<std::pair<int, int>> spans;
-    for (std::size_t j = 0; j < places.size(); ++j) {
-        if (!spans.empty() && spans.back().second + 1 == places[j])
-            spans.back().second = places[j];
+    for (int p : places) {
+        if (!spans.empty() && spans.back().second + 1 == p)
+            spans.back().second = p;
         else
-            spans.emplace_back(places[j], places[j]);
+            spans.emplace_back(p, p);
     }
     emit rowsAboutToMove();
 
@@ -982,19 +1086,11 @@ void RecordModel::putRecords(const std::vector<int>& places, std::vector<TakenRe
         std::size_t j = 0;
         for (const auto& [top, bottom] : spans) {
             const int at = std::min(top, int(listedRows.size()));
-            const int n = bottom - top + 1;
-            std::size_t tableAt = 0;
-            if (subset_)
-                tableAt = std::size_t(at) < listedRows.size()
-                    ? positionOf(listedRows[std::size_t(at)])
-                    : (listedRows.empty() ? order_.size() : positionOf(listedRows.back()) + 1);
-            beginInsertRows(QModelIndex(), at, at + n - 1);
+            const int count = bottom - top + 1;
+            beginInsertRows(QModelIndex(), at, at + count - 1);
             listedRows.insert(listedRows.begin() + at, added.begin() + std::ptrdiff_t(j),
-                              added.begin() + std::ptrdiff_t(j) + n);
-            if (subset_)
-                order_.insert(order_.begin() + std::ptrdiff_t(tableAt), added.begin() + std::ptrdiff_t(j),
-                              added.begin() + std::ptrdiff_t(j) + n);
-            j += std::size_t(n);
+                              added.begin() + std::ptrdiff_t(j) + count);
+            j += std::size_t(count);
             announced_ = int(listedRows.size());
             endInsertRows();
         }
@@ -1002,27 +1098,6 @@ void RecordModel::putRecords(const std::vector<int>& places, std::vector<TakenRe
     }
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    if (subset_) {
-        std::vector<std::size_t> positionOfSlot(slots_.size(), 0);
-        for (std::size_t p = 0; p < order_.size(); ++p)
-            positionOfSlot[order_[p]] = p;
-        std::vector<std::size_t> positionOfListed(m);
-        for (std::size_t r = 0; r < m; ++r)
-            positionOfListed[r] = positionOfSlot[listedRows[r]];
-        std::vector<std::size_t> at(added.size());
-        for (std::size_t j = 0; j < added.size(); ++j)
-            at[j] = tablePlace(j, positionOfListed);
-        std::vector<std::uint32_t> merged;
-        merged.reserve(order_.size() + added.size());
-        std::size_t j = 0;
-        for (std::size_t p = 0; p <= order_.size(); ++p) {
-            while (j < added.size() && at[j] <= p)
-                merged.push_back(added[j++]);
-            if (p < order_.size())
-                merged.push_back(order_[p]);
-        }
-        order_.swap(merged);
-    }
     std::vector<std::uint32_t> merged;
     merged.reserve(m + added.size());
     std::size_t old = 0;

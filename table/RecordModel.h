@@ -198,13 +198,21 @@ public:
     struct TakenRecord {
         RecordId id = NoRecord;
         Record record;
+        // Its place in table order when it was taken.
+        int position = -1;
     };
-    // takeRows with the records' identities.
+    // takeRows with the records' identities and table places.
     std::vector<TakenRecord> takeRecords(std::vector<int> rows);
-    // Puts taken records back so that record i is listed at rows[i]
-    // (ascending) afterwards, keeping their identities: one insertion per
-    // contiguous span when the spans are few, else one layout change.
-    void putRecords(const std::vector<int>& rows, std::vector<TakenRecord>&& records);
+    // Takes the records out of the table, listed or not (ids not in the
+    // table are passed over), handing them back in table order. firstRow:
+    // the first listed row that went, -1 when none was listed.
+    std::vector<TakenRecord> takeRecordsById(const std::vector<RecordId>& ids, int* firstRow = nullptr);
+    // Puts taken records back at their places in table order (as they stood
+    // when taken: records taken together come back together), keeping their
+    // identities. They are listed, a subset being listed or not; returns
+    // their rows, ascending. One insertion per contiguous span of rows when
+    // the spans are few, else one layout change.
+    std::vector<int> putRecordsBack(std::vector<TakenRecord>&& records);
 
     // ---- layout in table order ----
     // Tables from this many records on are laid out again in idle slices.
@@ -255,6 +263,10 @@ private:
     // Table position of a listed slot.
     std::size_t positionOf(std::uint32_t slot) const;
     void changeListing(std::vector<std::uint32_t> listed, bool subset);
+    // Inserts the slots into the listing so that slot j stands at row
+    // places[j] (ascending) afterwards, with the notifications; while a subset
+    // is listed the caller has put them into table order already.
+    void insertIntoListing(const std::vector<int>& places, const std::vector<std::uint32_t>& added);
     // Every record of the table rebuilt into a fresh arena from the fields
     // fieldsOf(slot, views) leaves in views; the old arena is freed at once.
     // Throws (std::bad_alloc, std::length_error) with the table unchanged.

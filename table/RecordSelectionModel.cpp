@@ -102,6 +102,23 @@ void RecordSelectionModel::setRowsSelected(int first, int last, bool selected)
         announce({{first, last}}, false);
 }
 
+void RecordSelectionModel::selectRows(const std::vector<int>& rows)
+{
+    settle();
+    std::vector<Span> changed;
+    std::size_t i = 0;
+    while (i < rows.size()) {
+        std::size_t j = i + 1;
+        while (j < rows.size() && rows[j] == rows[j - 1] + 1)
+            ++j;
+        if (records_->setMarked(rows[i], rows[j - 1], true) > 0)
+            changed.push_back({rows[i], rows[j - 1]});
+        i = j;
+    }
+    if (!changed.empty())
+        announce(changed, false);
+}
+
 void RecordSelectionModel::deselectAll()
 {
     current_.clear();

@@ -35,6 +35,8 @@ public:
 
     // Selects or deselects rows [first, last] (settled at once).
     void setRowsSelected(int first, int last, bool selected);
+    // Selects the rows (ascending) with one notice of the change.
+    void selectRows(const std::vector<int>& rows);
     // Deselects every row; the current index stays.
     void deselectAll();
     // Selects exactly the rows that were not selected.

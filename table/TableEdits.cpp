@@ -1,20 +1,12 @@
 #include "table/TableEdits.h"
 
 #include "table/CRowvexView.h"
+#include "table/RecordSelectionModel.h"
 #include "table/UndoStack.h"
 
 #include <algorithm>
 
 namespace {
-
-// Rows of the records still listed, ascending.
-std::vector<int> listedRows(const RecordModel& model, const std::vector<RecordModel::RecordId>& ids)
-{
-    std::vector<int> rows = model.rowsOf(ids);
-    rows.erase(std::remove(rows.begin(), rows.end(), -1), rows.end());
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
 
 std::size_t recordBytes(const std::vector<RecordModel::TakenRecord>& records)
 {
@@ -22,20 +14,6 @@ std::size_t recordBytes(const std::vector<RecordModel::TakenRecord>& records)
     for (const RecordModel::TakenRecord& r : records)
         n += r.record.blockSize();
     return n;
-}
-
-// Where records put back go: each place no further than the table allows, so
-// a table that lost records in between (a filter) still takes them.
-std::vector<int> placesFor(const std::vector<int>& rows, int count)
-{
-    std::vector<int> places(rows);
-    int previous = -1;
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        const int limit = count + int(i);
-        places[i] = std::clamp(places[i], previous + 1, limit);
-        previous = places[i];
-    }
-    return places;
 }
 
 void selectAfterRemoval(CRowvexView& view, int firstRemoved)
@@ -104,72 +82,64 @@ std::size_t FieldChangesEdit::memoryBytes() const
 
 RecordsInsertedEdit::RecordsInsertedEdit(CRowvexView& view, std::vector<int> rows)
     : view_(view)
-    , rows_(std::move(rows))
 {
-    std::sort(rows_.begin(), rows_.end());
-    rows_.erase(std::unique(rows_.begin(), rows_.end()), rows_.end());
-    ids_.reserve(rows_.size());
-    for (int r : rows_)
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    ids_.reserve(rows.size());
+    for (int r : rows)
         ids_.push_back(view_.recordModel()->idAt(r));
 }
 
 void RecordsInsertedEdit::undo()
 {
-    RecordModel& model = *view_.recordModel();
-    const std::vector<int> rows = listedRows(model, ids_);
-    held_ = model.takeRecords(rows);
-    selectAfterRemoval(view_, rows.empty() ? -1 : rows.front());
+    view_.clearSelection();
+    int first = -1;
+    held_ = view_.recordModel()->takeRecordsById(ids_, &first);
+    selectAfterRemoval(view_, first);
 }
 
 void RecordsInsertedEdit::redo()
 {
-    RecordModel& model = *view_.recordModel();
     if (held_.empty())
         return;
-    const std::vector<int> places = placesFor(rows_, model.rowCount());
-    model.putRecords(places, std::move(held_));
+    const std::vector<int> rows = view_.recordModel()->putRecordsBack(std::move(held_));
     held_.clear();
-    edits::selectOnly(view_, places);
+    edits::selectOnly(view_, rows);
 }
 
 std::size_t RecordsInsertedEdit::memoryBytes() const
 {
     // Counted when pushed: the records are then in the table, not here.
-    return rows_.capacity() * sizeof(int) + ids_.capacity() * sizeof(RecordModel::RecordId);
+    return ids_.capacity() * sizeof(RecordModel::RecordId);
 }
 
 // ---- records removed ----
 
-RecordsRemovedEdit::RecordsRemovedEdit(CRowvexView& view, std::vector<int> rows,
-                                       std::vector<RecordModel::TakenRecord> taken)
+RecordsRemovedEdit::RecordsRemovedEdit(CRowvexView& view, std::vector<RecordModel::TakenRecord> taken)
     : view_(view)
-    , rows_(std::move(rows))
     , held_(std::move(taken))
 {
     ids_.reserve(held_.size());
     for (const RecordModel::TakenRecord& t : held_)
         ids_.push_back(t.id);
-    bytes_ = recordBytes(held_) + rows_.capacity() * sizeof(int) + ids_.capacity() * sizeof(RecordModel::RecordId);
+    bytes_ = recordBytes(held_) + ids_.capacity() * sizeof(RecordModel::RecordId);
 }
 
 void RecordsRemovedEdit::undo()
 {
-    RecordModel& model = *view_.recordModel();
     if (held_.empty())
         return;
-    const std::vector<int> places = placesFor(rows_, model.rowCount());
-    model.putRecords(places, std::move(held_));
+    const std::vector<int> rows = view_.recordModel()->putRecordsBack(std::move(held_));
     held_.clear();
-    edits::selectOnly(view_, places);
+    edits::selectOnly(view_, rows);
 }
 
 void RecordsRemovedEdit::redo()
 {
-    RecordModel& model = *view_.recordModel();
-    const std::vector<int> rows = listedRows(model, ids_);
     view_.clearSelection();
-    held_ = model.takeRecords(rows);
-    selectAfterRemoval(view_, rows.empty() ? -1 : rows.front());
+    int first = -1;
+    held_ = view_.recordModel()->takeRecordsById(ids_, &first);
+    selectAfterRemoval(view_, first);
 }
 
 std::size_t RecordsRemovedEdit::memoryBytes() const
@@ -242,7 +212,7 @@ int removeRows(CRowvexView& view, std::vector<int> rows)
     std::vector<RecordModel::TakenRecord> taken = view.recordModel()->takeRecords(rows);
     const int first = rows.front();
     const int removed = int(taken.size());
-    view.undoStack().push(std::make_unique<RecordsRemovedEdit>(view, std::move(rows), std::move(taken)));
+    view.undoStack().push(std::make_unique<RecordsRemovedEdit>(view, std::move(taken)));
     selectAfterRemoval(view, first);
     return removed;
 }
@@ -259,14 +229,9 @@ void selectOnly(CRowvexView& view, const std::vector<int>& rows)
     view.clearSelection();
     if (rows.empty())
         return;
-    std::size_t i = 0;
-    while (i < rows.size()) {
-        std::size_t j = i + 1;
-        while (j < rows.size() && rows[j] == rows[j - 1] + 1)
-            ++j;
-        view.setRowsSelected(rows[i], rows[j - 1], true);
-        i = j;
-    }
+    // One selection change for them all: a notice per row costs more than
+    // the edit itself when the rows are many and scattered.
+    view.recordSelection()->selectRows(rows);
     view.selectRow(rows.front());
 }
 

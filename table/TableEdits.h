@@ -43,8 +43,10 @@ private:
     std::vector<Change> changes_;
 };
 
-// Records that went in at the given rows (ascending, as they stand after the
-// insertion). Undo takes them out again and holds their bytes.
+// Records that went in at the given rows (any order, as they stand after
+// the insertion). Undo takes them out again, listed or hidden by a filter
+// by then, and holds their bytes; redo puts them back at their places in
+// table order.
 class RecordsInsertedEdit : public EditCommand {
 public:
     RecordsInsertedEdit(CRowvexView& view, std::vector<int> rows);
@@ -55,16 +57,16 @@ public:
 
 private:
     CRowvexView& view_;
-    std::vector<int> rows_;
     std::vector<RecordModel::RecordId> ids_;
     std::vector<RecordModel::TakenRecord> held_;
 };
 
-// Records taken out of the rows given (ascending, as they stood before);
-// the step owns them until its undo puts them back at those rows.
+// Records taken out of the table (RecordModel::takeRecords); the step owns
+// them until its undo puts them back at their places in table order, so a
+// filter on at the removal, or changed since, puts nothing out of place.
 class RecordsRemovedEdit : public EditCommand {
 public:
-    RecordsRemovedEdit(CRowvexView& view, std::vector<int> rows, std::vector<RecordModel::TakenRecord> taken);
+    RecordsRemovedEdit(CRowvexView& view, std::vector<RecordModel::TakenRecord> taken);
 
     void undo() override;
     void redo() override;
@@ -72,7 +74,6 @@ public:
 
 private:
     CRowvexView& view_;
-    std::vector<int> rows_;
     std::vector<RecordModel::RecordId> ids_;
     std::vector<RecordModel::TakenRecord> held_;
     std::size_t bytes_ = 0;

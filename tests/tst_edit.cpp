@@ -71,6 +71,7 @@ private slots:
     void cellEditWalk();
     void fieldWindowSteps();
     void undoEachKind();
+    void undoMoveAndEditFiltered();
     void frameEndsEditFirst();
     void contextMenuSharesActions();
 
@@ -573,6 +574,40 @@ void TestEdit::undoEachKind()
         run(Commands::Redo);
     QCOMPARE(column0(*view), after);
     QVERIFY(!doc->isModified());
+}
+
+void TestEdit::undoMoveAndEditFiltered()
+{
+    fill(6);
+    RecordModel& m = *view->recordModel();
+    const auto table = [&m] {
+        QStringList out;
+        for (int p = 0; p < m.tableCount(); ++p)
+            out.append(QString::fromStdString(std::string(m.tableRecord(p).field(0)) + ":"
+                                              + std::string(m.tableRecord(p).field(1))));
+        return out.join(u',');
+    };
+    const auto listOnly = [&m](std::vector<bool> keep) { m.listSubset(keep); };
+    const QString before = table();
+    // Records 1, 3, 4 listed: edit record 3, move record 4 up past it.
+    listOnly({false, true, false, true, true, false});
+    fields->storeField(m.idAt(1), 1, "edited");
+    select({2});
+    run(Commands::MoveRecordUp);
+    QCOMPARE(column0(*view), QStringLiteral("1,4,3"));
+    QCOMPARE(table(), QStringLiteral("0:f01,1:f11,2:f21,4:f41,3:edited,5:f51"));
+    const QString after = table();
+    // Another filter hides records 3 and 4: both steps still undo and redo.
+    listOnly({true, true, true, false, false, true});
+    run(Commands::Undo);
+    run(Commands::Undo);
+    QCOMPARE(table(), before);
+    QCOMPARE(column0(*view), QStringLiteral("0,1,2,5"));
+    m.listAll();
+    run(Commands::Redo);
+    run(Commands::Redo);
+    QCOMPARE(table(), after);
+    QCOMPARE(view->selectedRows(), Rows{3}); // the moved record, where it now stands
 }
 
 // ---- in the main window ----

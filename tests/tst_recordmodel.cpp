@@ -283,10 +283,10 @@ void TestRecordModel::removedIdentitiesStayUnused()
     QCOMPARE(listed(f.model), QStringLiteral("new 0 2 3"));
     QVERIFY(!f.model.isMarked(0));
     QCOMPARE(f.model.markedCount(), 0);
-    // Put back, the record has its identity again.
-    f.model.putRecords({2}, std::move(taken));
-    QCOMPARE(listed(f.model), QStringLiteral("new 0 1 2 3"));
-    QCOMPARE(f.model.rowOf(gone), 2);
+    // Put back, the record has its identity and its table place again.
+    QCOMPARE(f.model.putRecordsBack(std::move(taken)), std::vector<int>{1});
+    QCOMPARE(listed(f.model), QStringLiteral("new 1 0 2 3"));
+    QCOMPARE(f.model.rowOf(gone), 1);
     QVERIFY(f.model.payloadBytes() > 0);
 }
 

@@ -7,8 +7,11 @@
 #include "table/UndoStack.h"
 
 #include <QAbstractItemModelTester>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
+
+using Rows = std::vector<int>;
 
 namespace {
 // A table of n records "r0" .. "r<n-1>" in one column (and a second one).
@@ -43,6 +46,8 @@ private slots:
     void takeAndPutRows();
     void identitySurvivesSort();
     void modifiedFollowsCleanIndex();
+    void undoWithFilter_data();
+    void undoWithFilter();
     void copyOutlivesNestedLoop_data();
     void copyOutlivesNestedLoop();
 };
@@ -140,6 +145,113 @@ void TestTableEdits::modifiedFollowsCleanIndex()
     QVERIFY(doc.isModified());
     v.undoStack().redo();
     QVERIFY(doc.isModified());
+}
+
+// Field 0 of every record of the table, listed or not, in table order.
+QString tableColumn0(const CRowvexView& v)
+{
+    QStringList out;
+    const RecordModel& m = *v.recordModel();
+    for (int p = 0; p < m.tableCount(); ++p)
+        out.append(QString::fromStdString(std::string(m.tableRecord(p).field(0))));
+    return out.join(u',');
+}
+
+// Lists the records whose number (after "r") is in the set.
+void listOnly(CRowvexView& v, const QSet<int>& numbers)
+{
+    RecordModel& m = *v.recordModel();
+    std::vector<bool> keep(std::size_t(m.tableCount()));
+    for (int p = 0; p < m.tableCount(); ++p)
+    {
+        const QString name = QString::fromStdString(std::string(m.tableRecord(p).field(0)));
+        bool number = false;
+        const int k = name.mid(1).toInt(&number);
+        keep[std::size_t(p)] = number && numbers.contains(k);
+    }
+    m.listSubset(keep);
+}
+
+void TestTableEdits::undoWithFilter_data()
+{
+    // A filter (a listed subset) on during the change, during its undo, and
+    // during its redo; the step is a removal of listed rows or an insertion.
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QList<int>>("atChange"); // listed numbers, empty: all
+    QTest::addColumn<Rows>("rows");           // rows removed, or the row inserted before
+    QTest::addColumn<QList<int>>("atUndo");
+    QTest::addColumn<QString>("listedAfterUndo");
+    QTest::addColumn<QList<int>>("atRedo");
+    QTest::addColumn<QString>("tableAfterRedo");
+    const QList<int> all;
+    const QList<int> even{0, 2, 4, 6, 8};
+    const QList<int> odd{1, 3, 5, 7, 9};
+    QTest::newRow("delete the last listed, undo filtered")
+        << "delete" << even << Rows{4} << even << "r0,r2,r4,r6,r8" << even << "r0,r1,r2,r3,r4,r5,r6,r7,r9";
+    QTest::newRow("delete filtered, undo unfiltered")
+        << "delete" << even << Rows{1, 2} << all << "r0,r1,r2,r3,r4,r5,r6,r7,r8,r9" << odd
+        << "r0,r1,r3,r5,r6,r7,r8,r9";
+    QTest::newRow("delete unfiltered, undo filtered: back listed")
+        << "delete" << all << Rows{3, 5} << even << "r0,r2,r3,r4,r5,r6,r8" << even
+        << "r0,r1,r2,r4,r6,r7,r8,r9";
+    QTest::newRow("delete, redo while they are hidden")
+        << "delete" << all << Rows{0, 9} << all << "r0,r1,r2,r3,r4,r5,r6,r7,r8,r9" << QList<int>{4}
+        << "r1,r2,r3,r4,r5,r6,r7,r8";
+    QTest::newRow("insert filtered, undo while hidden")
+        << "insert" << odd << Rows{2} << even << "r0,r2,r4,r6,r8" << all
+        << "r0,r1,r2,r3,new,r4,r5,r6,r7,r8,r9";
+}
+
+void TestTableEdits::undoWithFilter()
+{
+    QFETCH(QString, step);
+    QFETCH(QList<int>, atChange);
+    QFETCH(Rows, rows);
+    QFETCH(QList<int>, atUndo);
+    QFETCH(QString, listedAfterUndo);
+    QFETCH(QList<int>, atRedo);
+    QFETCH(QString, tableAfterRedo);
+    ScriptedUi ui;
+    CRowvexView v;
+    fill(v, 10);
+    QAbstractItemModelTester tester(v.recordModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    RecordModel& m = *v.recordModel();
+    const auto filter = [&](const QList<int>& numbers) {
+        if (numbers.isEmpty())
+            m.listAll();
+        else
+            listOnly(v, QSet<int>(numbers.begin(), numbers.end()));
+    };
+    const QString table = tableColumn0(v);
+    filter(atChange);
+    QStringList removed;
+    if (step == QLatin1String("delete")) {
+        for (int r : rows)
+            removed.append(QString::fromStdString(std::string(v.recordAt(r).field(0))));
+        QCOMPARE(edits::removeRows(v, rows), int(rows.size()));
+    } else {
+        v.insertRecord(rows.front(), std::vector<std::string>{"new", "x"});
+        edits::recordsInserted(v, {rows.front()});
+    }
+    const QString changed = tableColumn0(v);
+    filter(atUndo);
+    v.undoStack().undo();
+    QCOMPARE(column0(v), listedAfterUndo);
+    QCOMPARE(tableColumn0(v), table); // every record at its place in the table
+    if (step == QLatin1String("delete")) {
+        // The records put back are listed and selected, whatever is listed.
+        QStringList selected;
+        for (int r : v.selectedRows())
+            selected.append(QString::fromStdString(std::string(v.recordAt(r).field(0))));
+        QCOMPARE(selected, removed);
+    }
+    filter(atRedo);
+    v.undoStack().redo();
+    QCOMPARE(tableColumn0(v), tableAfterRedo);
+    QCOMPARE(tableColumn0(v), changed);
+    m.listAll();
+    v.undoStack().undo(); // and back once more, unfiltered
+    QCOMPARE(tableColumn0(v), table);
 }
 
 void TestTableEdits::copyOutlivesNestedLoop_data()
