@@ -68,7 +68,7 @@ void FieldEditing::editCellInPlace(int row, int column)
     view_.clearSelection();
     view_.selectRow(row);
     const QModelIndex cell = view_.model()->index(row, column);
-    view_.scrollTo(cell, QAbstractItemView::EnsureVisible);
+    bringIntoView(cell);
 
     auto* editor = new CCellEdit(view_.viewport());
     editor->setFont(view_.font());
@@ -83,6 +83,33 @@ void FieldEditing::editCellInPlace(int row, int column)
     editor->show();
     editor->setFocus(Qt::OtherFocusReason);
     emit view_.stateChanged();
+}
+
+void FieldEditing::bringIntoView(const QModelIndex& cell)
+{
+    // The row entirely visible: only the vertical scroll of a plain scrollTo.
+    QScrollBar* across = view_.horizontalScrollBar();
+    const int x = across->value();
+    view_.scrollTo(cell, QAbstractItemView::EnsureVisible);
+    across->setValue(x);
+    // Then across, by the cell's edges against the list's client area: a
+    // cell beyond the right edge comes in with its right edge at the client's
+    // right (its left edge at 0 when it is wider than the client), one
+    // beyond the left edge with its left edge at 0, and one cut off on the
+    // right moves left by at most a client width.
+    const QRect r = view_.visualRect(cell);
+    const int left = r.left();
+    const int right = r.left() + r.width();
+    const int clientRight = view_.viewport()->width();
+    int dx = 0;
+    if (left > clientRight)
+        dx = left + std::min(r.width(), clientRight) - clientRight;
+    else if (left < 0)
+        dx = left;
+    else if (right > clientRight)
+        dx = std::min(clientRight, right - clientRight);
+    if (dx != 0)
+        across->setValue(across->value() + dx);
 }
 
 void FieldEditing::editorFinished(CCellEdit* editor)

@@ -8,6 +8,7 @@
 #include "table/CellEditing.h"
 #include "table/RecordModel.h"
 
+#include <QModelIndex>
 #include <QObject>
 #include <QPointer>
 #include <string>
@@ -40,6 +41,9 @@ public:
     bool storeField(RecordModel::RecordId id, int column, const std::string& bytes);
 
 private:
+    // Scrolls the list so that the cell's row is entirely visible and the
+    // cell comes into view across.
+    void bringIntoView(const QModelIndex& cell);
     void editorFinished(CCellEdit* editor);
     // Opens the next editor as the key that ended the last one says.
     void moveOn(int row, int column, int key, bool shift, bool ctrl);

@@ -399,11 +399,16 @@ void CRowvexView::selectRow(int row)
     if (row < 0 || row >= model_->rowCount())
         return;
     const QModelIndex idx = model_->index(row, 0);
+    // The row comes into view; across, the list stays where it is (the
+    // index names column 0, and scrolling to it would jump to the left).
+    QScrollBar* across = horizontalScrollBar();
+    const int x = across->value();
     scrollTo(idx, QAbstractItemView::EnsureVisible);
     selectionModel()->select(idx, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     // Moving the current index with NoUpdate makes it the anchor of a later
     // Shift selection without touching other rows' states.
     selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+    across->setValue(x);
 }
 
 int CRowvexView::focusedRow() const

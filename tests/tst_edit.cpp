@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QAction>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -69,6 +70,8 @@ private slots:
     void editorsKeepUnchangedBytes_data();
     void editorsKeepUnchangedBytes();
     void cellEditWalk();
+    void cellEditScrollsAcross_data();
+    void cellEditScrollsAcross();
     void fieldWindowSteps();
     void undoEachKind();
     void undoMoveAndEditFiltered();
@@ -512,6 +515,54 @@ void TestEdit::cellEditWalk()
     run(Commands::Undo);
     QVERIFY(view->recordAt(1).field(2) == "f12");
     QVERIFY(!doc->isModified());
+}
+
+void TestEdit::cellEditScrollsAcross_data()
+{
+    // Columns 100 px wide in a list about 480 px wide; one column may be
+    // wider than the list (extra: its width minus the client width).
+    QTest::addColumn<int>("scrolled"); // the list's horizontal offset before
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("extra");     // -1: 100 px wide
+    QTest::addColumn<QString>("lands"); // where the cell's edge ends up
+    QTest::newRow("beyond the right edge") << 0 << 7 << -1 << "right at the client's right";
+    QTest::newRow("beyond the right, wider than the list") << 0 << 7 << 200 << "left at 0";
+    QTest::newRow("beyond the left edge") << 600 << 1 << -1 << "left at 0";
+    QTest::newRow("cut off on the right") << 0 << 4 << -1 << "right at the client's right";
+    QTest::newRow("cut off on the right, wider than the list") << 0 << 2 << 300 << "left a client width further";
+    QTest::newRow("in view") << 0 << 1 << -1 << "unmoved";
+}
+
+void TestEdit::cellEditScrollsAcross()
+{
+    QFETCH(int, scrolled);
+    QFETCH(int, column);
+    QFETCH(int, extra);
+    QFETCH(QString, lands);
+    fill(3, 12);
+    const int client = view->viewport()->width();
+    for (int c = 0; c < 12; ++c)
+        view->setColumnWidthAt(c, 100);
+    if (extra >= 0)
+        view->setColumnWidthAt(column, client + extra);
+    QCoreApplication::processEvents(); // the scroll range follows the widths
+    view->horizontalScrollBar()->setValue(scrolled);
+    QCOMPARE(view->horizontalScrollBar()->value(), scrolled);
+    const QModelIndex cell = view->model()->index(1, column);
+    const QRect before = view->visualRect(cell);
+    fields->editCellInPlace(1, column);
+    QVERIFY(fields->isCellEditOpen());
+    const QRect after = view->visualRect(cell);
+    QCOMPARE(fields->cellEditor()->geometry(), after);
+    if (lands == QLatin1String("right at the client's right"))
+        QCOMPARE(after.left() + after.width(), client);
+    else if (lands == QLatin1String("left at 0"))
+        QCOMPARE(after.left(), 0);
+    else if (lands == QLatin1String("left a client width further"))
+        QCOMPARE(after.left(), before.left() - client);
+    else
+        QCOMPARE(after, before);
+    QTest::keyClick(fields->cellEditor(), Qt::Key_Escape);
 }
 
 void TestEdit::fieldWindowSteps()
