@@ -25,36 +25,8 @@
 
 namespace {
 
-// Where the header shows each column and how wide, to put back on undo.
-struct HeaderLayout {
-    std::vector<int> order; // column index by display position
-    std::vector<int> widths; // by column index
-
-    static HeaderLayout of(const CRowvexView& view)
-    {
-        HeaderLayout h;
-        h.order = view.displayOrder();
-        for (int c = 0; c < view.columnCount(); ++c)
-            h.widths.push_back(view.columnWidthAt(c));
-        return h;
-    }
-    void apply(CRowvexView& view) const
-    {
-        if (int(order.size()) != view.columnCount())
-            return;
-        CRowvexHeader* header = view.header();
-        for (int p = 0; p < int(order.size()); ++p) {
-            const int from = header->visualIndex(order[std::size_t(p)]);
-            if (from != p)
-                header->moveSection(from, p);
-        }
-        for (int c = 0; c < int(widths.size()); ++c)
-            view.setColumnWidthAt(c, widths[std::size_t(c)]);
-    }
-};
-
 // One column operation. Every one of them clears the sort keys (column
-// indexes may have moved); undo puts back the keys and the header's layout.
+// indexes may have moved); undo puts back the keys.
 class ColumnEdit : public EditCommand {
 public:
     enum Kind { Add, Duplicate, Delete, Rename };
@@ -64,7 +36,6 @@ public:
         , column_(column)
         , title_(std::move(title))
         , keys_(view.sortKeys())
-        , layout_(HeaderLayout::of(view))
     {
     }
 
@@ -80,6 +51,8 @@ public:
             break;
         case Delete:
             oldTitle_ = m.title(column_);
+            position_ = view_.header()->visualIndex(column_);
+            width_ = view_.columnWidthAt(column_);
             held_ = m.removeColumn(column_);
             break;
         case Rename:
@@ -99,23 +72,27 @@ public:
         case Duplicate:
             m.removeColumn(view_.columnCount() - 1);
             break;
-        case Delete:
+        case Delete: {
             m.insertColumn(column_, oldTitle_, held_);
             held_ = RecordModel::ColumnValues();
+            // Back to its place and width; the other columns stay where the
+            // user may have moved them since.
+            CRowvexHeader* header = view_.header();
+            header->moveSection(header->visualIndex(column_), std::min(position_, view_.columnCount() - 1));
+            view_.setColumnWidthAt(column_, width_);
             break;
+        }
         case Rename:
             m.setTitle(column_, oldTitle_);
             break;
         }
-        layout_.apply(view_);
         view_.setSortKeys(keys_);
         emit view_.stateChanged();
     }
 
     std::size_t memoryBytes() const override
     {
-        return title_.size() + oldTitle_.size() + held_.bytes.size() + held_.ids.size() * 8
-            + layout_.order.size() * 8;
+        return title_.size() + oldTitle_.size() + held_.bytes.size() + held_.ids.size() * 8;
     }
 
 private:
@@ -125,7 +102,8 @@ private:
     std::string title_;
     std::string oldTitle_;
     SortKeys keys_;
-    HeaderLayout layout_;
+    int position_ = 0; // display position of a deleted column
+    int width_ = 0; // and its width
     RecordModel::ColumnValues held_;
 };
 

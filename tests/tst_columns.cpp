@@ -2,6 +2,7 @@
 #include "edit/CColumnNameDlg.h"
 #include "edit/CHeaderEditDlg.h"
 #include "edit/ColumnCommands.h"
+#include "res/Commands.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
@@ -67,10 +68,13 @@ class TestColumns : public QObject {
 private slots:
     void operations_data();
     void operations();
+    void undoKeepsLaterMoves_data();
+    void undoKeepsLaterMoves();
     void namesRefused_data();
     void namesRefused();
     void longNameCutOnCharacter();
     void headerDialog();
+    void headerDialogFollowsDisplayOrder();
     void widths();
     void widthByDataSeesLastRow();
 };
@@ -82,16 +86,18 @@ void TestColumns::operations_data()
     QTest::addColumn<bool>("filtered");
     QTest::addColumn<QString>("record3"); // fourth record of the table afterwards
     QTest::addColumn<QStringList>("shown"); // titles by display position
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shownName"); // in the name box on opening
     for (bool filtered : {false, true}) {
         const char* f = filtered ? " filtered" : "";
         QTest::addRow("add%s", f) << int(CColumnNameDlg::Add) << -1 << filtered << "a3|b3|c3|"
-                                  << QStringList{"C", "A", "B", "X"};
+                                  << QStringList{"C", "A", "B", "X"} << "Добавить Колонка" << "";
         QTest::addRow("duplicate B%s", f) << int(CColumnNameDlg::Duplicate) << 1 << filtered << "a3|b3|c3|b3"
-                                          << QStringList{"C", "A", "B", "X"};
+                                          << QStringList{"C", "A", "B", "X"} << "Дублировать Колонка" << "B";
         QTest::addRow("delete A%s", f) << int(CColumnNameDlg::Delete) << 0 << filtered << "b3|c3"
-                                       << QStringList{"C", "B"};
+                                       << QStringList{"C", "B"} << "Удалить Колонка" << "A";
         QTest::addRow("rename C%s", f) << int(CColumnNameDlg::Rename) << 2 << filtered << "a3|b3|c3"
-                                       << QStringList{"X", "A", "B"};
+                                       << QStringList{"X", "A", "B"} << "Переименовать Колонка" << "C";
     }
 }
 
@@ -102,6 +108,8 @@ void TestColumns::operations()
     QFETCH(bool, filtered);
     QFETCH(QString, record3);
     QFETCH(QStringList, shown);
+    QFETCH(QString, caption);
+    QFETCH(QString, shownName);
     ScriptedUi ui;
     CRowvexView v;
     fill(v);
@@ -117,14 +125,35 @@ void TestColumns::operations()
     const QStringList titlesBefore = titles(v);
 
     ColumnCommands commands(v);
-    ui.queueDialog([](QDialog& d) {
-        auto& dlg = static_cast<CColumnNameDlg&>(d);
-        if (dlg.mode() != CColumnNameDlg::Delete)
-            dlg.nameEdit()->setText(QStringLiteral("X"));
-        dlg.okButton()->click();
-        return dlg.result();
-    });
-    QVERIFY(commands.runNameDialog(CColumnNameDlg::Mode(mode), column));
+    // Enter first: it cancels a deletion and carries out the others.
+    auto dialog = [&](bool enter) {
+        ui.queueDialog([&, enter](QDialog& d) {
+            auto& dlg = static_cast<CColumnNameDlg&>(d);
+            [&] {
+                QCOMPARE(dlg.windowTitle(), caption);
+                QCOMPARE(dlg.nameEdit()->text(), shownName);
+                QCOMPARE(dlg.nameEdit()->isReadOnly(), mode == CColumnNameDlg::Delete);
+            }();
+            if (dlg.mode() != CColumnNameDlg::Delete)
+                dlg.nameEdit()->setText(QStringLiteral("X"));
+            if (enter) {
+                dlg.show();
+                QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
+            } else {
+                dlg.okButton()->click();
+            }
+            return dlg.result();
+        });
+    };
+    dialog(true);
+    QCOMPARE(commands.runNameDialog(CColumnNameDlg::Mode(mode), column), mode != CColumnNameDlg::Delete);
+    if (mode == CColumnNameDlg::Delete) {
+        QCOMPARE(table(v), before);
+        dialog(false);
+        QVERIFY(commands.runNameDialog(CColumnNameDlg::Mode(mode), column));
+    }
+    QCOMPARE(v.undoStack().count(), 1);
+    QCOMPARE(v.recordCount(), filtered ? 5 : 10); // the filter still holds
 
     const QStringList after = table(v);
     QCOMPARE(after.size(), 10);
@@ -143,6 +172,7 @@ void TestColumns::operations()
 
     v.undoStack().undo();
     QCOMPARE(table(v), before);
+    QCOMPARE(v.recordCount(), filtered ? 5 : 10);
     QCOMPARE(titles(v), titlesBefore);
     QCOMPARE(v.columnWidthAt(1), 150);
     QCOMPARE(v.sortKeys().column[0], short(1));
@@ -150,6 +180,54 @@ void TestColumns::operations()
     v.undoStack().redo();
     QCOMPARE(table(v), after);
     QCOMPARE(titles(v), shown);
+}
+
+void TestColumns::undoKeepsLaterMoves_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("from"); // a column moved by the user after the operation
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QStringList>("shown"); // titles by display position after undo
+    // The table shows C, A, B.
+    QTest::newRow("rename C, then C moved last") << int(CColumnNameDlg::Rename) << 2 << 0 << 2
+                                                << QStringList{"A", "B", "C"};
+    QTest::newRow("add, then the new one moved first") << int(CColumnNameDlg::Add) << -1 << 3 << 0
+                                                      << QStringList{"C", "A", "B"};
+    QTest::newRow("add, then C moved last") << int(CColumnNameDlg::Add) << -1 << 0 << 3
+                                           << QStringList{"A", "B", "C"};
+    QTest::newRow("duplicate A, then B moved first") << int(CColumnNameDlg::Duplicate) << 0 << 2 << 0
+                                                    << QStringList{"B", "C", "A"};
+    QTest::newRow("delete A, then B moved first") << int(CColumnNameDlg::Delete) << 0 << 1 << 0
+                                                 << QStringList{"B", "A", "C"};
+}
+
+// Undo puts back what the operation changed and leaves the places the user
+// gave the other columns since.
+void TestColumns::undoKeepsLaterMoves()
+{
+    QFETCH(int, mode);
+    QFETCH(int, column);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QStringList, shown);
+    ScriptedUi ui;
+    CRowvexView v;
+    fill(v);
+    v.setColumnWidthAt(0, 120);
+    ColumnCommands commands(v);
+    ui.queueDialog([](QDialog& d) {
+        static_cast<CColumnNameDlg&>(d).nameEdit()->setText(QStringLiteral("X"));
+        static_cast<CColumnNameDlg&>(d).okButton()->click();
+        return d.result();
+    });
+    QVERIFY(commands.runNameDialog(CColumnNameDlg::Mode(mode), column));
+    v.header()->moveSection(from, to);
+    v.undoStack().undo();
+    QCOMPARE(titles(v), shown);
+    QCOMPARE(v.columnWidthAt(0), 120);
+    QCOMPARE(v.columnWidthAt(1), 150);
+    QCOMPARE(table(v).at(0), QStringLiteral("a0|b0|c0"));
 }
 
 void TestColumns::namesRefused_data()
@@ -244,6 +322,50 @@ void TestColumns::headerDialog()
     QCOMPARE(v.columnCount(), 1);
 }
 
+// With C shown first, the dialog's positions name display places: rename and
+// duplicate at position 0 work on column C; closing marks the table modified.
+void TestColumns::headerDialogFollowsDisplayOrder()
+{
+    ScriptedUi ui;
+    CRowvexView v;
+    fill(v);
+    v.undoStack().setClean();
+    ColumnCommands commands(v);
+    ui.queueDialog([&](QDialog& d) {
+        auto& dlg = static_cast<CHeaderEditDlg&>(d);
+        dlg.list()->setCurrentRow(0);
+        ui.queueDialog([](QDialog& name) {
+            auto& n = static_cast<CColumnNameDlg&>(name);
+            [&] { QCOMPARE(n.nameEdit()->text(), QStringLiteral("C")); }();
+            n.nameEdit()->setText(QStringLiteral("X"));
+            n.okButton()->click();
+            return n.result();
+        });
+        dlg.button(5)->click();
+        ui.queueDialog([](QDialog& name) {
+            auto& n = static_cast<CColumnNameDlg&>(name);
+            n.nameEdit()->setText(QStringLiteral("Y"));
+            n.okButton()->click();
+            return n.result();
+        });
+        dlg.button(6)->click();
+        [&] {
+            QCOMPARE(dlg.list()->count(), 4);
+            QCOMPARE(dlg.list()->item(0)->text(), QStringLiteral("X"));
+            QCOMPARE(dlg.list()->item(3)->text(), QStringLiteral("Y"));
+            QCOMPARE(dlg.list()->currentRow(), 3); // the new column
+        }();
+        dlg.button(1)->click();
+        return dlg.result();
+    });
+    v.setContext(-2, 0, false);
+    commands.runCommand(Commands::EditHeader);
+    QCOMPARE(titles(v), (QStringList{"X", "A", "B", "Y"}));
+    QCOMPARE(table(v).at(4), QStringLiteral("a4|b4|c4|c4"));
+    QVERIFY(!v.undoStack().isClean());
+    QCOMPARE(v.undoStack().count(), 2);
+}
+
 void TestColumns::widths()
 {
     ScriptedUi ui;
@@ -254,10 +376,10 @@ void TestColumns::widths()
     v.show();
     QVERIFY(QTest::qWaitForWindowExposed(&v));
     ColumnCommands commands(v);
-    const int client = v.viewport()->width();
+    QCOMPARE(v.viewport()->width(), 1000);
     commands.align();
     for (int c = 0; c < 3; ++c)
-        QCOMPARE(v.columnWidthAt(c), client / 3);
+        QCOMPARE(v.columnWidthAt(c), 333);
 
     SortKeys keys;
     keys.column[0] = 0;
