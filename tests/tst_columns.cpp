@@ -153,7 +153,7 @@ void TestColumns::operations()
         QVERIFY(commands.runNameDialog(CColumnNameDlg::Mode(mode), column));
     }
     QCOMPARE(v.undoStack().count(), 1);
-    QCOMPARE(v.recordCount(), filtered ? 5 : 10); // the filter still holds
+    QCOMPARE(v.recordModel()->recordCount(), filtered ? 5 : 10); // the filter still holds
 
     const QStringList after = table(v);
     QCOMPARE(after.size(), 10);
@@ -172,7 +172,7 @@ void TestColumns::operations()
 
     v.undoStack().undo();
     QCOMPARE(table(v), before);
-    QCOMPARE(v.recordCount(), filtered ? 5 : 10);
+    QCOMPARE(v.recordModel()->recordCount(), filtered ? 5 : 10);
     QCOMPARE(titles(v), titlesBefore);
     QCOMPARE(v.columnWidthAt(1), 150);
     QCOMPARE(v.sortKeys().column[0], short(1));
