@@ -51,8 +51,8 @@ CFieldEditDlg::CFieldEditDlg(CRowvexView& view, FieldEditing& editing, int row, 
     auto* prevRecord = button(this, 1072, "Пред.запись");
     auto* nextRecordButton = button(this, 1071, "След.запись");
     connect(ok, &QPushButton::clicked, this, [this] {
-        store();
-        accept();
+        if (store())
+            accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(prevField, &QPushButton::clicked, this, &CFieldEditDlg::previousField);
@@ -98,7 +98,7 @@ void CFieldEditDlg::load()
     edit_->setPlainText(shown_);
 }
 
-void CFieldEditDlg::store()
+bool CFieldEditDlg::store()
 {
     findRow();
     // Line breaks survive where the table can write them back in quotes.
@@ -106,17 +106,22 @@ void CFieldEditDlg::store()
     QString text = edit_->toPlainText();
     if (breaks == fieldtext::LineBreaks::ToSpaces && text != shown_)
         text.replace(QStringLiteral("\n"), QStringLiteral("\r\n")); // one break, two spaces
-    if (const auto bytes = fieldtext::toStore(view_, before_, shown_, text, breaks)) {
-        editing_.storeField(id_, column_, *bytes);
-        before_ = *bytes;
+    const fieldtext::Outcome out = fieldtext::toStore(view_, before_, shown_, text, breaks);
+    if (out.kind == fieldtext::Outcome::Refused)
+        return false;
+    if (out.kind == fieldtext::Outcome::Changed) {
+        editing_.storeField(id_, column_, out.bytes);
+        before_ = out.bytes;
         shown_ = withPlainBreaks(fieldtext::shown(view_, before_));
         edit_->setPlainText(shown_);
     }
+    return true;
 }
 
 void CFieldEditDlg::stepField(int delta)
 {
-    store();
+    if (!store())
+        return;
     const int n = view_.columnCount();
     if (n <= 0)
         return;
@@ -130,7 +135,8 @@ void CFieldEditDlg::stepField(int delta)
 
 void CFieldEditDlg::stepRecord(int delta)
 {
-    store();
+    if (!store())
+        return;
     const int target = row_ + delta;
     if (target < 0 || target >= view_.rowCount())
         return;

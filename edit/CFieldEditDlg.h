@@ -20,8 +20,10 @@ public:
     int column() const { return column_; }
     QPlainTextEdit* editBox() const { return edit_; }
 
-    // The buttons' actions.
-    void store();
+    // The buttons' actions. store() is false when the text was refused (a
+    // character the document's encoding cannot hold): the dialog then stays
+    // where it is, with the text.
+    bool store();
     void previousField();
     void nextField();
     void previousRecord();

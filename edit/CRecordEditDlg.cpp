@@ -183,8 +183,10 @@ bool CRecordEditDlg::store()
         for (int i = 0; i < n; ++i) {
             const QString text = fieldtext::oneLine(edits_[std::size_t(i)]->text());
             std::string bytes;
-            if (!view_.bytesFromTyped(text, bytes))
+            if (!view_.bytesFromTyped(text, bytes)) {
+                focusBox(i);
                 return false;
+            }
             values[std::size_t(view_.columnAtPosition(i))] = std::move(bytes);
         }
         const int at = view_.rowCount();
@@ -202,12 +204,18 @@ bool CRecordEditDlg::store()
         view_.selectRow(at);
     } else {
         // Only the fields whose text was edited: the others keep their bytes.
+        // A text the encoding cannot hold stores nothing of the record.
         std::vector<edits::FieldValue> values;
         for (int i = 0; i < n; ++i) {
-            const auto bytes = fieldtext::toStore(view_, stored_[std::size_t(i)], shown_[std::size_t(i)],
-                                                  edits_[std::size_t(i)]->text(), fieldtext::LineBreaks::ToSpaces);
-            if (bytes)
-                values.push_back({id_, view_.columnAtPosition(i), *bytes});
+            const fieldtext::Outcome out =
+                fieldtext::toStore(view_, stored_[std::size_t(i)], shown_[std::size_t(i)],
+                                   edits_[std::size_t(i)]->text(), fieldtext::LineBreaks::ToSpaces);
+            if (out.kind == fieldtext::Outcome::Refused) {
+                focusBox(i);
+                return false;
+            }
+            if (out.kind == fieldtext::Outcome::Changed)
+                values.push_back({id_, view_.columnAtPosition(i), out.bytes});
         }
         if (!edits::setFields(view_, values))
             view_.setModified(true); // a store marks the table as changed all the same
@@ -228,10 +236,18 @@ void CRecordEditDlg::ok()
 
 void CRecordEditDlg::apply()
 {
-    store();
+    if (!store())
+        return; // the typed texts stay for putting right
     load();
     if (row() >= 0)
         setTitle();
+}
+
+void CRecordEditDlg::focusBox(int position)
+{
+    QLineEdit* box = edits_[std::size_t(position)];
+    box->setFocus(Qt::OtherFocusReason);
+    scroll_->ensureWidgetVisible(box);
 }
 
 void CRecordEditDlg::step(int delta)

@@ -120,26 +120,40 @@ void FieldEditing::editorFinished(CCellEdit* editor)
     // edit was open does not send the text into its neighbour.
     const RecordModel::RecordId id = editorRecord_;
     const int column = editorColumn_;
-    if (editor->commit()) {
-        if (const auto bytes = fieldtext::toStore(view_, editorBytes_, editor->shownText(), editor->editedText(),
-                                                  fieldtext::LineBreaks::ToSpaces))
-            storeField(id, column, *bytes);
-    }
     const int key = editor->lastKey();
     const bool shift = editor->shiftHeld();
     const bool ctrl = editor->ctrlHeld();
+    const bool commit = editor->commit();
+    const QString typed = editor->editedText();
     editor_ = nullptr;
+    bool refused = false;
+    if (commit) {
+        const fieldtext::Outcome out =
+            fieldtext::toStore(view_, editorBytes_, editor->shownText(), typed, fieldtext::LineBreaks::ToSpaces);
+        if (out.kind == fieldtext::Outcome::Changed)
+            storeField(id, column, out.bytes);
+        refused = out.kind == fieldtext::Outcome::Refused;
+    }
     emit view_.stateChanged();
-    if (!editor->commit())
+    if (!commit)
         return;
     // The next edit opens once this one is gone, outside its focus handler.
+    // A text the encoding cannot hold was refused (the message said so): the
+    // edit opens again on its cell with that text, to be put right.
     QPointer<CRowvexView> view(&view_);
-    QTimer::singleShot(0, this, [this, view, id, column, key, shift, ctrl] {
+    QTimer::singleShot(0, this, [this, view, id, column, key, shift, ctrl, refused, typed] {
         if (!view)
             return;
         const int row = view_.recordModel()->rowOf(id);
-        if (row >= 0)
+        if (row < 0)
+            return;
+        if (!refused) {
             moveOn(row, column, key, shift, ctrl);
+            return;
+        }
+        editCellInPlace(row, column);
+        if (CCellEdit* e = cellEditor())
+            e->setText(typed);
     });
 }
 

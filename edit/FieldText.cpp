@@ -18,11 +18,12 @@ QString oneLine(QString text)
     return text;
 }
 
-std::optional<std::string> toStore(const CRowvexView& view, std::string_view before, const QString& shownText,
-                                   const QString& edited, LineBreaks breaks)
+Outcome toStore(const CRowvexView& view, std::string_view before, const QString& shownText, const QString& edited,
+                LineBreaks breaks)
 {
+    Outcome out;
     if (edited == shownText)
-        return std::nullopt;
+        return out;
     QString text = edited;
     if (breaks == LineBreaks::ToSpaces) {
         text = oneLine(text);
@@ -32,11 +33,12 @@ std::optional<std::string> toStore(const CRowvexView& view, std::string_view bef
         if (before.find("\r\n") != std::string_view::npos)
             text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     }
-    std::string out;
-    if (!view.bytesFromTyped(text, out))
-        return std::nullopt;
-    if (out == before)
-        return std::nullopt;
+    if (!view.bytesFromTyped(text, out.bytes)) {
+        out.kind = Outcome::Refused;
+        out.bytes.clear();
+        return out;
+    }
+    out.kind = out.bytes == before ? Outcome::Unchanged : Outcome::Changed;
     return out;
 }
 

@@ -5,7 +5,6 @@
 // and line breaks become spaces unless the table can write them back.
 
 #include <QString>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,11 +20,20 @@ QString shown(const CRowvexView& view, std::string_view bytes);
 // Every CR and every LF becomes one space.
 QString oneLine(QString text);
 
-// What to store for an editor's text: nullopt when the text is the one shown
-// (the field keeps its bytes) or when the encoding cannot hold a typed
-// character (the view has said so). With Keep, line breaks are written in
+// What an editor's text means for its field.
+struct Outcome {
+    enum Kind {
+        Unchanged, // the text is the one shown: the field keeps its bytes
+        Changed,   // store `bytes`
+        Refused,   // a typed character the encoding cannot hold (the view said so)
+    };
+    Kind kind = Unchanged;
+    std::string bytes;
+};
+
+// What to store for an editor's text. With Keep, line breaks are written in
 // the field's own style (CR LF when it had one, else LF).
-std::optional<std::string> toStore(const CRowvexView& view, std::string_view before, const QString& shownText,
-                                   const QString& edited, LineBreaks breaks);
+Outcome toStore(const CRowvexView& view, std::string_view before, const QString& shownText, const QString& edited,
+                LineBreaks breaks);
 
 } // namespace fieldtext

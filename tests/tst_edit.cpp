@@ -7,6 +7,7 @@
 #include "edit/CCellEdit.h"
 #include "edit/CFieldEditDlg.h"
 #include "edit/CRecordEditDlg.h"
+#include "edit/ColumnCommands.h"
 #include "edit/FieldEditing.h"
 #include "edit/RecordCommands.h"
 #include "res/Commands.h"
@@ -14,6 +15,7 @@
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
+#include "table/TextCodec.h"
 #include "table/UndoStack.h"
 #include "table/ViewMenuHost.h"
 
@@ -21,6 +23,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QAction>
@@ -70,6 +73,7 @@ private slots:
     void editorsKeepUnchangedBytes_data();
     void editorsKeepUnchangedBytes();
     void cellEditWalk();
+    void typedTextInTheDocumentsEncoding();
     void cellEditScrollsAcross_data();
     void cellEditScrollsAcross();
     void fieldWindowSteps();
@@ -515,6 +519,79 @@ void TestEdit::cellEditWalk()
     run(Commands::Undo);
     QVERIFY(view->recordAt(1).field(2) == "f12");
     QVERIFY(!doc->isModified());
+}
+
+void TestEdit::typedTextInTheDocumentsEncoding()
+{
+    fill(3);
+    view->setEncoding(text::Encoding::fromCodePage(1251));
+    view->recordModel()->setField(1, 1, "\xc8\xe2\xe0\xed"); // Иван
+    view->setModified(false);
+    const QString refusal = QStringLiteral("Символ «Ł» нельзя записать в кодировке windows-1251.");
+    const auto field = [this](int row, int column) { return std::string(view->recordAt(row).field(std::size_t(column))); };
+
+    // In place: Cyrillic goes in as windows-1251 bytes.
+    fields->editCellInPlace(1, 1);
+    QCOMPARE(fields->cellEditor()->text(), QStringLiteral("Иван"));
+    fields->cellEditor()->setText(QStringLiteral("Пётр"));
+    QTest::keyClick(fields->cellEditor(), Qt::Key_Return);
+    QCOMPARE(field(1, 1), std::string("\xcf\xb8\xf2\xf0"));
+    // A character the encoding lacks: refused with the message, nothing
+    // stored, no step to the next cell; the edit opens again with the text.
+    fields->editCellInPlace(0, 1);
+    fields->cellEditor()->setText(QStringLiteral("Łódź"));
+    QTest::keyClick(fields->cellEditor(), Qt::Key_Tab);
+    QCOMPARE(ui->messageTexts(), QStringList{refusal});
+    QCOMPARE(field(0, 1), std::string("f01"));
+    QTRY_VERIFY(fields->isCellEditOpen());
+    QCOMPARE(fields->cellEditor()->geometry(), view->visualRect(view->model()->index(0, 1)));
+    QCOMPARE(fields->cellEditor()->text(), QStringLiteral("Łódź"));
+    QTest::keyClick(fields->cellEditor(), Qt::Key_Escape);
+    QCOMPARE(view->undoStack().count(), 1);
+
+    // The field window stays on its field.
+    ui->clear();
+    CFieldEditDlg window(*view, *fields, 1, 2);
+    window.editBox()->setPlainText(QStringLiteral("Łódź"));
+    window.nextField();
+    QCOMPARE(window.column(), 2);
+    window.findChild<QPushButton*>(QStringLiteral("button1"))->click();
+    QCOMPARE(window.result(), 0);
+    QCOMPARE(ui->messageTexts(), QStringList({refusal, refusal}));
+    QCOMPARE(field(1, 2), std::string("f12"));
+
+    // The record form stores none of its fields and stays open.
+    ui->clear();
+    CRecordEditDlg form(*view, 2);
+    form.editBox(0)->setText(QStringLiteral("Тверь"));
+    form.editBox(2)->setText(QStringLiteral("Łódź"));
+    form.ok();
+    QCOMPARE(form.result(), 0);
+    QCOMPARE(ui->messageTexts(), QStringList{refusal});
+    QCOMPARE(field(2, 0), std::string("2"));
+    QCOMPARE(form.editBox(2)->text(), QStringLiteral("Łódź"));
+    form.editBox(2)->setText(QStringLiteral("Лодзь"));
+    form.ok();
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(field(2, 0), std::string("\xd2\xe2\xe5\xf0\xfc"));
+    QCOMPARE(field(2, 2), std::string("\xcb\xee\xe4\xe7\xfc"));
+    // A new record: not appended.
+    ui->clear();
+    CRecordEditDlg fresh(*view, -1);
+    fresh.editBox(1)->setText(QStringLiteral("Łódź"));
+    fresh.apply();
+    QCOMPARE(view->rowCount(), 3);
+    QCOMPARE(fresh.row(), -1);
+    QCOMPARE(fresh.editBox(1)->text(), QStringLiteral("Łódź"));
+    QCOMPARE(ui->messageTexts(), QStringList{refusal});
+    // A column name.
+    ui->clear();
+    auto* columns = view->commands<ColumnCommands>();
+    QVERIFY(!columns->renameColumn(0, QStringLiteral("Łódź")));
+    QCOMPARE(view->recordModel()->title(0), std::string("c0"));
+    QVERIFY(columns->renameColumn(0, QStringLiteral("Город")));
+    QCOMPARE(view->recordModel()->title(0), std::string("\xc3\xee\xf0\xee\xe4"));
+    QCOMPARE(view->undoStack().count(), 3);
 }
 
 void TestEdit::cellEditScrollsAcross_data()
