@@ -288,6 +288,24 @@ int CRowvexView::insertRecord(int row, const std::vector<std::string_view>& fiel
     return insertBuilt(row, std::move(record));
 }
 
+int CRowvexView::insertRecord(int row, const char* base, const std::size_t* begin, const std::size_t* end,
+                              std::size_t n, std::size_t total)
+{
+    Record record;
+    try {
+        record = model_->buildRecord(base, begin, end, n, total);
+    } catch (const std::bad_alloc&) {
+        showMessage(Strings::text(Strings::MemoryError) + u' '
+                    + Strings::format(Strings::text(Strings::RecordDNotAdded), {QString::number(row)}));
+        return -1;
+    } catch (const std::length_error&) {
+        showMessage(Strings::text(Strings::MemoryError) + u' '
+                    + Strings::format(Strings::text(Strings::RecordDNotAdded), {QString::number(row)}));
+        return -1;
+    }
+    return insertBuilt(row, std::move(record));
+}
+
 int CRowvexView::insertBuilt(int row, Record&& record)
 {
     // The list holds at most INT_MAX - 1 rows; past that it refuses.

@@ -54,6 +54,10 @@ public:
     // 0 inserted; -1 out of memory; -2 the list refused the row (messages shown).
     int insertRecord(int row, const std::vector<std::string>& fields);
     int insertRecord(int row, const std::vector<std::string_view>& fields);
+    // The same with the fields given as bounds in a line (field i is
+    // base[begin[i], end[i]), `total` bytes in all): the loader's one pass.
+    int insertRecord(int row, const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
+                     std::size_t total);
     void clearTable();
     void createColumns(const std::vector<std::string>& titles);
     // Display position of sort key k (0..2), or -1 when the key is not in use.

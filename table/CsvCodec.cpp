@@ -2,9 +2,14 @@
 
 #include "table/Record.h"
 
+#include "table/EncodingDetect.h"
+
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace csv {
 
@@ -255,6 +260,71 @@ std::vector<std::string> splitRecordPlain(std::string_view line, std::size_t n, 
 std::vector<std::string> splitRecord(std::string_view line, std::size_t n, char d, char q)
 {
     return q ? splitRecordQuoted(line, n, d, q) : splitRecordPlain(line, n, d);
+}
+
+PlainSplit splitPlainBounds(std::string_view line, std::size_t n, char d, std::size_t* begin,
+                            std::size_t* end) noexcept
+{
+    PlainSplit out;
+    if (n == 0)
+        return out;
+    const char* const base = line.data();
+    const std::size_t size = line.size();
+    // Field i starts after the i-th delimiter; only the first n - 1 count,
+    // the last field takes the rest of the line.
+    std::size_t field = 0;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    unsigned high = 0; // some byte had its top bit set
+    const auto delimiterAt = [&](std::size_t at) {
+        begin[field] = start;
+        end[field] = at;
+        ++field;
+        start = at + 1;
+    };
+#if defined(__SSE2__)
+    const __m128i dv = _mm_set1_epi8(d);
+    for (; i + 16 <= size && field + 1 < n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        high |= unsigned(_mm_movemask_epi8(v));
+        unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dv)));
+        while (hits && field + 1 < n) {
+            delimiterAt(i + unsigned(__builtin_ctz(hits)));
+            hits &= hits - 1;
+        }
+    }
+#endif
+    for (; i < size && field + 1 < n; ++i) {
+        high |= static_cast<unsigned char>(base[i]) & 0x80u;
+        if (base[i] == d)
+            delimiterAt(i);
+    }
+    if (field + 1 < n) {
+        // Fewer delimiters than fields: the rest of the line is one field,
+        // the ones after it are empty.
+        begin[field] = start;
+        end[field] = size;
+        for (std::size_t k = field + 1; k + 1 < n; ++k)
+            begin[k] = end[k] = size;
+        start = size;
+    }
+    // The last field: the rest of the line, less trailing blanks, then less
+    // trailing delimiters.
+    std::size_t last = size;
+    while (last > start && detail::isTrimSpace(base[last - 1]))
+        --last;
+    while (last > start && base[last - 1] == d)
+        --last;
+    begin[n - 1] = start;
+    end[n - 1] = last;
+    out.ascii = high == 0 && isAscii(line.substr(i));
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t len = end[k] - begin[k];
+        out.total += len;
+        if (len > out.longest)
+            out.longest = len;
+    }
+    return out;
 }
 
 void splitRecordInto(std::string_view line, std::size_t n, char d, char q,

@@ -267,15 +267,32 @@ namespace {
 // thousands).
 class ViewSink : public csv::RecordSink {
 public:
-    ViewSink(CRowvexView& view, CProgressDlg& progress, FormatSniffer* sniffer, const text::Encoding& encoding)
-        : view_(view), progress_(progress), sniffer_(sniffer), encoding_(encoding)
+    ViewSink(CRowvexView& view, CProgressDlg& progress, FormatSniffer* sniffer, const text::Encoding& encoding,
+             std::size_t columns, char d, char q)
+        : view_(view), progress_(progress), sniffer_(sniffer), encoding_(encoding), columns_(columns), d_(d),
+          lines_(q == 0 && columns > 0), begin_(columns), end_(columns)
     {
     }
     void lineRead(std::string_view line) override
     {
         progress_.advance(qint64(line.size()));
-        if (sniffer_)
+        // A line taken whole is looked at by the split, which tells whether it is ASCII.
+        if (sniffer_ && !lines_)
             sniffer_->line(line);
+    }
+    bool takesLines() const override { return lines_; }
+    bool recordLine(int number, std::string_view line) override
+    {
+        const csv::PlainSplit split = csv::splitPlainBounds(line, columns_, d_, begin_.data(), end_.data());
+        if (sniffer_ && !split.ascii)
+            sniffer_->line(line);
+        if (!warned_ && split.longest > MaxFieldBytes) {
+            std::vector<std::string_view> fields(columns_);
+            for (std::size_t i = 0; i < columns_; ++i)
+                fields[i] = line.substr(begin_[i], end_[i] - begin_[i]);
+            warnLong(number, fields);
+        }
+        return view_.insertRecord(number, line.data(), begin_.data(), end_.data(), columns_, split.total) >= 0;
     }
     void quoteNotClosed(std::uint64_t lineNumber) override
     {
@@ -286,15 +303,8 @@ public:
     }
     bool record(int number, const std::vector<std::string_view>& fields) override
     {
-        if (!warned_) {
-            for (std::string_view f : fields) {
-                if (f.size() > MaxFieldBytes) {
-                    showMessage(Strings::format(Strings::text(Strings::FieldTooLong),
-                                                {QString::number(number), shownText(f, encoding_)}));
-                    warned_ = true; // later lines stay quiet; this line's other long fields still speak
-                }
-            }
-        }
+        if (!warned_)
+            warnLong(number, fields);
         return view_.insertRecord(number, fields) >= 0;
     }
     void outOfMemory(int number) override
@@ -306,10 +316,25 @@ public:
     bool memoryFailed = false;
 
 private:
+    void warnLong(int number, const std::vector<std::string_view>& fields)
+    {
+        for (std::string_view f : fields) {
+            if (f.size() > MaxFieldBytes) {
+                showMessage(Strings::format(Strings::text(Strings::FieldTooLong),
+                                            {QString::number(number), shownText(f, encoding_)}));
+                warned_ = true; // later lines stay quiet; this line's other long fields still speak
+            }
+        }
+    }
+
     CRowvexView& view_;
     CProgressDlg& progress_;
     FormatSniffer* sniffer_;
     const text::Encoding& encoding_;
+    std::size_t columns_;
+    char d_;
+    bool lines_;
+    std::vector<std::size_t> begin_, end_;
     bool warned_ = false;
     bool quoteWarned_ = false;
 };
@@ -322,7 +347,7 @@ int CRowvexView::readRecords(csv::LineReader& reader)
     progress.start(progressOwner(), reading_.length);
 
     beginBulkInsert();
-    ViewSink sink(*this, progress, sniffer_, format_.encoding);
+    ViewSink sink(*this, progress, sniffer_, format_.encoding, std::size_t(columnCount()), delimiter(1), delimiter(3));
     csv::readRecordLines(reader, std::size_t(columnCount()), delimiter(1), delimiter(3), rowCount() + 1, sink);
     endBulkInsert();
     progress.finish();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #if defined(__unix__)
@@ -131,6 +132,50 @@ Record RecordArena::build(const std::string_view* fields, std::size_t count)
     const std::size_t bytes = recordBlockSize(fields, count);
     unsigned char* p = allocate(bytes);
     writeRecordBlock(p, fields, count);
+    return adopt(p);
+}
+
+namespace {
+template <std::size_t W>
+void writeBounds(unsigned char* offsets, const char* base, const std::size_t* begin, const std::size_t* end,
+                 std::size_t n) noexcept
+{
+    unsigned char* data = offsets + n * W;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t len = end[i] - begin[i];
+        std::memcpy(data + at, base + begin[i], len);
+        at += len;
+        const auto v = static_cast<std::uint32_t>(at);
+        unsigned char* o = offsets + i * W;
+        o[0] = static_cast<unsigned char>(v);
+        if constexpr (W >= 2)
+            o[1] = static_cast<unsigned char>(v >> 8);
+        if constexpr (W == 4) {
+            o[2] = static_cast<unsigned char>(v >> 16);
+            o[3] = static_cast<unsigned char>(v >> 24);
+        }
+    }
+}
+} // namespace
+
+Record RecordArena::buildBounds(const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
+                                std::size_t total)
+{
+    if (n > 0xFFFF)
+        throw std::length_error("too many fields");
+    if (total > 0xFFFFFFFFu)
+        throw std::length_error("record too long");
+    const std::size_t w = total <= 0xFF ? 1 : total <= 0xFFFF ? 2 : 4;
+    unsigned char* p = allocate(3 + n * w + total);
+    p[0] = static_cast<unsigned char>(w);
+    p[1] = static_cast<unsigned char>(n & 0xFF);
+    p[2] = static_cast<unsigned char>(n >> 8);
+    switch (w) {
+    case 1: writeBounds<1>(p + 3, base, begin, end, n); break;
+    case 2: writeBounds<2>(p + 3, base, begin, end, n); break;
+    default: writeBounds<4>(p + 3, base, begin, end, n); break;
+    }
     return adopt(p);
 }
 

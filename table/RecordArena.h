@@ -26,6 +26,10 @@ public:
     // std::length_error for a record no block can hold.
     Record build(const std::string_view* fields, std::size_t count);
     Record build(const std::vector<std::string_view>& fields) { return build(fields.data(), fields.size()); }
+    // A record of the n fields base[begin[i], end[i]) whose bytes total
+    // `total`, written in one pass. Throws as build does.
+    Record buildBounds(const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
+                       std::size_t total);
     // A copy of the record in the arena.
     Record copy(const Record& record);
 

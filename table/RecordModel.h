@@ -94,6 +94,12 @@ public:
     // A record of the fields in the table's arena, for insertRecord.
     // Throws std::bad_alloc or std::length_error.
     Record buildRecord(const std::vector<std::string_view>& fields) { return arena_.build(fields); }
+    // The same from field bounds in a line (RecordArena::buildBounds).
+    Record buildRecord(const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
+                       std::size_t total)
+    {
+        return arena_.buildBounds(base, begin, end, n, total);
+    }
 
     // Inserts at row (row >= count appends). Outside a bulk insertion the view
     // is told at once; inside one, appended rows wait until endBulkInsert.

@@ -1,6 +1,7 @@
 // The CSV line codec, the header metadata and the line reader.
 
 #include "table/CsvCodec.h"
+#include "table/EncodingDetect.h"
 #include "table/LineReader.h"
 #include "table/Record.h"
 #include "tests/support/ReferenceLines.h"
@@ -188,6 +189,23 @@ void TestCsvCodec::split_data()
     QTest::newRow("dq surplus") << "quoted" << QByteArray("\"a;b\";\"c\";d") << 2 << dq << L{"a;b", "c;d"};
 }
 
+// The one-pass splitter's fields, as a list; checks its totals on the way.
+QByteArrayList boundsList(const std::string& line, std::size_t n)
+{
+    std::vector<std::size_t> begin(n), end(n);
+    const csv::PlainSplit split = csv::splitPlainBounds(line, n, ';', begin.data(), end.data());
+    QByteArrayList out;
+    std::size_t total = 0, longest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        out.append(QByteArray(line.data() + begin[i], qsizetype(end[i] - begin[i])));
+        total += end[i] - begin[i];
+        longest = std::max(longest, end[i] - begin[i]);
+    }
+    if (split.total != total || split.longest != longest || split.ascii != csv::isAscii(line))
+        out.append("<wrong totals>");
+    return out;
+}
+
 void TestCsvCodec::split()
 {
     QFETCH(QString, kind);
@@ -211,6 +229,8 @@ void TestCsvCodec::split()
     std::string scratch;
     csv::splitRecordInto(text, count, ';', quote, fields, scratch);
     QCOMPARE(toList(fields), expected);
+    if (!quote)
+        QCOMPARE(boundsList(text, count), expected);
 }
 
 void TestCsvCodec::nextFieldPosition()
@@ -294,7 +314,7 @@ void TestCsvCodec::splitIntoMatchesSplitRecord()
         const auto expected = csv::splitRecord(line, n, ';', q);
         QCOMPARE(expected.size(), n);
         csv::splitRecordInto(line, n, ';', q, fields, scratch);
-        if (toList(fields) != toList(expected))
+        if (toList(fields) != toList(expected) || (!q && boundsList(line, n) != toList(expected)))
             QFAIL(qPrintable("line " + QString::fromLatin1(bytes(line).toPercentEncoding())
                              + " n " + QString::number(n) + " q " + QString::number(q)));
     }
