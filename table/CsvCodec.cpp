@@ -4,6 +4,7 @@
 
 #include "table/EncodingDetect.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -276,9 +277,13 @@ PlainSplit splitPlainBounds(std::string_view line, std::size_t n, char d, std::s
     std::size_t start = 0;
     std::size_t i = 0;
     unsigned high = 0; // some byte had its top bit set
+    std::size_t longest = 0;
+    std::size_t total = 0;
     const auto delimiterAt = [&](std::size_t at) {
         begin[field] = start;
         end[field] = at;
+        longest = std::max(longest, at - start);
+        total += at - start;
         ++field;
         start = at + 1;
     };
@@ -318,12 +323,12 @@ PlainSplit splitPlainBounds(std::string_view line, std::size_t n, char d, std::s
     begin[n - 1] = start;
     end[n - 1] = last;
     out.ascii = high == 0 && isAscii(line.substr(i));
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t len = end[k] - begin[k];
-        out.total += len;
-        if (len > out.longest)
-            out.longest = len;
+    if (field + 1 < n) {
+        longest = std::max(longest, end[field] - begin[field]);
+        total += end[field] - begin[field];
     }
+    out.total = total + (last - start);
+    out.longest = std::max(longest, last - start);
     return out;
 }
 

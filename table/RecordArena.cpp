@@ -136,6 +136,23 @@ Record RecordArena::build(const std::string_view* fields, std::size_t count)
 }
 
 namespace {
+// Most fields are short: fixed-size moves that may overlap instead of a call.
+inline void copySmall(unsigned char* dst, const char* src, std::size_t len) noexcept
+{
+    if (len >= 8 && len <= 16) {
+        std::memcpy(dst, src, 8);
+        std::memcpy(dst + len - 8, src + len - 8, 8);
+    } else if (len >= 4 && len < 8) {
+        std::memcpy(dst, src, 4);
+        std::memcpy(dst + len - 4, src + len - 4, 4);
+    } else if (len < 4) {
+        for (std::size_t k = 0; k < len; ++k)
+            dst[k] = static_cast<unsigned char>(src[k]);
+    } else {
+        std::memcpy(dst, src, len);
+    }
+}
+
 template <std::size_t W>
 void writeBounds(unsigned char* offsets, const char* base, const std::size_t* begin, const std::size_t* end,
                  std::size_t n) noexcept
@@ -144,7 +161,7 @@ void writeBounds(unsigned char* offsets, const char* base, const std::size_t* be
     std::size_t at = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t len = end[i] - begin[i];
-        std::memcpy(data + at, base + begin[i], len);
+        copySmall(data + at, base + begin[i], len);
         at += len;
         const auto v = static_cast<std::uint32_t>(at);
         unsigned char* o = offsets + i * W;
