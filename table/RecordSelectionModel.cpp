@@ -121,12 +121,16 @@ void RecordSelectionModel::selectRows(const std::vector<int>& rows)
 
 void RecordSelectionModel::deselectAll()
 {
+    // Rows selected only by the current command (a drag, a Shift+click not
+    // yet settled) are painted selected too: they need the notice as well.
+    const std::vector<Span> pending = std::move(current_);
     current_.clear();
     currentDelta_ = 0;
-    if (records_->markedCount() == 0)
+    const bool marked = records_->markedCount() > 0;
+    if (!marked && pending.empty())
         return;
     records_->clearMarks();
-    announce({}, true);
+    announce(pending, marked);
 }
 
 void RecordSelectionModel::invert()

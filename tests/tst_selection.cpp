@@ -116,6 +116,7 @@ private slots:
     void queriesAndCommands();
     void selectionFollowsRecordsThroughASort();
     void removedAndHiddenRowsLeaveTheSelection();
+    void deselectingAPendingRangeRepaintsIt();
 };
 
 void TestSelection::sameAsTheStockList_data()
@@ -253,6 +254,37 @@ void TestSelection::selectionFollowsRecordsThroughASort()
         const QColor c = shot.pixelColor(cell.right() - 3, cell.center().y());
         const QColor highlight = v.palette().color(QPalette::Active, QPalette::Highlight);
         QCOMPARE(c == highlight, v.isRowSelected(r));
+    }
+}
+
+void TestSelection::deselectingAPendingRangeRepaintsIt()
+{
+    CRowvexView v;
+    v.createColumns({"A"});
+    for (int r = 0; r < 20; ++r)
+        v.insertRecord(r, std::vector<std::string>{std::to_string(r)});
+    // Rows 2-4 selected by a range still current (as a drag leaves it), and
+    // row 9 by a settled mark; then each case cleared.
+    for (const bool alsoMarked : {false, true}) {
+        v.clearSelection();
+        if (alsoMarked)
+            v.setRowsSelected(9, 9, true);
+        v.selectionModel()->select(QItemSelection(v.model()->index(2, 0), v.model()->index(4, 0)),
+                                   QItemSelectionModel::SelectCurrent | QItemSelectionModel::Rows);
+        QVERIFY(v.isRowSelected(3));
+        QItemSelection told;
+        const auto c = connect(v.selectionModel(), &QItemSelectionModel::selectionChanged, &v,
+                               [&](const QItemSelection& a, const QItemSelection& b) {
+                                   told.merge(a, QItemSelectionModel::Select);
+                                   told.merge(b, QItemSelectionModel::Select);
+                               });
+        v.clearSelection();
+        disconnect(c);
+        QCOMPARE(v.selectedCount(), 0);
+        QVERIFY(!v.isRowSelected(3));
+        // The view repaints what it is told of: the rows that were selected.
+        QVERIFY(told.contains(v.model()->index(3, 0)));
+        QCOMPARE(told.contains(v.model()->index(9, 0)), alsoMarked);
     }
 }
 
