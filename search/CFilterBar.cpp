@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -45,8 +46,10 @@ CFilterBar::CFilterBar(CRowvexHeader* header, QAbstractItemModel* model)
     connect(header_, &CRowvexHeader::stripGeometryChanged, this, &CFilterBar::place);
     if (auto* view = qobject_cast<QAbstractScrollArea*>(header_->parentWidget()))
         connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &CFilterBar::place);
-    connect(model_, &QAbstractItemModel::columnsInserted, this, &CFilterBar::rebuild);
-    connect(model_, &QAbstractItemModel::columnsRemoved, this, &CFilterBar::rebuild);
+    connect(model_, &QAbstractItemModel::columnsInserted, this,
+            [this](const QModelIndex&, int first, int last) { insertBoxes(first, last); });
+    connect(model_, &QAbstractItemModel::columnsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { removeBoxes(first, last); });
     connect(model_, &QAbstractItemModel::modelReset, this, &CFilterBar::rebuild);
     hide();
     rebuild();
@@ -103,36 +106,89 @@ QToolButton* CFilterBar::button(int column) const
 void CFilterBar::rebuild()
 {
     const int n = model_->columnCount();
-    if (n == columnCount())
-        return;
-    // Texts of columns that stay are kept.
-    while (columnCount() > n) {
-        delete edits_.back();
-        delete buttons_.back();
-        edits_.pop_back();
-        buttons_.pop_back();
-        dirty_.pop_back();
+    if (n < columnCount())
+        removeBoxes(n, columnCount() - 1);
+    else if (n > columnCount())
+        insertBoxes(columnCount(), n - 1);
+}
+
+int CFilterBar::columnOf(const QObject* box) const
+{
+    for (std::size_t c = 0; c < edits_.size(); ++c) {
+        if (edits_[c] == box || buttons_[c] == box)
+            return int(c);
     }
+    return -1;
+}
+
+void CFilterBar::insertBoxes(int first, int last)
+{
+    first = std::clamp(first, 0, columnCount());
     static const QIcon icon = funnelIcon();
-    for (int c = columnCount(); c < n; ++c) {
+    for (int c = first; c <= last; ++c) {
         auto* e = new QLineEdit(this);
-        e->setObjectName(QStringLiteral("filterEdit%1").arg(c));
         e->setFrame(true);
         auto* b = new QToolButton(this);
-        b->setObjectName(QStringLiteral("filterButton%1").arg(c));
         b->setIcon(icon);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
-        connect(e, &QLineEdit::textEdited, this, [this, c] { edited(c); });
-        connect(e, &QLineEdit::editingFinished, this, [this, c] { finished(c); });
-        connect(b, &QToolButton::clicked, this, [this, c] { emit buttonClicked(c); });
+        // Boxes move when columns are inserted or removed before them, so
+        // they look their column up when they report.
+        connect(e, &QLineEdit::textEdited, this, [this, e] { edited(columnOf(e)); });
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { finished(columnOf(e)); });
+        connect(b, &QToolButton::clicked, this, [this, b] { emit buttonClicked(columnOf(b)); });
         e->show();
         b->show();
-        edits_.push_back(e);
-        buttons_.push_back(b);
-        dirty_.push_back(false);
+        edits_.insert(edits_.begin() + c, e);
+        buttons_.insert(buttons_.begin() + c, b);
+        dirty_.insert(dirty_.begin() + c, false);
     }
+    if (delayedColumn_ >= first)
+        delayedColumn_ += last - first + 1;
+    renumber();
     place();
+}
+
+void CFilterBar::removeBoxes(int first, int last)
+{
+    last = std::min(last, columnCount() - 1);
+    if (first < 0 || first > last)
+        return;
+    // The texts of the other columns stay with their columns; a text that
+    // goes with its column no longer filters, so the filter is applied again.
+    bool usedText = false;
+    std::vector<QWidget*> gone;
+    for (int c = first; c <= last; ++c) {
+        usedText = usedText || !edits_[std::size_t(c)]->text().isEmpty();
+        gone.push_back(edits_[std::size_t(c)]);
+        gone.push_back(buttons_[std::size_t(c)]);
+    }
+    edits_.erase(edits_.begin() + first, edits_.begin() + last + 1);
+    buttons_.erase(buttons_.begin() + first, buttons_.begin() + last + 1);
+    dirty_.erase(dirty_.begin() + first, dirty_.begin() + last + 1);
+    // Out of the lists first: a box losing focus as it goes reports nothing.
+    for (QWidget* w : gone)
+        delete w;
+    if (delayedColumn_ >= first && delayedColumn_ <= last) {
+        delay_->stop();
+        delayedColumn_ = -1;
+    } else if (delayedColumn_ > last) {
+        delayedColumn_ -= last - first + 1;
+    }
+    renumber();
+    place();
+    // Told once the model's change is over (this runs inside its notification).
+    if (usedText)
+        QMetaObject::invokeMethod(
+            this, [this, first] { emit textChanged(std::min(first, columnCount() - 1)); }, Qt::QueuedConnection);
+}
+
+void CFilterBar::renumber()
+{
+    for (std::size_t c = 0; c < edits_.size(); ++c) {
+        edits_[c]->setObjectName(QStringLiteral("filterEdit%1").arg(c));
+        buttons_[c]->setObjectName(QStringLiteral("filterButton%1").arg(c));
+    }
 }
 
 void CFilterBar::place()
@@ -162,6 +218,8 @@ void CFilterBar::place()
 
 void CFilterBar::edited(int column)
 {
+    if (column < 0)
+        return;
     dirty_[std::size_t(column)] = true;
     // Typing in another box first ends the pending one.
     if (delayedColumn_ >= 0 && delayedColumn_ != column)

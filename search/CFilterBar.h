@@ -48,6 +48,11 @@ protected:
 
 private:
     void rebuild();
+    // Boxes for the model's columns first..last, inserted or removed there.
+    void insertBoxes(int first, int last);
+    void removeBoxes(int first, int last);
+    void renumber();
+    int columnOf(const QObject* box) const;
     void place();
     void edited(int column);
     void finished(int column);

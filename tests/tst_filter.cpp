@@ -11,6 +11,7 @@
 #include "doc/CDocManager.h"
 #include "doc/CRowvexDoc.h"
 #include "doc/ViewCommands.h"
+#include "edit/ColumnCommands.h"
 #include "res/Commands.h"
 #include "search/CFilterBar.h"
 #include "search/CFilterOptionsDlg.h"
@@ -19,6 +20,7 @@
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
+#include "table/UndoStack.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -51,6 +53,7 @@ private slots:
     void optionsDialogCoupling();
     void barFollowsSections();
     void saveKeepsHiddenRecords();
+    void textsFollowTheirColumns();
 
 private:
     void fill(const std::vector<std::string>& titles, const Rows& rows);
@@ -355,3 +358,45 @@ void TestFilter::saveKeepsHiddenRecords()
 
 QTEST_MAIN(TestFilter)
 #include "tst_filter.moc"
+
+// Deleting or adding a column moves the texts of the others with their
+// columns; a text that goes with its column stops filtering.
+void TestFilter::textsFollowTheirColumns()
+{
+    fill({"A", "B", "C"}, {{"a1", "x", "p"}, {"a2", "y", "p"}, {"a3", "x", "q"}, {"b4", "x", "p"}});
+    filter->runCommand(Commands::Filter);
+    setText(0, "a");
+    setText(1, "x");
+    setText(2, "p");
+    filter->applyFilter();
+    QCOMPARE(column(0), (QStringList{"a1"}));
+    auto* columns = view->commands<ColumnCommands>();
+    QVERIFY(columns);
+    auto texts = [&] {
+        QStringList out;
+        for (int c = 0; c < filter->bar()->columnCount(); ++c)
+            out << filter->bar()->text(c);
+        return out;
+    };
+
+    QVERIFY(columns->deleteColumn(0));
+    QCOMPARE(texts(), (QStringList{"x", "p"}));
+    QTRY_COMPARE(view->rowCount(), 2); // a1 and b4
+    QVERIFY(columns->deleteColumn(1));
+    QCOMPARE(texts(), (QStringList{"x"}));
+    QTRY_COMPARE(view->rowCount(), 3);
+    QCOMPARE(column(0), (QStringList{"x", "x", "x"}));
+
+    view->undoStack().undo(); // C back, with an empty box
+    QCOMPARE(texts(), (QStringList{"x", ""}));
+    QVERIFY(columns->addColumn(QStringLiteral("D")));
+    QCOMPARE(texts(), (QStringList{"x", "", ""}));
+    // Typing in a box that moved (B's, second before A went) filters
+    // the column it now stands for.
+    QLineEdit* moved = filter->bar()->edit(0);
+    moved->clear();
+    QTest::keyClicks(moved, QStringLiteral("y"));
+    emit moved->editingFinished();
+    QTRY_COMPARE(view->rowCount(), 1);
+    QCOMPARE(QString::fromStdString(std::string(view->recordAt(0).field(0))), QStringLiteral("y"));
+}
