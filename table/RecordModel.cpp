@@ -1001,8 +1001,9 @@ std::vector<int> RecordModel::putRecordsBack(std::vector<TakenRecord>&& records)
     flushPending();
     if (records.empty())
         return {};
-    std::stable_sort(records.begin(), records.end(),
-                     [](const TakenRecord& a, const TakenRecord& b) { return a.position < b.position; });
+    const auto byPosition = [](const TakenRecord& a, const TakenRecord& b) { return a.position < b.position; };
+    if (!std::is_sorted(records.begin(), records.end(), byPosition)) // as taken, they are
+        std::stable_sort(records.begin(), records.end(), byPosition);
     const std::size_t n = records.size();
     // Places in the table as it will be: each after the one before and no
     // further than the table allows (records may have gone in between).
