@@ -124,13 +124,21 @@ QPixmap raisedLook(const QPixmap& picture, QSize cell, const QPalette& palette)
 
 QPixmap silhouetteLook(const QPixmap& picture, QSize cell, const QPalette& palette)
 {
-    // Every drawn pixel of the picture becomes the disabled text colour.
-    QImage shape = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    // The picture over the highlight colour: what shows that colour stays
+    // empty (the paper of a page, the cells of a grid), everything else
+    // becomes the disabled text colour, so the outlines keep their shape.
+    const QRgb light = palette.color(QPalette::Light).rgb() | 0xff000000u;
+    QImage shape(picture.size(), QImage::Format_ARGB32);
+    shape.fill(light);
+    {
+        QPainter p(&shape);
+        p.drawPixmap(0, 0, picture);
+    }
     const QRgb ink = palette.color(QPalette::Disabled, QPalette::WindowText).rgb() | 0xff000000u;
     for (int y = 0; y < shape.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(shape.scanLine(y));
         for (int x = 0; x < shape.width(); ++x)
-            line[x] = qAlpha(line[x]) >= 128 ? ink : 0u;
+            line[x] = (line[x] | 0xff000000u) == light ? 0u : ink;
     }
     return normalLook(QPixmap::fromImage(shape), cell);
 }

@@ -163,6 +163,17 @@ private slots:
         QCOMPARE(colours.size(), 1);
         QCOMPARE(QColor(*colours.begin()), QColor(150, 150, 150));
         QVERIFY(drawn > 20);
+
+        // Pixels of the highlight colour stay empty, like the transparent
+        // ones; every other colour takes the ink.
+        QImage tiny(3, 1, QImage::Format_ARGB32);
+        tiny.setPixel(0, 0, qRgb(250, 250, 250));
+        tiny.setPixel(1, 0, qRgb(255, 255, 255));
+        tiny.setPixel(2, 0, qRgba(0, 0, 0, 0));
+        const QImage dots = MenuPictures::silhouetteLook(QPixmap::fromImage(tiny), QSize(7, 5), palette).toImage();
+        QCOMPARE(qAlpha(dots.pixel(2, 2)), 0);
+        QCOMPARE(QColor(dots.pixel(3, 2)), QColor(150, 150, 150));
+        QCOMPARE(qAlpha(dots.pixel(4, 2)), 0);
     }
 
     void disabledAndCheckedItems()
