@@ -1,5 +1,6 @@
 #include "search/FilterCommands.h"
 
+#include "base/LateProgress.h"
 #include "base/Ui.h"
 #include "base/WaitCursor.h"
 #include "res/Commands.h"
@@ -149,7 +150,10 @@ void FilterCommands::applyFilter()
                 int listedBefore = 0; // walks the listed rows along the table
                 int kept = 0;
                 const int rows = model.recordCount();
+                // Only a long pass (many records, many columns) shows it.
+                LateProgress progress(view_.progressOwner(), total);
                 for (int p = 0; p < total; ++p) {
+                    progress.reach(p);
                     const Record& r = model.tableRecord(p);
                     const bool wasListed = listedBefore < rows && &model.record(listedBefore) == &r;
                     if (wasListed)

@@ -1,5 +1,6 @@
 #include "search/ReplaceCommands.h"
 
+#include "base/LateProgress.h"
 #include "base/RecordCounter.h"
 #include "base/Ui.h"
 #include "base/WaitCursor.h"
@@ -11,6 +12,8 @@
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
 #include "table/UndoStack.h"
+
+#include <optional>
 
 ReplaceCommands::ReplaceCommands(CRowvexView& view)
     : view_(view)
@@ -103,8 +106,18 @@ bool ReplaceCommands::replaceRun(int column)
     // One question object for the run: it reads the record and column it is
     // asked about from here.
     int askRow = 0, askColumn = 0;
+    // A long run (replace all on a large table) shows the progress window;
+    // it goes away while a question is asked.
+    LateProgress progress(view_.progressOwner(), qint64(rows.size()));
+    // The wait cursor while the run works (also telling a delayed filter
+    // change to wait), not while the user answers.
+    std::optional<WaitCursor> wait(std::in_place);
     const ReplaceQuestion ask = [&](std::string_view current, std::size_t offset, std::size_t length) {
-        return confirm(askRow, askColumn, current, offset, length, request);
+        progress.pause();
+        wait.reset();
+        const int answer = confirm(askRow, askColumn, current, offset, length, request);
+        wait.emplace();
+        return answer;
     };
     // New values of the fields of one record; the record is rebuilt once.
     std::vector<std::string> replaced(static_cast<std::size_t>(columns));
@@ -114,9 +127,11 @@ bool ReplaceCommands::replaceRun(int column)
     {
         RecordCounter counter;
         int processed = 0;
+        qint64 reached = 0;
         for (int row : rows) {
             if (stop)
                 break;
+            progress.reach(reached++);
             // Progress: the record number at every 1024th record (or every
             // 1024th selected record) processed.
             if (!s.onlySelected)
@@ -170,6 +185,8 @@ bool ReplaceCommands::replaceRun(int column)
             changedRows.push_back(row);
         }
     }
+    progress.finish();
+    wait.reset();
     changedRecords_ = int(changedRows.size());
     firstChanged_ = changedRows.empty() ? -1 : changedRows.front();
     if (!changedRows.empty()) {

@@ -3,6 +3,7 @@
 // gone, also when the box follows a dialog that has just closed.
 
 #include "base/CProgressDlg.h"
+#include "base/LateProgress.h"
 #include "base/Ui.h"
 
 #include <QAbstractButton>
@@ -12,6 +13,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -24,6 +26,7 @@ private slots:
     void boxAfterClosedDialogBelongsToMainWindow();
     void mainWindowActiveAfterEachModal_data();
     void mainWindowActiveAfterEachModal();
+    void lateProgressShowsOnlyWhenLong();
 
 private:
     // Closes the next modal box or dialog once it shows, noting its parent.
@@ -116,6 +119,34 @@ void TestModal::mainWindowActiveAfterEachModal()
     }
     QTRY_COMPARE(QApplication::activeWindow(), main.get());
     QCOMPARE(QApplication::focusWidget(), edit);
+}
+
+void TestModal::lateProgressShowsOnlyWhenLong()
+{
+    {
+        // A run that ends before the delay shows nothing.
+        LateProgress quick(edit, 5000, 60000);
+        for (int i = 0; i < 5000; ++i)
+            quick.reach(i);
+        QVERIFY(!quick.window());
+    }
+    LateProgress slow(edit, 5000, 0);
+    slow.reach(1);
+    QVERIFY(!slow.window()); // the clock is read at every 1024th item only
+    slow.reach(1024);
+    QVERIFY(slow.window());
+    QCOMPARE(slow.window()->parentWidget(), main.get());
+    QCOMPARE(slow.window()->findChild<QProgressBar*>()->value(), 1000); // the tenths passed
+    slow.reach(3072);
+    QCOMPARE(slow.window()->findChild<QProgressBar*>()->value(), 3000);
+    // Asking the user: the window goes, and comes back as the run goes on.
+    slow.pause();
+    QVERIFY(!slow.window());
+    slow.reach(4096);
+    QVERIFY(slow.window());
+    slow.finish();
+    QVERIFY(!slow.window());
+    QTRY_COMPARE(QApplication::activeWindow(), main.get());
 }
 
 QTEST_MAIN(TestModal)
