@@ -9,6 +9,7 @@
 #include "search/CReplaceConfirmDlg.h"
 #include "search/CReplaceDlg.h"
 #include "search/ReplaceEdit.h"
+#include "search/TextMatch.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
 #include "table/UndoStack.h"
@@ -88,6 +89,13 @@ bool ReplaceCommands::replaceRun(int column)
             work.push_back(c);
     }
 
+    // Over every field, with no question left to ask, one search over the
+    // record's bytes (the fields lie one after another in it, in column
+    // order) finds the fields worth a look; most fields of a record hold no
+    // occurrence.
+    const bool scanAll = work.size() > 1 && !request.search.empty() &&
+                         !(request.usePattern && patternOf(request.search) != ReplacePattern::None);
+
     // The records, in list order.
     std::vector<int> rows;
     if (s.onlySelected) {
@@ -124,6 +132,9 @@ bool ReplaceCommands::replaceRun(int column)
     std::vector<char> isReplaced(static_cast<std::size_t>(columns), 0);
     std::vector<std::string_view> fields(static_cast<std::size_t>(columns));
     std::vector<ReplaceEdit::Entry> undo;
+    // The former state of records that lie in the table's arena, copied
+    // side by side instead of one heap block each.
+    RecordArena undoArena;
     {
         RecordCounter counter;
         int processed = 0;
@@ -143,11 +154,32 @@ bool ReplaceCommands::replaceRun(int column)
             bool copied = false;
             Record before;
             askRow = row;
+            // The record is not changed in place while the answer is "all".
+            const bool scan = scanAll && answer == AnswerReplaceAll && record.size() > 0;
+            std::string_view bytes;
+            if (scan) {
+                const std::string_view first = record.field(0);
+                const std::string_view last = record.field(record.size() - 1);
+                bytes = std::string_view(first.data(), std::size_t(last.data() + last.size() - first.data()));
+            }
+            std::ptrdiff_t hit = -1; // first occurrence in bytes at or after the field's start
             for (int c : work) {
                 if (stop)
                     break;
                 askColumn = c;
-                FieldReplaceResult r = replaceInField(record.field(std::size_t(c)), request, answer, ask);
+                const std::string_view field = record.field(std::size_t(c));
+                if (scan) {
+                    const auto begin = std::ptrdiff_t(field.data() - bytes.data());
+                    if (hit < begin)
+                        hit = findInField(bytes, request.search, std::size_t(begin), request.caseSensitive, false);
+                    if (hit < 0)
+                        break; // none in the rest of the record
+                    // The first occurrence from here ends past this field: so
+                    // does every later one, none lies inside it.
+                    if (std::size_t(hit) + request.search.size() > std::size_t(begin) + field.size())
+                        continue;
+                }
+                FieldReplaceResult r = replaceInField(field, request, answer, ask);
                 if (r.changed) {
                     // Shown at once while the user is asked: the former state
                     // is then copied before the record changes.
@@ -172,7 +204,7 @@ bool ReplaceCommands::replaceRun(int column)
             // unless it lies in the table's arena, which a later sort lays out
             // anew: the undo state must outlive it.
             if (!copied)
-                before = slot.inArena() ? Record(slot) : std::move(slot);
+                before = slot.inArena() ? undoArena.copy(slot) : std::move(slot);
             const Record& source = copied ? slot : before;
             for (int c = 0; c < columns; ++c)
                 fields[std::size_t(c)] = isReplaced[std::size_t(c)] ? std::string_view(replaced[std::size_t(c)])
@@ -193,7 +225,7 @@ bool ReplaceCommands::replaceRun(int column)
         model.recordsChanged(changedRows);
         // The whole run is one step: undo gives every changed record back,
         // also after a cancel (the replacements made so far stay until then).
-        view_.undoStack().push(std::make_unique<ReplaceEdit>(view_, std::move(undo)));
+        view_.undoStack().push(std::make_unique<ReplaceEdit>(view_, std::move(undo), std::move(undoArena)));
     }
     if (lastChanged >= 0) {
         if (!s.onlySelected)

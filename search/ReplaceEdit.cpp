@@ -5,9 +5,10 @@
 
 #include <algorithm>
 
-ReplaceEdit::ReplaceEdit(CRowvexView& view, std::vector<Entry> entries)
+ReplaceEdit::ReplaceEdit(CRowvexView& view, std::vector<Entry> entries, RecordArena arena)
     : view_(view)
     , entries_(std::move(entries))
+    , arena_(std::move(arena))
 {
 }
 
@@ -23,7 +24,8 @@ void ReplaceEdit::exchange()
         // A heap copy of the table's record (it may lie in the table's
         // arena, which a later sort may lay out anew).
         Record mine(*current);
-        *current = std::move(e.other);
+        // The step's arena goes with the step: the table gets a heap copy.
+        *current = e.other.inArena() ? Record(e.other) : std::move(e.other);
         e.other = std::move(mine);
         ids.push_back(e.id);
     }
@@ -47,8 +49,9 @@ void ReplaceEdit::redo()
 
 std::size_t ReplaceEdit::memoryBytes() const
 {
-    std::size_t n = entries_.capacity() * sizeof(Entry);
+    std::size_t n = entries_.capacity() * sizeof(Entry) + arena_.bytesHeld();
     for (const Entry& e : entries_)
-        n += e.other.blockSize();
+        if (!e.other.inArena())
+            n += e.other.blockSize();
     return n;
 }

@@ -5,6 +5,7 @@
 
 #include "table/EditCommand.h"
 #include "table/Record.h"
+#include "table/RecordArena.h"
 #include "table/RecordModel.h"
 
 #include <vector>
@@ -16,11 +17,13 @@ public:
     struct Entry {
         RecordModel::RecordId id = RecordModel::NoRecord;
         // The other state of the record: before the run while the run is
-        // done, after it while undone. Always a heap copy.
+        // done, after it while undone. A heap copy, or a block in the
+        // step's own arena (never handed to the table as it is).
         Record other;
     };
 
-    ReplaceEdit(CRowvexView& view, std::vector<Entry> entries);
+    // arena: where the entries' records may lie; the step keeps it.
+    ReplaceEdit(CRowvexView& view, std::vector<Entry> entries, RecordArena arena = RecordArena());
 
     void undo() override;
     void redo() override;
@@ -32,4 +35,5 @@ private:
 
     CRowvexView& view_;
     std::vector<Entry> entries_;
+    RecordArena arena_;
 };

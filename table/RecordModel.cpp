@@ -488,7 +488,9 @@ std::vector<int> RecordModel::cleanRows(std::vector<int> rows) const
 {
     const int n = recordCount();
     rows.erase(std::remove_if(rows.begin(), rows.end(), [n](int r) { return r < 0 || r >= n; }), rows.end());
-    std::sort(rows.begin(), rows.end());
+    // Callers mostly pass rows in order already.
+    if (!std::is_sorted(rows.begin(), rows.end()))
+        std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
@@ -633,8 +635,21 @@ void RecordModel::recordChanged(int row)
 
 void RecordModel::recordsChanged(std::vector<int> rows)
 {
-    for (int r : cleanRows(std::move(rows)))
-        recordChanged(r);
+    // One notification per run of neighbouring rows: a replace over a
+    // million records is one signal, not a million.
+    const std::vector<int> clean = cleanRows(std::move(rows));
+    if (titles_.empty())
+        return;
+    for (std::size_t i = 0; i < clean.size();) {
+        std::size_t j = i + 1;
+        while (j < clean.size() && clean[j] == clean[j - 1] + 1)
+            ++j;
+        const int first = clean[i];
+        const int last = std::min(clean[j - 1], announced_ - 1);
+        if (first <= last)
+            emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+        i = j;
+    }
 }
 
 // ---- listing ----

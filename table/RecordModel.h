@@ -15,7 +15,7 @@
 //                                 layout change when the spans are many
 //   swapRows(a, b)                two row dataChanged
 //   permute(order)                one layout change; persistent indexes follow
-//   recordsChanged(rows)          one dataChanged per changed record
+//   recordsChanged(rows)          one dataChanged per run of neighbouring rows
 // Editing a record in place through record(row) is allowed; tell the model
 // with recordChanged/recordsChanged (or use setRecord/setField).
 //

@@ -69,7 +69,7 @@ private slots:
     void insertAtPosition_data();
     void insertAtPosition();
     void swapIsTwoRowChanges();
-    void changesAreOneNotificationPerRecord();
+    void changesAreOneNotificationPerRun();
     void permuteKeepsPersistentIndexesAndMarks();
     void subsetKeepsTableOrder();
     void removedIdentitiesStayUnused();
@@ -192,7 +192,7 @@ void TestRecordModel::swapIsTwoRowChanges()
     QCOMPARE(changed.size(), 2);
 }
 
-void TestRecordModel::changesAreOneNotificationPerRecord()
+void TestRecordModel::changesAreOneNotificationPerRun()
 {
     Fixture f(6);
     QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
@@ -205,9 +205,14 @@ void TestRecordModel::changesAreOneNotificationPerRecord()
         QCOMPARE(c[0].toModelIndex().column(), 0);
         QCOMPARE(c[1].toModelIndex().column(), 1);
     }
+    // Neighbouring rows are one notification.
+    f.model.recordsChanged({3, 2, 4});
+    QCOMPARE(changed.size(), 3);
+    QCOMPARE(changed[2][0].toModelIndex().row(), 2);
+    QCOMPARE(changed[2][1].toModelIndex().row(), 4);
     f.model.setField(2, 0, "two");
     f.model.setRecord(3, rec("three"));
-    QCOMPARE(changed.size(), 4);
+    QCOMPARE(changed.size(), 5);
     QCOMPARE(listed(f.model), QStringLiteral("0 1 two three 4 5"));
 }
 

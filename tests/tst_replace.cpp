@@ -40,6 +40,7 @@ private slots:
     void answerSequences();
     void undoFindsRecordsAfterSortAndFilter();
     void startsAtFocusedRecord();
+    void replaceAllOverEveryField();
     void onlySelected();
     void patternsThroughTheView();
     void dialogChecksAndStores();
@@ -96,6 +97,24 @@ QStringList TestReplace::table() const
         out << fields.join(u'|');
     }
     return out;
+}
+
+void TestReplace::replaceAllOverEveryField()
+{
+    // After "all", whole records are searched first: an occurrence across
+    // two fields is no occurrence, case folds, records without one stay.
+    fill({"a", "b", "c"}, {{"bc", "x", "y"}, {"ab", "cd", "BC"}, {"bc", "", "bcbc"}, {"q", "r", "s"}, {"b", "c", "b"}});
+    ReplaceSettings& s = ReplaceSettings::shared();
+    s.searchText = "bc";
+    s.replacementText = "X";
+    s.fieldEntry = 3;
+    view->clearSelection();
+    view->selectRow(0);
+    answer({5});
+    ReplaceCommands commands(*view);
+    QVERIFY(commands.replaceRun(-1));
+    QCOMPARE(table(), (QStringList{"X|x|y", "ab|cd|X", "X||XX", "q|r|s", "b|c|b"}));
+    QCOMPARE(commands.changedRecords(), 3);
 }
 
 void TestReplace::answer(const QList<int>& ids)
