@@ -224,6 +224,8 @@ bool ColumnCommands::titleBytes(const QString& name, std::string& out) const
     std::string bytes;
     if (!view_.bytesFromTyped(name, bytes))
         return false;
+    // Only what is kept counts: a separator past the cut is no obstacle.
+    bytes.resize(view_.recordModel()->encoding().cut(bytes, MaxNameBytes).size());
     const char d = view_.delimiter(1);
     const char h = view_.delimiter(2);
     // A separator or a line break in a title would split the header line
@@ -233,7 +235,7 @@ bool ColumnCommands::titleBytes(const QString& name, std::string& out) const
         showMessage(Strings::format(Strings::text(Strings::ColumnNameRefused), {show(d), show(h)}));
         return false;
     }
-    out = std::string(view_.recordModel()->encoding().cut(bytes, MaxNameBytes));
+    out = std::move(bytes);
     return !out.empty();
 }
 

@@ -240,6 +240,7 @@ void TestColumns::namesRefused_data()
     QTest::newRow("line feed") << QStringLiteral("a\nb") << false;
     QTest::newRow("carriage return") << QStringLiteral("a\rb") << false;
     QTest::newRow("cyrillic") << QStringLiteral("Имя") << true;
+    QTest::newRow("delimiter past the kept 255") << QString(255, u'x') + QStringLiteral(";b") << true;
 }
 
 void TestColumns::namesRefused()
