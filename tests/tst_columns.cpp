@@ -264,6 +264,12 @@ void TestColumns::namesRefused()
     QCOMPARE(closed, closes);
     QCOMPARE(v.columnCount(), closes ? 4 : 3);
     QCOMPARE(v.undoStack().count(), closes ? 1 : 0);
+    // An empty name just does nothing; a refused one says why.
+    QCOMPARE(ui.messages.size(), closes || name.isEmpty() ? 0 : 1);
+    if (!ui.messages.isEmpty())
+        QCOMPARE(ui.messages.first().text,
+                 QStringLiteral("Имя колонки не может содержать разделитель данных «;», разделитель "
+                                "заголовка «:» или перевод строки."));
 }
 
 void TestColumns::longNameCutOnCharacter()
