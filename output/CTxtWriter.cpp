@@ -18,6 +18,11 @@ int CTxtWriter::open(output::ByteSink& sink, std::vector<std::uint32_t> widths,
 
 int CTxtWriter::writeRecord(const output::FieldList& fields)
 {
+    return writeRecord(fields, nullptr);
+}
+
+int CTxtWriter::writeRecord(const output::FieldList& fields, const std::uint16_t* counts)
+{
     if (!isOpen() || failed())
         return -1;
     const std::size_t n = fields.size();
@@ -27,7 +32,7 @@ int CTxtWriter::writeRecord(const output::FieldList& fields)
     // one character a byte: its fields' lengths are their widths.
     std::string_view all;
     const bool isRecord = fields.allBytes(all);
-    const bool bytesAreCharacters = !encoding_.isUtf8() || (isRecord && output::scan::ascii(all));
+    const bool bytesAreCharacters = !counts && (!encoding_.isUtf8() || (isRecord && output::scan::ascii(all)));
     // Padding never exceeds the width, so field bytes plus widths bound the line.
     char* p = room(n + 2 + widthSum_ + fields.byteBound() + CopySlack);
     const char* const readable = all.data() + all.size();
@@ -37,7 +42,9 @@ int CTxtWriter::writeRecord(const output::FieldList& fields)
         const std::string_view field = fields[i];
         p = isRecord ? copyShort(p, field, readable) : copy(p, field);
         const std::size_t width = widths_[i];
-        const std::size_t length = bytesAreCharacters ? field.size() : encoding_.characterCount(field);
+        const std::size_t length = bytesAreCharacters                  ? field.size()
+                                 : counts && counts[i] != CountUnknown ? counts[i]
+                                                                       : encoding_.characterCount(field);
         if (width > length)
             p = spaces(p, width - length);
     }

@@ -15,6 +15,10 @@ public:
     int open(output::ByteSink& sink, std::vector<std::uint32_t> widths,
              const output::TextEncoding& encoding = output::TextEncoding::utf8());
     int writeRecord(const output::FieldList& fields);
+    // The same with the fields' character counts already known (as the width
+    // pass counted them); CountUnknown where a field is counted again.
+    int writeRecord(const output::FieldList& fields, const std::uint16_t* counts);
+    static constexpr std::uint16_t CountUnknown = 0xFFFF;
 
 private:
     std::vector<std::uint32_t> widths_;

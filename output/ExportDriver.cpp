@@ -146,11 +146,16 @@ TextEncoding tableEncoding(const CRowvexView& view)
     return TextEncoding::singleByte(e.name().toStdString(), high);
 }
 
-std::vector<std::uint32_t> textWidths(const CRowvexView& view, const ExportSelection& s, const TextEncoding& encoding)
+std::vector<std::uint32_t> textWidths(const CRowvexView& view, const ExportSelection& s, const TextEncoding& encoding,
+                                      TextCounts* counts)
 {
     std::vector<std::uint32_t> widths(s.columns.size());
     for (std::size_t i = 0; i < s.columns.size(); ++i)
         widths[i] = std::uint32_t(encoding.characterCount(s.titles[i]));
+    if (counts) {
+        counts->counted.assign(s.rows.size(), false);
+        counts->fields.clear();
+    }
     RecordCounter counter;
     for (std::size_t k = 0; k < s.rows.size(); ++k) {
         const Record& record = view.recordAt(s.rows[k]);
@@ -158,11 +163,18 @@ std::vector<std::uint32_t> textWidths(const CRowvexView& view, const ExportSelec
         std::string_view all;
         const bool bytesAreCharacters =
             !encoding.isUtf8() || (FieldList(record, s.columns).allBytes(all) && scan::ascii(all));
-        for (std::size_t i = 0; i < s.columns.size(); ++i) {
-            const std::string_view field = record.field(std::size_t(s.columns[i]));
-            const auto n = std::uint32_t(bytesAreCharacters ? field.size() : encoding.characterCount(field));
-            if (n > widths[i])
-                widths[i] = n;
+        if (bytesAreCharacters) {
+            for (std::size_t i = 0; i < s.columns.size(); ++i)
+                widths[i] = std::max(widths[i], std::uint32_t(record.field(std::size_t(s.columns[i])).size()));
+        } else {
+            if (counts)
+                counts->counted[k] = true;
+            for (std::size_t i = 0; i < s.columns.size(); ++i) {
+                const auto n = std::uint32_t(encoding.characterCount(record.field(std::size_t(s.columns[i]))));
+                widths[i] = std::max(widths[i], n);
+                if (counts)
+                    counts->fields.push_back(std::uint16_t(std::min<std::uint32_t>(n, CTxtWriter::CountUnknown)));
+            }
         }
         counter.reach(qint64(k));
     }
@@ -184,8 +196,9 @@ int exportTable(const CRowvexView& view, const QString& path, ExportFormat forma
         return -1;
     }
     std::vector<std::uint32_t> widths;
+    TextCounts counts;
     if (format == ExportFormat::Txt)
-        widths = textWidths(view, s, encoding);
+        widths = textWidths(view, s, encoding, &counts);
 
     ExportFile file(path);
     if (!file.open())
@@ -202,8 +215,15 @@ int exportTable(const CRowvexView& view, const QString& path, ExportFormat forma
     }
     case ExportFormat::Txt: {
         CTxtWriter w;
+        const std::uint16_t* next = counts.fields.data();
         ok = w.open(file.sink(), widths, encoding) == 0 && w.writeRecord(s.titles) == 0
-            && writeRecords(view, s, [&](std::size_t, const FieldList& f) { return w.writeRecord(f); });
+            && writeRecords(view, s, [&](std::size_t k, const FieldList& f) {
+                   if (!counts.counted[k])
+                       return w.writeRecord(f);
+                   const std::uint16_t* these = next;
+                   next += s.columns.size();
+                   return w.writeRecord(f, these);
+               });
         ok = w.close() == 0 && ok;
         break;
     }

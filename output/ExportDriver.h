@@ -8,6 +8,8 @@
 #include "output/TextEncoding.h"
 
 #include <QString>
+
+#include <cstdint>
 #include <vector>
 
 class CRowvexView;
@@ -31,14 +33,24 @@ struct ExportSelection {
 };
 ExportSelection exportSelection(const CRowvexView& view);
 
+// The character counts of the records whose bytes are not all characters
+// (multi-byte text), kept by the text format's width pass for its writer:
+// `counted` per exported record, and for each counted one its fields' counts
+// in order, in `fields`.
+struct TextCounts {
+    std::vector<bool> counted;
+    std::vector<std::uint16_t> fields;
+};
+
 // The encoding the view's field bytes are in.
 TextEncoding tableEncoding(const CRowvexView& view);
 
 // Character widths of the text format, one per entry of selection.columns:
 // the longest of the title and the exported fields. Shows the record counter
-// in the status bar as it goes.
+// in the status bar as it goes. With counts, also keeps what it counted for the
+// writer, so no field is decoded twice.
 std::vector<std::uint32_t> textWidths(const CRowvexView& view, const ExportSelection& selection,
-                                      const TextEncoding& encoding);
+                                      const TextEncoding& encoding, TextCounts* counts = nullptr);
 
 // Writes the file. 0 when it was written; -1 after the failure was shown
 // (the file could not be created or written, or a worksheet would have more

@@ -111,9 +111,21 @@ char32_t TextEncoding::next(std::string_view bytes, std::size_t& pos, bool* vali
 
 std::size_t TextEncoding::decodedCount(std::string_view bytes) const noexcept
 {
+    // ASCII and two-byte characters (Cyrillic, most of Latin and Greek) are
+    // counted here; anything else goes through the full decoder.
     std::size_t count = 0;
-    for (std::size_t pos = 0; pos < bytes.size(); ++count)
-        next(bytes, pos);
+    const std::size_t n = bytes.size();
+    for (std::size_t pos = 0; pos < n; ++count) {
+        const auto b = static_cast<unsigned char>(bytes[pos]);
+        if (b < 0x80) {
+            ++pos;
+        } else if (b >= 0xC2 && b <= 0xDF && pos + 1 < n
+                   && (static_cast<unsigned char>(bytes[pos + 1]) & 0xC0) == 0x80) {
+            pos += 2;
+        } else {
+            next(bytes, pos);
+        }
+    }
     return count;
 }
 

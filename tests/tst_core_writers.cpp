@@ -627,6 +627,8 @@ void TestWriters::utf8Decoding_data()
     QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << 3 << 3;
     QTest::newRow("cut short") << QByteArray("\xd0") << 1 << 1;
     QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << 4 << 4;
+    QTest::newRow("two-byte lead, no continuation") << QByteArray("\xd0" "A\xd0\xd0\x96") << 4 << 2;
+    QTest::newRow("mixed") << QByteArray("Ж\x80" "a€\xc1\xbf") << 6 << 3;
 }
 
 void TestWriters::utf8Decoding()

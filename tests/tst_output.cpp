@@ -231,6 +231,13 @@ private slots:
         QCOMPARE(output::exportTable(*view, txt, ExportFormat::Txt), 0);
         QCOMPARE(QString::fromUtf8(testfiles::readBytes(txt)),
                  QString("Имя  Город  Код\r\nИван Москва 1  \r\nЯн   Тверь  333\r\n"));
+        // ASCII and Cyrillic records in turn: the counts the width pass kept
+        // for the Cyrillic ones must reach the right records.
+        view->setExportSelectedOnly(false);
+        QCOMPARE(output::exportTable(*view, txt, ExportFormat::Txt), 0);
+        QCOMPARE(QString::fromUtf8(testfiles::readBytes(txt)),
+                 QString("Имя  Город  Код\r\nИван Москва 1  \r\nBob  Oslo   22 \r\nЯн   Тверь  333\r\n"
+                         "Ли   Пекин  4  \r\n"));
 
         const QString html = path("report.final.html");
         QCOMPARE(output::exportTable(*view, html, ExportFormat::Html), 0);
