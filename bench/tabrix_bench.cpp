@@ -785,7 +785,11 @@ int main(int argc, char** argv)
         view->selectRow(0);
         const int column = opt.column < 0 ? -1 : checkPosition(opt.column);
         const MemoryReading before = readMemory();
-        const double seconds = timed([&] { replace.replaceRun(column); });
+        // The repaint after the progress window has gone belongs to this step.
+        const double seconds = timed([&] {
+            replace.replaceRun(column);
+            QApplication::processEvents();
+        });
         const MemoryReading after = readMemory();
         printStep("replace", seconds,
                   "\"" + opt.replace->first + "\" -> \"" + opt.replace->second + "\"  records=" +
