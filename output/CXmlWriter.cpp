@@ -63,12 +63,24 @@ char* CXmlWriter::contentInto(char* out, std::string_view text, const output::Te
             t[std::size_t(b)] = b != '&' && b != '<' && b != '>';
         return t;
     }();
-    for (std::size_t pos = 0; pos < text.size();) {
+    // A well-formed two-byte UTF-8 character (U+0080..U+07FF: Cyrillic, most
+    // of Latin and Greek) is always allowed, so it is copied with the run.
+    const bool utf8 = encoding.isUtf8();
+    const std::size_t size = text.size();
+    for (std::size_t pos = 0; pos < size;) {
         const std::size_t run = pos;
-        while (pos < text.size() && plain[static_cast<unsigned char>(text[pos])])
-            ++pos;
+        while (pos < size) {
+            const auto b = static_cast<unsigned char>(text[pos]);
+            if (plain[b])
+                ++pos;
+            else if (utf8 && b >= 0xC2 && b <= 0xDF && pos + 1 < size
+                     && (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80)
+                pos += 2;
+            else
+                break;
+        }
         out = copy(out, text.substr(run, pos - run));
-        if (pos == text.size())
+        if (pos == size)
             break;
         const auto b = static_cast<unsigned char>(text[pos]);
         if (b == '&' || b == '<' || b == '>') {
