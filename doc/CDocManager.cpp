@@ -143,11 +143,15 @@ CRowvexDoc* CDocManager::openDocumentFile(const QString& path)
         return nullptr;
     }
     attachWindow(doc);
+    // The document window shows, in the program's window, while the file is
+    // read into it (at start-up the program's window appears then).
+    if (area_ && !area_->window()->isVisible())
+        area_->window()->show();
+    show(doc);
     if (!doc->initialLoad()) {
         discard(doc);
         return nullptr;
     }
-    show(doc);
     emit documentAdded(doc);
     emit fileOpened(doc->path());
     return doc;

@@ -486,6 +486,17 @@ void CRowvexView::endBulkInsert()
     }
 }
 
+void CRowvexView::showLoadedSoFar()
+{
+    if (!isVisible())
+        return;
+    model_->announcePending();
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(true);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    setUpdatesEnabled(updates);
+}
+
 QWidget* CRowvexView::progressOwner() const
 {
     QWidget* top = window();

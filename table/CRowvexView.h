@@ -54,6 +54,9 @@ public:
     // 0 inserted; -1 out of memory; -2 the list refused the row (messages shown).
     int insertRecord(int row, const std::vector<std::string>& fields);
     int insertRecord(int row, const std::vector<std::string_view>& fields);
+    // During a long load: shows the records read so far (user input stays
+    // excluded, as under the progress window).
+    void showLoadedSoFar();
     // The same with the fields given as bounds in a line (field i is
     // base[begin[i], end[i]), `total` bytes in all): the loader's one pass.
     int insertRecord(int row, const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,

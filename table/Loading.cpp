@@ -17,6 +17,7 @@
 #include "table/TextCodec.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <new>
 #include <string>
@@ -276,6 +277,11 @@ public:
     void lineRead(std::string_view line) override
     {
         progress_.advance(qint64(line.size()));
+        // A few times a second the window shows how far the load is.
+        if ((++lines_read_ & 0x3FFF) == 0 && clock_.elapsed() >= ShowEveryMs) {
+            view_.showLoadedSoFar();
+            clock_.restart();
+        }
         // A line taken whole is looked at by the split, which tells whether it is ASCII.
         if (sniffer_ && !lines_)
             sniffer_->line(line);
@@ -327,6 +333,15 @@ private:
         }
     }
 
+    static constexpr qint64 ShowEveryMs = 300;
+    QElapsedTimer clock_ = started();
+    static QElapsedTimer started()
+    {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }
+    std::uint64_t lines_read_ = 0;
     CRowvexView& view_;
     CProgressDlg& progress_;
     FormatSniffer* sniffer_;

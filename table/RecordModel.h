@@ -133,6 +133,8 @@ public:
     void beginBulkInsert();
     void endBulkInsert();
     bool inBulkInsert() const { return bulkDepth_ > 0; }
+    // Tells the view of the rows appended so far in a bulk insertion.
+    void announcePending() { flushPending(); }
 
     // Reorders the listed rows: new row i holds old row order[i]. Persistent
     // indexes (the current index among them) follow their records, and so do

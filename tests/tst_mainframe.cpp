@@ -38,6 +38,7 @@
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -170,6 +171,29 @@ private slots:
         frame.reset();
         ui.reset();
         dir.reset();
+    }
+
+    // A file opened while the program's window is still hidden (a file named
+    // at start-up): the window and the document's window show before the
+    // reading ends, the records read so far in them.
+    void windowShowsWhileALoadRuns()
+    {
+        QVERIFY(!frame->isVisible());
+        bool frameShown = false, documentShown = false;
+        int rowsShown = -1;
+        // Runs inside the load, when its progress window lets events through.
+        QTimer::singleShot(0, frame.get(), [&] {
+            frameShown = frame->isVisible();
+            CRowvexView* v = frame->docManager()->activeView();
+            documentShown = v && v->isVisible();
+            rowsShown = v ? v->model()->rowCount() : -1;
+        });
+        CRowvexDoc* doc = open(QStringLiteral("long.csv"), 3000);
+        QVERIFY(doc);
+        QVERIFY(frameShown);
+        QVERIFY(documentShown);
+        QCOMPARE(rowsShown, 0); // nothing read yet at the progress window's start
+        QCOMPARE(doc->view()->rowCount(), 3000);
     }
 
     // ---- bars and menus ----
