@@ -647,6 +647,19 @@ void CRowvexView::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
 }
 
+void CRowvexView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // A move to another record keeps the list where it is across, as a
+    // list does (Up, Down, pages, a click): the focus names column 0 after
+    // selectRow, and following it would jump to the left. Left and Right
+    // stay in the row and scroll as the item view does.
+    QScrollBar* across = horizontalScrollBar();
+    const int x = across->value();
+    QTableView::currentChanged(current, previous);
+    if (current.isValid() && previous.isValid() && current.row() != previous.row())
+        across->setValue(x);
+}
+
 void CRowvexView::scrollContentsBy(int dx, int dy)
 {
     // The in-place editor sits on its cell: scrolling stores and closes it.

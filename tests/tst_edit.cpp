@@ -61,6 +61,7 @@ private slots:
 
     void keys_data();
     void keys();
+    void rowMovesKeepTheListAcross();
     void contextCells();
     void doubleClick_data();
     void doubleClick();
@@ -205,6 +206,33 @@ void TestEdit::keys()
     if (!selectedAfter.empty() && modifiers == int(Qt::ControlModifier) && key != Qt::Key_Left)
         QCOMPARE(view->focusedRow(), selectedAfter.front());
     QVERIFY(!doc->isModified());
+}
+
+void TestEdit::rowMovesKeepTheListAcross()
+{
+    fill(40, 12);
+    for (int c = 0; c < 12; ++c)
+        view->setColumnWidthAt(c, 100);
+    QCoreApplication::processEvents();
+    view->setFocus();
+    select({3});
+    QScrollBar* across = view->horizontalScrollBar();
+    across->setValue(300);
+    QCOMPARE(across->value(), 300);
+    // Keys and a click that go to another record leave the list where it is.
+    for (const auto& [key, modifiers] : std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
+             {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_PageDown, Qt::NoModifier}, {Qt::Key_End, Qt::ControlModifier},
+             {Qt::Key_Up, Qt::ShiftModifier}, {Qt::Key_Home, Qt::NoModifier}}) {
+        QTest::keyClick(view.get(), key, modifiers);
+        QCOMPARE(across->value(), 300);
+    }
+    QCOMPARE(view->focusedRow(), 0);
+    const QPoint cell = view->visualRect(view->model()->index(5, 4)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    QCOMPARE(view->focusedRow(), 5);
+    QCOMPARE(across->value(), 300);
+    view->selectRow(8);
+    QCOMPARE(across->value(), 300);
 }
 
 void TestEdit::contextCells()
