@@ -192,7 +192,7 @@ bool ReplaceCommands::replaceRun(int column)
                     changedHere = true;
                     // The confirmation shows the record as it stands.
                     if (answer != AnswerReplaceAll)
-                        model.record(row).setField(std::size_t(c), replaced[std::size_t(c)]);
+                        model.setField(row, c, replaced[std::size_t(c)]);
                 }
                 if (r.result < 0)
                     stop = true;
@@ -209,8 +209,7 @@ bool ReplaceCommands::replaceRun(int column)
             for (int c = 0; c < columns; ++c)
                 fields[std::size_t(c)] = isReplaced[std::size_t(c)] ? std::string_view(replaced[std::size_t(c)])
                                                                    : source.field(std::size_t(c));
-            Record rebuilt(fields.data(), fields.size());
-            slot = std::move(rebuilt);
+            model.putRecord(model.idAt(row), Record(fields.data(), fields.size()));
             std::fill(isReplaced.begin(), isReplaced.end(), 0);
             undo.push_back({model.idAt(row), std::move(before)});
             lastChanged = row;

@@ -25,7 +25,7 @@ void ReplaceEdit::exchange()
         // arena, which a later sort may lay out anew).
         Record mine(*current);
         // The step's arena goes with the step: the table gets a heap copy.
-        *current = e.other.inArena() ? Record(e.other) : std::move(e.other);
+        model.putRecord(e.id, e.other.inArena() ? Record(e.other) : std::move(e.other));
         e.other = std::move(mine);
         ids.push_back(e.id);
     }

@@ -931,6 +931,15 @@ Record* RecordModel::recordById(RecordId id)
     return slot == NoSlot ? nullptr : &slots_[slot];
 }
 
+bool RecordModel::putRecord(RecordId id, Record&& record)
+{
+    const std::uint32_t slot = slotOfId(id);
+    if (slot == NoSlot)
+        return false;
+    replaceInSlot(slot, std::move(record));
+    return true;
+}
+
 std::vector<RecordModel::TakenRecord> RecordModel::takeRecords(std::vector<int> rows)
 {
     flushPending();

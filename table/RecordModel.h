@@ -203,6 +203,11 @@ public:
     std::vector<int> rowsOf(const std::vector<RecordId>& ids) const;
     // The record, listed or not; nullptr when it is not in the table.
     Record* recordById(RecordId id);
+    // Replaces the record, listed or not, keeping the arena's count of live
+    // bytes right (assigning through recordById or record(row) does not);
+    // tells the view nothing: a batch ends with recordsChanged. False when
+    // the record is not in the table.
+    bool putRecord(RecordId id, Record&& record);
     struct TakenRecord {
         RecordId id = NoRecord;
         Record record;

@@ -115,6 +115,12 @@ void TestReplace::replaceAllOverEveryField()
     QVERIFY(commands.replaceRun(-1));
     QCOMPARE(table(), (QStringList{"X|x|y", "ab|cd|X", "X||XX", "q|r|s", "b|c|b"}));
     QCOMPARE(commands.changedRecords(), 3);
+    // The replaced records' old bytes count as waste of the table's arena
+    // (so that a compaction can take them back), and undo restores them.
+    const RecordModel& model = *view->recordModel();
+    QVERIFY(model.arenaWaste() > 0);
+    view->undoStack().undo();
+    QCOMPARE(table(), (QStringList{"bc|x|y", "ab|cd|BC", "bc||bcbc", "q|r|s", "b|c|b"}));
 }
 
 void TestReplace::answer(const QList<int>& ids)
