@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 using Rows = std::vector<int>;
@@ -63,6 +64,7 @@ private slots:
     void keys();
     void rowMovesKeepTheListAcross();
     void contextCells();
+    void headerTip();
     void doubleClick_data();
     void doubleClick();
     void deleteScattered();
@@ -260,6 +262,23 @@ void TestEdit::contextCells()
     QCOMPARE(view->contextRow(), 2);
     QCOMPARE(view->contextColumn(), 2);
     QCOMPARE(menus.popups, QList<int>({ViewMenuHost::EditPopup, ViewMenuHost::ColumnPopup, ViewMenuHost::EditPopup}));
+}
+
+void TestEdit::headerTip()
+{
+    fill(3);
+    CRowvexHeader* h = view->header();
+    QCOMPARE(h->tipTimer().interval(), 400);
+    const QPoint at(h->sectionViewportPosition(1) + 5, h->height() / 2);
+    QTest::mouseMove(h->viewport(), at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), h->viewport()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(h->viewport(), &move);
+    QVERIFY(h->tipTimer().isActive());
+    QVERIFY(!QToolTip::isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 2000);
+    QCOMPARE(QToolTip::text(), QStringLiteral("Кликнуть для сортировки"));
+    QToolTip::hideText();
 }
 
 void TestEdit::doubleClick_data()
