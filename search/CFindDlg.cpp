@@ -2,6 +2,7 @@
 
 #include "res/Strings.h"
 #include "table/CRowvexView.h"
+#include "table/TextCodec.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,7 +33,10 @@ CFindDlg::CFindDlg(const CRowvexView& view, const FindSettings& settings, QWidge
     setObjectName(QStringLiteral("dialog130"));
     setWindowTitle(QStringLiteral("Поиск"));
 
-    text_ = new QLineEdit(view.displayText(settings.text), this);
+    text_ = new QLineEdit(settings.encoding.empty()
+                              ? view.displayText(settings.text)
+                              : text::Encoding::fromName(QByteArray::fromStdString(settings.encoding)).decode(settings.text),
+                          this);
     text_->setObjectName(QStringLiteral("edit1000"));
     text_->setMaxLength(FindSettings::MaxText);
     field_ = new QComboBox(this);
@@ -123,6 +127,7 @@ FindSettings CFindDlg::settings() const
     s.text.clear();
     // accept() lets no text through that the encoding cannot hold.
     view_.format().encoding.encode(text_->text(), s.text);
+    s.encoding = view_.format().encoding.name().toStdString();
     s.fieldEntry = field_->currentIndex();
     const int n = view_.columnCount();
     s.allFields = s.fieldEntry < 0 || s.fieldEntry >= n;

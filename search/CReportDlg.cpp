@@ -2,6 +2,7 @@
 
 #include "res/Strings.h"
 #include "table/CRowvexView.h"
+#include "table/TextCodec.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -37,6 +38,9 @@ CReportDlg::CReportDlg(const CRowvexView& view, const ReportSettings& settings, 
     setWindowTitle(QStringLiteral("Отчет"));
 
     const int n = view.columnCount();
+    // The texts were typed for the document, perhaps before it was reopened
+    // in another encoding.
+    const text::Encoding shownIn = text::Encoding::fromName(QByteArray::fromStdString(settings.encoding));
     QStringList titles;
     for (int p = 0; p < n; ++p)
         titles << view.displayText(view.columnTitle(p));
@@ -95,7 +99,9 @@ CReportDlg::CReportDlg(const CRowvexView& view, const ReportSettings& settings, 
         op_[k]->setObjectName(QStringLiteral("combo%1").arg(opIds[k]));
         op_[k]->addItems(operators);
         op_[k]->setCurrentIndex(std::clamp(settings.op[i], 0, 7));
-        text_[k] = new QLineEdit(view.displayText(settings.text[i]), this);
+        text_[k] = new QLineEdit(settings.encoding.empty() ? view.displayText(settings.text[i])
+                                                           : shownIn.decode(settings.text[i]),
+                                 this);
         text_[k]->setObjectName(QStringLiteral("edit%1").arg(textIds[k]));
         type_[k] = new QComboBox(this);
         type_[k]->setObjectName(QStringLiteral("combo%1").arg(typeIds[k]));
@@ -159,6 +165,7 @@ ReportSettings CReportDlg::settings() const
         view_.format().encoding.encode(text_[k]->text(), s.text[i]);
         s.type[i] = std::max(type_[k]->currentIndex(), 0) + 1;
     }
+    s.encoding = view_.format().encoding.name().toStdString();
     s.join12And = and12_->isChecked();
     s.join23And = and23_->isChecked();
     return s;

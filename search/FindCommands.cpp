@@ -11,6 +11,7 @@
 #include "table/CRowvexView.h"
 #include "base/RecordCounter.h"
 #include "table/RecordModel.h"
+#include "table/TextCodec.h"
 
 FindCommands::FindCommands(CRowvexView& view)
     : QObject(&view)
@@ -57,15 +58,24 @@ void FindCommands::findNext()
     const FindSettings& s = settings_;
     // A column removed since the dialog was confirmed: search every field.
     const bool all = s.allFields || s.column < 0 || s.column >= view_.columnCount();
+    // Typed for the document in another encoding (it was reopened since):
+    // the same text in this one; a text it cannot hold is in no record.
+    std::string text = s.text;
+    bool possible = true;
+    const text::Encoding& now = view_.format().encoding;
+    if (!s.encoding.empty() && s.encoding != now.name().toStdString()) {
+        text.clear();
+        possible = now.encode(text::Encoding::fromName(QByteArray::fromStdString(s.encoding)).decode(s.text), text);
+    }
     int result = -1;
-    {
+    if (possible) {
         WaitCursor wait;
         if (s.sortedSearch && !all && s.column == view_.sortKeys().column[0] && sortedOrderHolds()) {
-            result = sortedSearchPosition(s.column, s.text);
+            result = sortedSearchPosition(s.column, text);
         } else {
             const int f = view_.focusedRow();
             const int from = std::min(f + 1, n - 1);
-            result = findRecord(all ? -1 : s.column, s.text, from);
+            result = findRecord(all ? -1 : s.column, text, from);
         }
     }
     if (result >= 0) {

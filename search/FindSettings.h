@@ -7,6 +7,9 @@ struct FindSettings {
     static constexpr int MaxText = 20;
 
     std::string text;
+    // The encoding text is written in (empty: the document's): a document
+    // reopened in another encoding still finds what was typed.
+    std::string encoding;
     // Entry of the field list: a display position, or the all-fields entry
     // (the position just past the last column).
     int fieldEntry = 0;

@@ -29,6 +29,8 @@ struct ReportSettings {
     std::array<int, 3> column{0, 250, 250};
     std::array<int, 3> op{0, 0, 0};
     std::array<std::string, 3> text;
+    // The encoding the texts are written in (empty: the document's).
+    std::string encoding;
     std::array<int, 3> type{1, 1, 1};
     bool join12And = true;
     bool join23And = true;

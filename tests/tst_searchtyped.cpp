@@ -130,6 +130,20 @@ void TestSearchTyped::find()
     QVERIFY(refusedOnce());
     QCOMPARE(view->focusedRow(), 1);
     QCOMPARE(find.settings().text, bytes(QStringLiteral("Тв")));
+
+    // Reread as UTF-8 (the bytes stay): the stored text is still shown as
+    // typed, and find next looks for its UTF-8 form, which no record holds.
+    view->setEncoding(text::Encoding());
+    ui->clear();
+    find.findNext();
+    QCOMPARE(view->focusedRow(), 1);
+    QCOMPARE(ui->messageTexts(), QStringList{Strings::text(Strings::EndOfFile)});
+    ui->queueDialog([&](QDialog& d) {
+        shown = d.findChild<QLineEdit*>(QStringLiteral("edit1000"))->text();
+        return int(QDialog::Rejected);
+    });
+    find.find();
+    QCOMPARE(shown, QStringLiteral("Тв"));
 }
 
 void TestSearchTyped::replace()
