@@ -19,6 +19,7 @@
 #include "table/QtByteSource.h"
 #include "table/TextCodec.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -292,6 +293,14 @@ void CRowvexDoc::checkDiskChange()
 {
     if (asking_ || path_.isEmpty() || !stamp_.known)
         return;
+    // Not while a dialog or a long operation runs its own event loop: reading
+    // the file again would pull the table from under it (an open record form
+    // would store into another record). The look waits until it is over.
+    if (QApplication::activeModalWidget() || QGuiApplication::overrideCursor()) {
+        if (settle_)
+            settle_->start();
+        return;
+    }
     const FileStamp now = FileStamp::of(path_);
     // A file replaced by renaming is a new file: the watch follows the path.
     if (watcher_ && now.exists && !watcher_->files().contains(path_))

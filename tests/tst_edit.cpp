@@ -83,6 +83,7 @@ private slots:
     void undoEachKind();
     void undoMoveAndEditFiltered();
     void frameEndsEditFirst();
+    void fileChangeWaitsForTheForm();
     void contextMenuSharesActions();
 
 private:
@@ -819,6 +820,37 @@ void TestEdit::frameEndsEditFirst()
     QVERIFY(frame.routeCommand(Commands::Redo));
     QVERIFY(!CRowvexDoc::of(v)->isModified());
     QVERIFY(!frame.isCommandEnabled(Commands::Redo));
+}
+
+void TestEdit::fileChangeWaitsForTheForm()
+{
+    QTemporaryDir dir;
+    const QString path = testfiles::writeBytes(dir.filePath(QStringLiteral("t.csv")), "A;B\r\na;1\r\nb;2\r\n");
+    CMainFrame frame;
+    frame.show();
+    QVERIFY(frame.docManager()->openDocumentFile(path));
+    CRowvexView* v = frame.activeView();
+    v->selectRow(1);
+    // The file changes on disk while the record form is up (its own event
+    // loop): the question to read it again waits until the form is closed.
+    ui->queueDialog([&](QDialog& form) {
+        form.setWindowModality(Qt::ApplicationModal);
+        form.show();
+        testfiles::writeBytes(path, "A;B\r\nx;9\r\n");
+        QTest::qWait(900); // past the watcher's settling time
+        const bool asked = !ui->messages.isEmpty();
+        static_cast<CRecordEditDlg&>(form).editBox(1)->setText(QStringLiteral("typed"));
+        static_cast<CRecordEditDlg&>(form).ok();
+        form.hide();
+        return asked ? -1 : int(QDialog::Accepted);
+    });
+    ui->queueAnswer(Ui::AnswerNo); // keep the table as it is
+    QVERIFY(frame.routeCommand(Commands::EditRecord));
+    QVERIFY(ui->messages.isEmpty());
+    QVERIFY(v->recordAt(1).field(0) == "b" && v->recordAt(1).field(1) == "typed");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->messages.size(), 1, 3000);
+    QCOMPARE(ui->messages[0].buttons, Ui::Ok); // modified by the form: a warning, nothing read
+    QCOMPARE(v->rowCount(), 2);
 }
 
 void TestEdit::contextMenuSharesActions()
