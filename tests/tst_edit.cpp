@@ -76,6 +76,8 @@ private slots:
     void editorsKeepUnchangedBytes_data();
     void editorsKeepUnchangedBytes();
     void cellEditWalk();
+    void cellEditKeys_data();
+    void cellEditKeys();
     void typedTextInTheDocumentsEncoding();
     void cellEditScrollsAcross_data();
     void cellEditScrollsAcross();
@@ -567,6 +569,56 @@ void TestEdit::cellEditWalk()
     run(Commands::Undo);
     QVERIFY(view->recordAt(1).field(2) == "f12");
     QVERIFY(!doc->isModified());
+}
+
+void TestEdit::cellEditKeys_data()
+{
+    // 30 rows of 4 columns; the edit opens on (10, 1). Next cell: (-1, -1) for
+    // no new edit, (-2, -2) for the same edit still open.
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    const int none = int(Qt::NoModifier);
+    const int ctrl = int(Qt::ControlModifier);
+    QTest::newRow("Up") << int(Qt::Key_Up) << none << 9 << 1;
+    QTest::newRow("Ctrl+PageUp") << int(Qt::Key_PageUp) << ctrl << 0 << 1;
+    QTest::newRow("Ctrl+PageDown") << int(Qt::Key_PageDown) << ctrl << 29 << 1;
+    QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << ctrl << 10 << 0;
+    QTest::newRow("Ctrl+End") << int(Qt::Key_End) << ctrl << 10 << 3;
+    QTest::newRow("Enter stores, no new edit") << int(Qt::Key_Return) << none << -1 << -1;
+    QTest::newRow("Home edits the text") << int(Qt::Key_Home) << none << -2 << -2;
+    QTest::newRow("Left edits the text") << int(Qt::Key_Left) << none << -2 << -2;
+}
+
+void TestEdit::cellEditKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    fill(30, 4);
+    fields->editCellInPlace(10, 1);
+    CCellEdit* first = fields->cellEditor();
+    QVERIFY(first);
+    first->setText(QStringLiteral("typed"));
+    QTest::keyClick(first, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (row == -2) {
+        QCOMPARE(fields->cellEditor(), first);
+        QTest::keyClick(first, Qt::Key_Escape);
+        QVERIFY(view->recordAt(10).field(1) == "f101");
+        return;
+    }
+    QVERIFY(view->recordAt(10).field(1) == "typed"); // stored before moving on
+    if (row == -1) {
+        QTest::qWait(20);
+        QVERIFY(!fields->isCellEditOpen());
+        return;
+    }
+    QTRY_VERIFY(fields->isCellEditOpen());
+    QCOMPARE(fields->cellEditor()->geometry(), view->visualRect(view->model()->index(row, column)));
+    QCOMPARE(view->focusedRow(), row);
+    QTest::keyClick(fields->cellEditor(), Qt::Key_Escape);
 }
 
 void TestEdit::typedTextInTheDocumentsEncoding()
