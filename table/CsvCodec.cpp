@@ -264,7 +264,7 @@ std::vector<std::string> splitRecord(std::string_view line, std::size_t n, char 
 }
 
 PlainSplit splitPlainBounds(std::string_view line, std::size_t n, char d, std::size_t* begin,
-                            std::size_t* end) noexcept
+                            std::size_t* end, bool quoted) noexcept
 {
     PlainSplit out;
     if (n == 0)
@@ -316,10 +316,15 @@ PlainSplit splitPlainBounds(std::string_view line, std::size_t n, char d, std::s
     // The last field: the rest of the line, less trailing blanks, then less
     // trailing delimiters.
     std::size_t last = size;
-    while (last > start && detail::isTrimSpace(base[last - 1]))
-        --last;
-    while (last > start && base[last - 1] == d)
-        --last;
+    if (quoted) {
+        if (last > start && base[last - 1] == d)
+            --last;
+    } else {
+        while (last > start && detail::isTrimSpace(base[last - 1]))
+            --last;
+        while (last > start && base[last - 1] == d)
+            --last;
+    }
     begin[n - 1] = start;
     end[n - 1] = last;
     out.ascii = high == 0 && isAscii(line.substr(i));

@@ -56,14 +56,16 @@ void splitRecordInto(std::string_view line, std::size_t n, char d, char q,
 // The loader's one pass over a line without quoting: the fields
 // splitRecordInto(line, n, d, 0, ...) gives, as bounds in the line (field i
 // is line[begin[i], end[i]); begin and end hold n entries each), found in one
-// scan that also tells whether the line is ASCII.
+// scan that also tells whether the line is ASCII. With `quoted`, the fields
+// splitRecordInto(line, n, d, q, ...) gives for a line that holds no q (the
+// last field is then not trimmed; a delimiter ending the line ends a field).
 struct PlainSplit {
     std::size_t total = 0;   // bytes of all fields
     std::size_t longest = 0; // bytes of the longest field
     bool ascii = true;
 };
 PlainSplit splitPlainBounds(std::string_view line, std::size_t n, char d, std::size_t* begin,
-                            std::size_t* end) noexcept;
+                            std::size_t* end, bool quoted = false) noexcept;
 
 // Joins n fields; with `order`, output position p takes field order[p] (an
 // index outside the fields gives an empty field; positions past the end of

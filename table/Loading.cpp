@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -271,7 +272,7 @@ public:
     ViewSink(CRowvexView& view, CProgressDlg& progress, FormatSniffer* sniffer, const text::Encoding& encoding,
              std::size_t columns, char d, char q)
         : view_(view), progress_(progress), sniffer_(sniffer), encoding_(encoding), columns_(columns), d_(d),
-          lines_(q == 0 && columns > 0), begin_(columns), end_(columns)
+          q_(q), lines_(columns > 0), begin_(columns), end_(columns)
     {
     }
     void lineRead(std::string_view line) override
@@ -289,7 +290,22 @@ public:
     bool takesLines() const override { return lines_; }
     bool recordLine(int number, std::string_view line) override
     {
-        const csv::PlainSplit split = csv::splitPlainBounds(line, columns_, d_, begin_.data(), end_.data());
+        // A line with a quote character goes through the quoting splitter;
+        // without one it splits as a plain line does (less the trimming).
+        if (q_ && std::memchr(line.data(), q_, line.size())) {
+            if (sniffer_)
+                sniffer_->line(line);
+            try {
+                csv::splitRecordInto(line, columns_, d_, q_, fields_, scratch_);
+            } catch (const std::bad_alloc&) {
+                std::string().swap(scratch_);
+                outOfMemory(number);
+                return false;
+            }
+            return record(number, fields_);
+        }
+        const csv::PlainSplit split =
+            csv::splitPlainBounds(line, columns_, d_, begin_.data(), end_.data(), q_ != 0);
         if (sniffer_ && !split.ascii)
             sniffer_->line(line);
         if (!warned_ && split.longest > MaxFieldBytes) {
@@ -348,7 +364,10 @@ private:
     const text::Encoding& encoding_;
     std::size_t columns_;
     char d_;
+    char q_;
     bool lines_;
+    std::vector<std::string_view> fields_;
+    std::string scratch_;
     std::vector<std::size_t> begin_, end_;
     bool warned_ = false;
     bool quoteWarned_ = false;

@@ -48,10 +48,12 @@ int readRecordLines(LineReader& reader, std::size_t n, char d, char q, int first
     std::string scratch;
     std::string_view line;
     int k = first;
-    const bool lines = q == 0 && sink.takesLines();
+    const bool lines = sink.takesLines();
     while (reader.nextLine(line)) {
         sink.lineRead(line);
         if (lines) {
+            if (reader.isUnterminated())
+                sink.quoteNotClosed(reader.lineNumber());
             if (!sink.recordLine(k, line))
                 break;
             ++k;

@@ -45,9 +45,9 @@ public:
     // record number. The fields point into the reader's buffer and live only
     // for the call. False ends the loop.
     virtual bool record(int number, const std::vector<std::string_view>& fields) = 0;
-    // Without quoting, a sink that builds its records straight from the line
-    // (one pass over it, no field views) says so; each line then comes to
-    // recordLine instead of being split for record().
+    // A sink that builds its records straight from the line (one pass over
+    // it, no field views) says so; each line then comes to recordLine instead
+    // of being split for record().
     virtual bool takesLines() const { return false; }
     virtual bool recordLine(int number, std::string_view line)
     {

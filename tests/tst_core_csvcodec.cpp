@@ -190,10 +190,10 @@ void TestCsvCodec::split_data()
 }
 
 // The one-pass splitter's fields, as a list; checks its totals on the way.
-QByteArrayList boundsList(const std::string& line, std::size_t n)
+QByteArrayList boundsList(const std::string& line, std::size_t n, bool quoted = false)
 {
     std::vector<std::size_t> begin(n), end(n);
-    const csv::PlainSplit split = csv::splitPlainBounds(line, n, ';', begin.data(), end.data());
+    const csv::PlainSplit split = csv::splitPlainBounds(line, n, ';', begin.data(), end.data(), quoted);
     QByteArrayList out;
     std::size_t total = 0, longest = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -229,8 +229,9 @@ void TestCsvCodec::split()
     std::string scratch;
     csv::splitRecordInto(text, count, ';', quote, fields, scratch);
     QCOMPARE(toList(fields), expected);
-    if (!quote)
-        QCOMPARE(boundsList(text, count), expected);
+    // The one pass also stands for the quoting splitter on lines without a quote.
+    if (!quote || text.find(quote) == std::string::npos)
+        QCOMPARE(boundsList(text, count, quote != 0), expected);
 }
 
 void TestCsvCodec::nextFieldPosition()
@@ -314,7 +315,8 @@ void TestCsvCodec::splitIntoMatchesSplitRecord()
         const auto expected = csv::splitRecord(line, n, ';', q);
         QCOMPARE(expected.size(), n);
         csv::splitRecordInto(line, n, ';', q, fields, scratch);
-        if (toList(fields) != toList(expected) || (!q && boundsList(line, n) != toList(expected)))
+        const bool onePass = !q || line.find(q) == std::string::npos;
+        if (toList(fields) != toList(expected) || (onePass && boundsList(line, n, q != 0) != toList(expected)))
             QFAIL(qPrintable("line " + QString::fromLatin1(bytes(line).toPercentEncoding())
                              + " n " + QString::number(n) + " q " + QString::number(q)));
     }
