@@ -79,10 +79,10 @@ public:
     void prefetchTable(int position) const noexcept
     {
         const auto p = std::size_t(position);
+        if (p + 64 < order_.size())
+            __builtin_prefetch(&slots_[order_[p + 64]]);
         if (p + 16 < order_.size())
-            __builtin_prefetch(&slots_[order_[p + 16]]);
-        if (p + 8 < order_.size())
-            slots_[order_[p + 8]].prefetch();
+            slots_[order_[p + 16]].prefetch();
     }
     // Records of the table that are not listed.
     int unlistedCount() const { return subset_ ? int(order_.size() - listed_.size()) : 0; }
