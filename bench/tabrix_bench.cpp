@@ -650,7 +650,11 @@ int main(int argc, char** argv)
     }
 
     // ---- idle: the event loop runs until the records are laid out again ----
-    if (!opt.noIdle && view->recordModel()->relayoutPending()) {
+    // (after the sort, and again after a replace, whose edits leave the old
+    // blocks behind until then)
+    const auto idleStep = [&] {
+        if (opt.noIdle || !view->recordModel()->relayoutPending())
+            return;
         RecordModel& m = *view->recordModel();
         const MemoryReading before = readMemory();
         const double cpu0 = processCpu();
@@ -675,7 +679,8 @@ int main(int argc, char** argv)
         printStep("idle", seconds,
                   std::string(m.relayoutPending() ? "relayout unfinished" : "laid out in table order") + "  " + slice +
                       "  " + memoryChange(before, after) + "  " + cpuSince(cpu0));
-    }
+    };
+    idleStep();
 
     // ---- search steps ----
     // Each prints what it found, so a figure can be checked: the matched
@@ -805,6 +810,7 @@ int main(int argc, char** argv)
         FieldReplaceResult r;
         const double field = timed([&] { r = replaceInField(big, request, answer, {}); });
         printStep("replace 200 kB field", field, "occurrences=20000  result=" + std::to_string(r.text.size()) + " bytes");
+        idleStep();
     }
     if (opt.invert) {
         GotoCommands go(*view);
