@@ -35,8 +35,9 @@ constexpr std::size_t MaxShownBytes = 1000;
 // What is looked at before the first line is read: whether the file is text,
 // its byte-order mark, its separators.
 constexpr qint64 HeadBytes = 64 * 1024;
-// Enough text for the code page guess; more only costs time.
-constexpr std::size_t GuessBytes = 256 * 1024;
+// Enough text for the code page guess (64 KB of non-ASCII lines tells the
+// Cyrillic pages apart); more only costs load time.
+constexpr std::size_t GuessBytes = 64 * 1024;
 
 // The memory message of a line that could not be read or split; line 0 is
 // the header, which is no record.
