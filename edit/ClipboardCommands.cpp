@@ -120,8 +120,33 @@ bool readNumber(std::string_view word, int& value)
     return error == std::errc() && end == word.data() + word.size();
 }
 
+// The first character of the pasted fields that the target encoding cannot
+// hold, or an empty text when every field converts.
+QString firstMissing(std::string_view body, std::size_t n, char d, char q, const text::Encoding& from,
+                     const text::Encoding& to)
+{
+    csv::MemorySource source(body);
+    csv::LineReader reader(source);
+    if (q)
+        reader.setQuoting(d, q);
+    std::vector<std::string_view> fields;
+    std::string scratch;
+    std::string out;
+    std::string_view line;
+    QString missing;
+    while (reader.nextLine(line)) {
+        csv::splitRecordInto(line, n, d, q, fields, scratch);
+        for (std::size_t p = 0; p < n; ++p) {
+            out.clear();
+            if (!to.encode(from.decode(fields[p]), out, &missing))
+                return missing.isEmpty() ? QStringLiteral("?") : missing;
+        }
+    }
+    return QString();
+}
+
 // Field bytes of one encoding in another; characters the target cannot hold
-// become "?".
+// become "?" (paste checks first that there are none).
 std::string transcode(std::string_view bytes, const text::Encoding& from, const text::Encoding& to)
 {
     const QString textOf = from.decode(bytes);
@@ -267,7 +292,6 @@ bool ClipboardCommands::readSignature(std::string_view data, Signature& signatur
 
 int ClipboardCommands::insertPasted(CRowvexView& view, const Signature& signature, std::string_view body)
 {
-    WaitCursor wait;
     const int first = view.rowCount();
     const std::size_t n = std::size_t(view.columnCount());
     const char d = signature.dialect.data;
@@ -275,6 +299,17 @@ int ClipboardCommands::insertPasted(CRowvexView& view, const Signature& signatur
     const text::Encoding from = text::Encoding::fromName(signature.encoding);
     const text::Encoding to = view.format().encoding;
     const bool convert = !(from == to);
+    // A character the table's encoding cannot hold is refused, as when it is
+    // typed: nothing is pasted rather than a "?" stored silently.
+    if (convert) {
+        const QString missing = firstMissing(body, n, d, q, from, to);
+        if (!missing.isEmpty()) {
+            showMessage(Strings::format(Strings::text(Strings::CharacterNotInEncoding),
+                                        {missing, QString::fromLatin1(to.name())}));
+            return 0;
+        }
+    }
+    WaitCursor wait;
     // Copy writes the fields in display order: field p goes to the column
     // shown at position p.
     const std::vector<int> order = view.displayOrder();

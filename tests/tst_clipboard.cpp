@@ -97,6 +97,7 @@ private slots:
     void reorderedColumns();
     void otherDialectAndWidth_data();
     void otherDialectAndWidth();
+    void unencodableCharacterRefused();
     void foreignDataIgnored_data();
     void foreignDataIgnored();
     void readBackMismatch();
@@ -268,6 +269,28 @@ void TestClipboard::otherDialectAndWidth()
     for (const std::string& f : to.record(1))
         got.append(QString::fromStdString(f));
     QCOMPARE(got, expected);
+}
+
+void TestClipboard::unencodableCharacterRefused()
+{
+    // Copied from a UTF-8 table; the second record holds a letter windows-1251 lacks.
+    putOnClipboard(QByteArray("TabrixRecords 1 59 0 UTF-8\r\n\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd;1\r\n"
+                              "\xc5\x81\xc3\xb3d\xc5\xba;2\r\n"));
+    Table t;
+    t.fill({{"a", "b"}}, 2);
+    t.view->setEncoding(text::Encoding::fromName("windows-1251"));
+    t.view->runCommand(Commands::EditPaste);
+    QCOMPARE(t.view->rowCount(), 1);
+    QVERIFY(!t.doc->isModified());
+    QVERIFY(!t.view->undoStack().canUndo());
+    QCOMPARE(ui->messages.size(), 1);
+    QCOMPARE(ui->messages.at(0).text, QStringLiteral("Символ «Ł» нельзя записать в кодировке windows-1251."));
+
+    // Without that record the rest is pasted, converted.
+    putOnClipboard(QByteArray("TabrixRecords 1 59 0 UTF-8\r\n\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd;1\r\n"));
+    t.view->runCommand(Commands::EditPaste);
+    QCOMPARE(t.view->rowCount(), 2);
+    QCOMPARE(t.record(1), (Fields{"\xc8\xe2\xe0\xed", "1"}));
 }
 
 void TestClipboard::foreignDataIgnored_data()
