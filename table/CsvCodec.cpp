@@ -337,6 +337,132 @@ PlainSplit splitPlainBounds(std::string_view line, std::size_t n, char d, std::s
     return out;
 }
 
+namespace {
+
+// Positions of d or q bytes in a line, in order, 16 bytes at a time.
+class QuoteEvents {
+public:
+    QuoteEvents(const char* base, std::size_t size, char d, char q) noexcept
+        : base_(base), size_(size), d_(d), q_(q)
+#if defined(__SSE2__)
+          , dv_(_mm_set1_epi8(d)), qv_(_mm_set1_epi8(q))
+#endif
+    {
+    }
+    // The first d or q at or after `from`, or the line's size.
+    std::size_t next(std::size_t from) noexcept
+    {
+#if defined(__SSE2__)
+        for (;;) {
+            if (from < loaded_ && from - maskBase_ < 16) {
+                const unsigned m = mask_ & (~0u << (from - maskBase_));
+                if (m)
+                    return maskBase_ + unsigned(__builtin_ctz(m));
+                from = loaded_;
+            }
+            if (loaded_ + 16 > size_)
+                break;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base_ + loaded_));
+            high_ |= unsigned(_mm_movemask_epi8(v));
+            mask_ = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, dv_), _mm_cmpeq_epi8(v, qv_))));
+            maskBase_ = loaded_;
+            loaded_ += 16;
+        }
+#endif
+        for (std::size_t i = std::max(from, loaded_); i < size_; ++i)
+            if (base_[i] == d_ || base_[i] == q_)
+                return i;
+        return size_;
+    }
+    bool ascii() const noexcept
+    {
+        return high_ == 0 && isAscii(std::string_view(base_ + loaded_, size_ - loaded_));
+    }
+
+private:
+    const char* base_;
+    std::size_t size_;
+    char d_;
+    char q_;
+    std::size_t loaded_ = 0;   // bytes looked at in blocks
+    std::size_t maskBase_ = 0; // where the latest block starts
+    unsigned mask_ = 0;        // its d and q bytes
+    unsigned high_ = 0;        // some byte in the blocks had its top bit set
+#if defined(__SSE2__)
+    __m128i dv_;
+    __m128i qv_;
+#endif
+};
+
+} // namespace
+
+bool splitQuotedBounds(std::string_view line, std::size_t n, char d, char q, std::size_t* begin,
+                       std::size_t* end, PlainSplit& out) noexcept
+{
+    out = {};
+    if (n == 0)
+        return true;
+    const char* const base = line.data();
+    const std::size_t size = line.size();
+    QuoteEvents events(base, size, d, q);
+    std::size_t pos = 0;
+    std::size_t count = 0;
+    bool lastPlain = false; // field n - 1 did not start with q, so surplus may extend it in place
+    while (pos < size) {
+        const std::size_t start = pos;
+        std::size_t b = start;
+        std::size_t e = size;
+        bool plain = true;
+        if (base[start] == q) {
+            // A quote closes the field when the line or a delimiter follows it.
+            plain = false;
+            std::size_t p = start + 1;
+            for (;;) {
+                const std::size_t s = events.next(p);
+                if (s == size)
+                    return false; // not closed: its pairs are counted from the opening quote
+                p = s + 1;
+                if (base[s] != q)
+                    continue;
+                if (s + 1 == size || base[s + 1] == d) {
+                    b = start + 1;
+                    e = s;
+                    pos = s + 2 < size ? s + 2 : size;
+                    break;
+                }
+                if (base[s + 1] == q)
+                    return false; // QQ to undo
+            }
+        } else {
+            std::size_t s = events.next(start);
+            while (s < size && base[s] != d)
+                s = events.next(s + 1);
+            e = s;
+            pos = s < size ? s + 1 : size;
+        }
+        if (count < n) {
+            begin[count] = b;
+            end[count] = e;
+            if (count == n - 1)
+                lastPlain = plain;
+        } else if (lastPlain && plain) {
+            end[n - 1] = e;
+        } else {
+            return false;
+        }
+        ++count;
+    }
+    for (std::size_t i = count; i < n; ++i)
+        begin[i] = end[i] = size;
+    for (std::size_t i = 0; i < n; ++i) {
+        out.total += end[i] - begin[i];
+        out.longest = std::max(out.longest, end[i] - begin[i]);
+    }
+    events.next(size); // the rest of the line still counts for ASCII
+    out.ascii = events.ascii();
+    return true;
+}
+
 void splitRecordInto(std::string_view line, std::size_t n, char d, char q,
                      std::vector<std::string_view>& fields, std::string& scratch)
 {

@@ -67,6 +67,14 @@ struct PlainSplit {
 PlainSplit splitPlainBounds(std::string_view line, std::size_t n, char d, std::size_t* begin,
                             std::size_t* end, bool quoted = false) noexcept;
 
+// The one pass for a line that holds q: the fields splitRecordInto(line, n,
+// d, q, ...) gives, as bounds in the line, when none of them needs undoing of
+// QQ pairs and no surplus field has to be joined to a quoted last one; other
+// lines (and an unclosed quote) give false and leave the bounds unspecified,
+// and take splitRecordInto. Delimiters and quotes are found in one scan.
+bool splitQuotedBounds(std::string_view line, std::size_t n, char d, char q, std::size_t* begin,
+                       std::size_t* end, PlainSplit& out) noexcept;
+
 // Joins n fields; with `order`, output position p takes field order[p] (an
 // index outside the fields gives an empty field; positions past the end of
 // `order` take field p). Fields missing from the record are empty.

@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -291,9 +290,12 @@ public:
     bool takesLines() const override { return lines_; }
     bool recordLine(int number, std::string_view line) override
     {
-        // A line with a quote character goes through the quoting splitter;
-        // without one it splits as a plain line does (less the trimming).
-        if (q_ && std::memchr(line.data(), q_, line.size())) {
+        // With quoting on, a line takes the one pass over delimiters and
+        // quotes unless a field needs QQ undone (or the like); that line goes
+        // through the quoting splitter.
+        csv::PlainSplit split;
+        const bool quoted = q_ != 0;
+        if (quoted && !csv::splitQuotedBounds(line, columns_, d_, q_, begin_.data(), end_.data(), split)) {
             if (sniffer_)
                 sniffer_->line(line);
             try {
@@ -305,8 +307,8 @@ public:
             }
             return record(number, fields_);
         }
-        const csv::PlainSplit split =
-            csv::splitPlainBounds(line, columns_, d_, begin_.data(), end_.data(), q_ != 0);
+        if (!quoted)
+            split = csv::splitPlainBounds(line, columns_, d_, begin_.data(), end_.data());
         if (sniffer_ && !split.ascii)
             sniffer_->line(line);
         if (!warned_ && split.longest > MaxFieldBytes) {

@@ -206,6 +206,25 @@ QByteArrayList boundsList(const std::string& line, std::size_t n, bool quoted = 
     return out;
 }
 
+// The one pass over a line with quotes, as a list; false when it hands the line on.
+bool quotedBoundsList(const std::string& line, std::size_t n, char q, QByteArrayList& out)
+{
+    std::vector<std::size_t> begin(n), end(n);
+    csv::PlainSplit split;
+    if (!csv::splitQuotedBounds(line, n, ';', q, begin.data(), end.data(), split))
+        return false;
+    out.clear();
+    std::size_t total = 0, longest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        out.append(QByteArray(line.data() + begin[i], qsizetype(end[i] - begin[i])));
+        total += end[i] - begin[i];
+        longest = std::max(longest, end[i] - begin[i]);
+    }
+    if (split.total != total || split.longest != longest || split.ascii != csv::isAscii(line))
+        out.append("<wrong totals>");
+    return true;
+}
+
 void TestCsvCodec::split()
 {
     QFETCH(QString, kind);
@@ -232,6 +251,9 @@ void TestCsvCodec::split()
     // The one pass also stands for the quoting splitter on lines without a quote.
     if (!quote || text.find(quote) == std::string::npos)
         QCOMPARE(boundsList(text, count, quote != 0), expected);
+    QByteArrayList bounds;
+    if (quote && quotedBoundsList(text, count, quote, bounds))
+        QCOMPARE(bounds, expected);
 }
 
 void TestCsvCodec::nextFieldPosition()
@@ -308,6 +330,8 @@ void TestCsvCodec::splitIntoMatchesSplitRecord()
     const char quotes[] = {'\'', '\0', '"'};
     std::vector<std::string_view> fields;
     std::string scratch;
+    int quotedOnePass = 0;
+    QByteArrayList bounds;
     for (int round = 0; round < 30000; ++round) {
         const std::string line = randomText(rng, alphabet, round % 100 == 0 ? 400 : 24);
         const std::size_t n = 1 + rng() % 6;
@@ -316,10 +340,15 @@ void TestCsvCodec::splitIntoMatchesSplitRecord()
         QCOMPARE(expected.size(), n);
         csv::splitRecordInto(line, n, ';', q, fields, scratch);
         const bool onePass = !q || line.find(q) == std::string::npos;
-        if (toList(fields) != toList(expected) || (onePass && boundsList(line, n, q != 0) != toList(expected)))
+        const bool quotedPass = q && quotedBoundsList(line, n, q, bounds);
+        quotedOnePass += quotedPass;
+        if (toList(fields) != toList(expected) || (onePass && boundsList(line, n, q != 0) != toList(expected))
+            || (quotedPass && bounds != toList(expected)))
             QFAIL(qPrintable("line " + QString::fromLatin1(bytes(line).toPercentEncoding())
                              + " n " + QString::number(n) + " q " + QString::number(q)));
     }
+    // Enough quoted lines stay on the one pass for the comparison to mean something.
+    QVERIFY(quotedOnePass > 3000);
 }
 
 void TestCsvCodec::joinSplitRoundTrip()
