@@ -212,8 +212,7 @@ bool LineReader::gatherLine(std::string_view& line)
         return false;
     lineNumber_ = ++physicalCount_;
     countEnd(end);
-    if (!q_ || end == End::None || !std::memchr(line.data(), q_, line.size())
-        || !endsInsideQuote(line, d_, q_, false))
+    if (!q_ || end == End::None || !endsInsideQuote(line, d_, q_, false))
         return true;
 
     // A quoted field runs on over the line end.
