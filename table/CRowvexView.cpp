@@ -588,15 +588,13 @@ void CRowvexView::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Home:
     case Qt::Key_End:
-        if (!ctrl) {
-            // As in a list: the first or last record (the item view would go
-            // to the first or last column of the row).
-            QKeyEvent asList(event->type(), event->key(), mods | Qt::ControlModifier, event->text(),
+        if (ctrl && mods.testFlag(Qt::ShiftModifier)) {
+            // Ctrl+Shift extends the selection from its anchor as Shift does
+            // (the item view would only move the focus).
+            QKeyEvent extend(event->type(), event->key(), mods & ~Qt::ControlModifier, event->text(),
                              event->isAutoRepeat(), ushort(event->count()));
-            QTableView::keyPressEvent(&asList);
-            if (!mods.testFlag(Qt::ShiftModifier))
-                moveSelectionToFocus();
-            event->setAccepted(asList.isAccepted());
+            QTableView::keyPressEvent(&extend);
+            event->setAccepted(extend.isAccepted());
             return;
         }
         break;
@@ -620,6 +618,15 @@ void CRowvexView::keyPressEvent(QKeyEvent* event)
             break;
         }
     }
+}
+
+QModelIndex CRowvexView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // The item view would go to the first or last column of the row; the
+    // selection then follows the key's modifiers (Shift extends from the anchor).
+    if (cursorAction == MoveHome || cursorAction == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(cursorAction, modifiers);
 }
 
 void CRowvexView::moveSelectionToFocus()

@@ -182,6 +182,13 @@ void TestEdit::keys_data()
                                       << QStringList{} << Rows{9};
     QTest::newRow("Home as in a list") << 10 << Rows{5} << int(Qt::Key_Home) << none << QStringList{}
                                        << QStringList{} << Rows{0};
+    QTest::newRow("Shift+End extends to the last") << 10 << Rows{7} << int(Qt::Key_End) << int(Qt::ShiftModifier)
+                                                   << QStringList{} << QStringList{} << Rows{7, 8, 9};
+    QTest::newRow("Shift+Home extends to the first") << 10 << Rows{2} << int(Qt::Key_Home) << int(Qt::ShiftModifier)
+                                                     << QStringList{} << QStringList{} << Rows{0, 1, 2};
+    QTest::newRow("Ctrl+Shift+End extends too") << 10 << Rows{7} << int(Qt::Key_End)
+                                                << int(Qt::ControlModifier | Qt::ShiftModifier) << QStringList{}
+                                                << QStringList{} << Rows{7, 8, 9};
     QTest::newRow("Ctrl+Left not special") << 10 << Rows{2, 3} << int(Qt::Key_Left) << ctrl << QStringList{}
                                            << QStringList{} << Rows{2, 3};
 }

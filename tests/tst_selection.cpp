@@ -69,6 +69,17 @@ void play(QTableView& v, const Step& s)
     }
 }
 
+// A stock table whose Home and End go to the first and last row, as a list's.
+class ListLikeTable : public QTableView {
+protected:
+    QModelIndex moveCursor(CursorAction a, Qt::KeyboardModifiers m) override
+    {
+        if (a == MoveHome || a == MoveEnd)
+            m |= Qt::ControlModifier;
+        return QTableView::moveCursor(a, m);
+    }
+};
+
 // The stock list with the table's own key rules on top: Home and End go to
 // the first and last record, and Ctrl with a moving key moves the selection
 // as the plain key does.
@@ -80,13 +91,15 @@ void playStock(QTableView& v, const Step& s)
     }
     const bool ctrl = s.modifiers.testFlag(Qt::ControlModifier);
     const bool shift = s.modifiers.testFlag(Qt::ShiftModifier);
+    const bool homeEnd = s.key == Qt::Key_Home || s.key == Qt::Key_End;
     Step asList = s;
-    if ((s.key == Qt::Key_Home || s.key == Qt::Key_End) && !ctrl)
-        asList.modifiers |= Qt::ControlModifier;
+    // Ctrl+Shift+Home/End extend as Shift does.
+    if (homeEnd && ctrl && shift)
+        asList.modifiers &= ~Qt::ControlModifier;
     play(v, asList);
-    const bool moving = s.key == Qt::Key_PageUp || s.key == Qt::Key_PageDown || s.key == Qt::Key_Home
-        || s.key == Qt::Key_End || s.key == Qt::Key_Up || s.key == Qt::Key_Down;
-    if (moving && !shift && (ctrl || asList.modifiers != s.modifiers)) {
+    const bool moving = s.key == Qt::Key_PageUp || s.key == Qt::Key_PageDown || homeEnd || s.key == Qt::Key_Up
+        || s.key == Qt::Key_Down;
+    if (moving && !shift && ctrl) {
         const QModelIndex c = v.selectionModel()->currentIndex();
         v.selectionModel()->select(c, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
@@ -149,6 +162,10 @@ void TestSelection::sameAsTheStockList_data()
     QTest::newRow("select all, then ctrl click, then page down")
         << QList<Step>{{S::Click, 0}, {S::Key, 0, ctrl, 0, Qt::Key_A}, {S::Click, 6, ctrl}, {S::Key, 0, shift, 0, Qt::Key_PageDown},
                        {S::Key, 0, {}, 0, Qt::Key_Home}};
+    QTest::newRow("shift end and home extend from the anchor")
+        << QList<Step>{{S::Click, 5},         {S::Key, 0, shift, 0, Qt::Key_Down}, {S::Key, 0, shift, 0, Qt::Key_End},
+                       {S::Key, 0, shift, 0, Qt::Key_Home}, {S::Key, 0, {}, 0, Qt::Key_End},
+                       {S::Key, 0, ctrl | shift, 0, Qt::Key_Home}, {S::Key, 0, ctrl, 0, Qt::Key_End}};
 }
 
 void TestSelection::sameAsTheStockList()
@@ -162,14 +179,14 @@ void TestSelection::sameAsTheStockList()
         ours.insertRecord(r, std::vector<std::string>{std::to_string(r), "x"});
 
     QStandardItemModel stockModel(Rows, 2);
-    QTableView stock;
+    ListLikeTable stock;
     stock.setModel(&stockModel);
     stock.setSelectionBehavior(QAbstractItemView::SelectRows);
     stock.setSelectionMode(QAbstractItemView::ExtendedSelection);
     stock.setEditTriggers(QAbstractItemView::NoEditTriggers);
     stock.verticalHeader()->hide();
 
-    for (QTableView* v : {static_cast<QTableView*>(&ours), &stock}) {
+    for (QTableView* v : {static_cast<QTableView*>(&ours), static_cast<QTableView*>(&stock)}) {
         v->resize(300, 2000); // every row on the screen: no scrolling
         v->verticalHeader()->setDefaultSectionSize(20);
         v->show();
