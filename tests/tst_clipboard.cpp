@@ -275,7 +275,7 @@ void TestClipboard::unencodableCharacterRefused()
 {
     // Copied from a UTF-8 table; the second record holds a letter windows-1251 lacks.
     putOnClipboard(QByteArray("TabrixRecords 1 59 0 UTF-8\r\n\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd;1\r\n"
-                              "\xc5\x81\xc3\xb3d\xc5\xba;2\r\n"));
+                              "\xc5\x81\xc3\xb3" "d\xc5\xba;2\r\n"));
     Table t;
     t.fill({{"a", "b"}}, 2);
     t.view->setEncoding(text::Encoding::fromName("windows-1251"));
