@@ -622,10 +622,17 @@ void CRowvexView::keyPressEvent(QKeyEvent* event)
 
 QModelIndex CRowvexView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
-    // The item view would go to the first or last column of the row; the
-    // selection then follows the key's modifiers (Shift extends from the anchor).
-    if (cursorAction == MoveHome || cursorAction == MoveEnd)
-        modifiers |= Qt::ControlModifier;
+    // The item view would go to the first or last column of the row; a list
+    // goes to the first or last record and stays in its column (a later
+    // scroll to the focus would otherwise jump across). The selection then
+    // follows the key's modifiers (Shift extends from the anchor).
+    if (cursorAction == MoveHome || cursorAction == MoveEnd) {
+        const QModelIndex to = QTableView::moveCursor(cursorAction, modifiers | Qt::ControlModifier);
+        const QModelIndex current = currentIndex();
+        if (to.isValid() && current.isValid())
+            return model()->index(to.row(), current.column());
+        return to;
+    }
     return QTableView::moveCursor(cursorAction, modifiers);
 }
 

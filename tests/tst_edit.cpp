@@ -217,6 +217,9 @@ void TestEdit::keys()
     QCOMPARE(view->selectedRows(), selectedAfter);
     if (!selectedAfter.empty() && modifiers == int(Qt::ControlModifier) && key != Qt::Key_Left)
         QCOMPARE(view->focusedRow(), selectedAfter.front());
+    // Home and End keep the focus in its column, as a list has none.
+    if (key == Qt::Key_Home || key == Qt::Key_End)
+        QCOMPARE(view->currentIndex().column(), 0);
     QVERIFY(!doc->isModified());
 }
 

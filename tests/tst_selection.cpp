@@ -74,9 +74,10 @@ class ListLikeTable : public QTableView {
 protected:
     QModelIndex moveCursor(CursorAction a, Qt::KeyboardModifiers m) override
     {
-        if (a == MoveHome || a == MoveEnd)
-            m |= Qt::ControlModifier;
-        return QTableView::moveCursor(a, m);
+        if (a != MoveHome && a != MoveEnd)
+            return QTableView::moveCursor(a, m);
+        const QModelIndex to = QTableView::moveCursor(a, m | Qt::ControlModifier);
+        return to.isValid() && currentIndex().isValid() ? model()->index(to.row(), currentIndex().column()) : to;
     }
 };
 
