@@ -1,4 +1,5 @@
 #include "edit/ClipboardCommands.h"
+#include "edit/SortState.h"
 
 #include "base/Ui.h"
 #include "base/WaitCursor.h"
@@ -41,34 +42,6 @@ public:
         if (!mime || !mime->hasFormat(mimeType))
             return std::nullopt;
         return mime->data(mimeType);
-    }
-};
-
-// The sort state a paste clears and its undo puts back.
-struct SortState {
-    SortKeys keys;
-    bool resortAfterEdit = false;
-
-    static SortState of(const CRowvexView& v)
-    {
-        SortState s;
-        s.keys = v.sortKeys();
-        if (const auto* sort = v.commands<SortCommands>())
-            s.resortAfterEdit = sort->resortAfterEdit();
-        return s;
-    }
-    void restore(CRowvexView& v) const
-    {
-        v.setSortKeys(keys);
-        if (auto* sort = v.commands<SortCommands>())
-            sort->setResortAfterEdit(resortAfterEdit);
-    }
-    static void clear(CRowvexView& v)
-    {
-        if (auto* sort = v.commands<SortCommands>())
-            sort->noSort();
-        else
-            v.setSortKeys(SortKeys());
     }
 };
 
@@ -145,21 +118,12 @@ QString firstMissing(std::string_view body, std::size_t n, char d, char q, const
     return QString();
 }
 
-// Field bytes of one encoding in another; characters the target cannot hold
-// become "?" (paste checks first that there are none).
+// Field bytes of one encoding in another (paste checks first that the
+// target can hold every character).
 std::string transcode(std::string_view bytes, const text::Encoding& from, const text::Encoding& to)
 {
-    const QString textOf = from.decode(bytes);
     std::string out;
-    if (to.encode(textOf, out))
-        return out;
-    out.clear();
-    for (qsizetype i = 0; i < textOf.size(); ++i) {
-        const qsizetype len = textOf.at(i).isHighSurrogate() && i + 1 < textOf.size() ? 2 : 1;
-        if (!to.encode(textOf.mid(i, len), out))
-            out.push_back('?');
-        i += len - 1;
-    }
+    to.encode(from.decode(bytes), out);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/Ui.h"
 #include "edit/CRecordEditDlg.h"
+#include "edit/SortState.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "sort/SortCommands.h"
@@ -16,27 +17,6 @@
 #include <vector>
 
 namespace {
-
-// The sort state a move clears, and its undo puts back.
-struct SortState {
-    SortKeys keys;
-    bool resortAfterEdit = false;
-
-    static SortState of(const CRowvexView& v)
-    {
-        SortState s;
-        s.keys = v.sortKeys();
-        if (const auto* sort = v.commands<SortCommands>())
-            s.resortAfterEdit = sort->resortAfterEdit();
-        return s;
-    }
-    void restore(CRowvexView& v) const
-    {
-        v.setSortKeys(keys);
-        if (auto* sort = v.commands<SortCommands>())
-            sort->setResortAfterEdit(resortAfterEdit);
-    }
-};
 
 // Two records exchange their places; the selection goes with the moved one
 // and the sort keys are dropped (undo puts them back).
