@@ -506,7 +506,16 @@ QMenu* CMainFrame::createViewMenu(Popup popup, QWidget* parent)
                 if (QAction* a = actions_.value(id))
                     sort->addAction(a);
         } else if (QAction* a = actions_.value(item.id)) {
-            menu->addAction(a);
+            const QString text = QString::fromUtf8(item.text);
+            if (a->text() == text) {
+                menu->addAction(a);
+            } else {
+                // The menu bar and this menu word the item differently: a stand-in
+                // with this menu's text runs the shared command.
+                QAction* own = menu->addAction(text);
+                own->setEnabled(a->isEnabled());
+                connect(own, &QAction::triggered, a, &QAction::trigger);
+            }
         }
     }
     return menu;

@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
 
@@ -929,8 +930,18 @@ void TestEdit::contextMenuSharesActions()
         texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
     QCOMPARE(texts, QStringList({"Правка поля - в списке", "Правка поля - в окне", "-", "Править запись\tEnter",
                                  "Дублировать запись\tAlt+D", "Удалить запись(и)\tDel", "-",
-                                 "Копировать запись(и)\tCtrl+Ins", "Вставить запись(и)\tShift-Ins"}));
+                                 "Копировать запись(и)\tCtrl+Ins", "Вставить запись(и)\tShift+Ins"}));
     QCOMPARE(edit->actions().at(0), frame.action(Commands::EditFieldInList));
+    // The paste item words its key as this menu does and still runs the shared command.
+    for (const bool on : {false, true}) {
+        frame.action(Commands::EditPaste)->setEnabled(on);
+        std::unique_ptr<QMenu> again(frame.createViewMenu(ViewMenuHost::EditPopup, &frame));
+        QAction* paste = again->actions().last();
+        QCOMPARE(paste->isEnabled(), on);
+        QSignalSpy pasted(frame.action(Commands::EditPaste), &QAction::triggered);
+        paste->trigger();
+        QCOMPARE(pasted.size(), on ? 1 : 0);
+    }
     // Below the rows the field commands are off; on a cell they are on.
     v->setContext(-1, 0, false);
     QVERIFY(!frame.isCommandEnabled(Commands::EditFieldInList));
