@@ -142,11 +142,13 @@ CRowvexDoc* CDocManager::openDocumentFile(const QString& path)
         delete doc;
         return nullptr;
     }
-    attachWindow(doc);
     // The document window shows, in the program's window, while the file is
-    // read into it (at start-up the program's window appears then).
+    // read into it (at start-up the program's window appears then). The
+    // program's window first: shown after, it would show the new window too,
+    // unplaced, at its smallest size.
     if (area_ && !area_->window()->isVisible())
         area_->window()->show();
+    attachWindow(doc);
     show(doc);
     if (!doc->initialLoad()) {
         discard(doc);

@@ -194,6 +194,12 @@ private slots:
         QVERIFY(documentShown);
         QCOMPARE(rowsShown, 0); // nothing read yet at the progress window's start
         QCOMPARE(doc->view()->rowCount(), 3000);
+        // Placed like any new window: most of the area, not its smallest size.
+        QMdiSubWindow* w = frame->mdiArea()->subWindowList().value(0);
+        QVERIFY(w);
+        const QSize free = frame->mdiArea()->viewport()->size();
+        QVERIFY2(w->isMaximized() || (w->width() >= free.width() * 3 / 4 && w->height() >= free.height() * 3 / 4),
+                 qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(w->width()).arg(w->height()).arg(free.width()).arg(free.height())));
     }
 
     // ---- bars and menus ----
