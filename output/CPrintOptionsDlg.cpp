@@ -1,5 +1,6 @@
 #include "output/CPrintOptionsDlg.h"
 
+#include "base/DialogButtons.h"
 #include "base/Ui.h"
 #include "output/CColumnCheckList.h"
 #include "res/Strings.h"
@@ -71,11 +72,7 @@ CPrintOptionsDlg::CPrintOptionsDlg(CRowvexView& view, PrintOptions& options, QWi
         marginsLayout->addRow(QString::fromUtf8(marginTexts[i]), margins_[i]);
     }
 
-    auto* ok = new QPushButton(QStringLiteral("ОК"), this);
-    ok->setObjectName(QStringLiteral("button1"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    cancel->setObjectName(QStringLiteral("button2"));
+    const auto [ok, cancel] = makeOkCancel(this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -110,7 +107,6 @@ CPrintOptionsDlg::CPrintOptionsDlg(CRowvexView& view, PrintOptions& options, QWi
     connect(checkAll, &QPushButton::clicked, this, [this] { list_->setAllChecked(true); });
     connect(checkNone, &QPushButton::clicked, this, [this] { list_->setAllChecked(false); });
     connect(ok, &QPushButton::clicked, this, &CPrintOptionsDlg::store);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void CPrintOptionsDlg::store()

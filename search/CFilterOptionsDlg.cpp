@@ -1,5 +1,7 @@
 #include "search/CFilterOptionsDlg.h"
 
+#include "base/DialogButtons.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -30,13 +32,8 @@ CFilterOptionsDlg::CFilterOptionsDlg(const MatchOptions& options, QWidget* paren
             anywhere_->setChecked(true);
     });
 
-    auto* ok = new QPushButton(QStringLiteral("ОК"), this);
-    ok->setObjectName(QStringLiteral("button1"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    cancel->setObjectName(QStringLiteral("button2"));
+    const auto [ok, cancel] = makeOkCancel(this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* boxes = new QVBoxLayout;
     boxes->addWidget(caseSensitive_);

@@ -1,5 +1,6 @@
 #include "search/CGoToRecordDlg.h"
 
+#include "base/DialogButtons.h"
 #include "sort/Compare.h"
 
 #include <QHBoxLayout>
@@ -19,13 +20,8 @@ CGoToRecordDlg::CGoToRecordDlg(QWidget* parent)
     edit_->setObjectName(QStringLiteral("edit1000"));
     label->setBuddy(edit_);
 
-    auto* ok = new QPushButton(QStringLiteral("ОК"), this);
-    ok->setObjectName(QStringLiteral("button1"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    cancel->setObjectName(QStringLiteral("button2"));
+    const auto [ok, cancel] = makeOkCancel(this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* row = new QHBoxLayout;
     row->addWidget(label);

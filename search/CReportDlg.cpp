@@ -1,5 +1,6 @@
 #include "search/CReportDlg.h"
 
+#include "base/DialogButtons.h"
 #include "res/Strings.h"
 #include "table/CRowvexView.h"
 #include "table/TextCodec.h"
@@ -123,13 +124,8 @@ CReportDlg::CReportDlg(const CRowvexView& view, const ReportSettings& settings, 
         }
     }
 
-    auto* ok = new QPushButton(QStringLiteral("ОК"), this);
-    ok->setObjectName(QStringLiteral("button1"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    cancel->setObjectName(QStringLiteral("button2"));
+    const auto [ok, cancel] = makeOkCancel(this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok);
