@@ -1,6 +1,6 @@
 #include "output/CPrintOptionsDlg.h"
 
-#include "base/DialogButtons.h"
+#include "base/DialogParts.h"
 #include "base/Ui.h"
 #include "output/CColumnCheckList.h"
 #include "res/Strings.h"

@@ -1,6 +1,6 @@
 #include "search/CFilterOptionsDlg.h"
 
-#include "base/DialogButtons.h"
+#include "base/DialogParts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,5 +1,6 @@
 #include "search/CFindDlg.h"
 
+#include "base/DialogParts.h"
 #include "res/Strings.h"
 #include "table/CRowvexView.h"
 #include "table/TextCodec.h"
@@ -12,18 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QCheckBox* checkBox(QWidget* parent, const char* text, int id, bool checked)
-{
-    auto* box = new QCheckBox(QString::fromUtf8(text), parent);
-    box->setObjectName(QStringLiteral("check%1").arg(id));
-    box->setChecked(checked);
-    return box;
-}
-
-} // namespace
 
 CFindDlg::CFindDlg(const CRowvexView& view, const FindSettings& settings, QWidget* parent)
     : QDialog(parent)
@@ -48,10 +37,10 @@ CFindDlg::CFindDlg(const CRowvexView& view, const FindSettings& settings, QWidge
     // A stored entry that no longer exists shows no selection.
     field_->setCurrentIndex(settings.fieldEntry >= 0 && settings.fieldEntry <= n ? settings.fieldEntry : -1);
 
-    caseSensitive_ = checkBox(this, "Чувствительный к регистру", 1053, settings.caseSensitive);
-    anywhere_ = checkBox(this, "В любом случае", 1054, settings.anywhere);
-    wholeWord_ = checkBox(this, "Всё слово", 1055, settings.wholeWord);
-    sorted_ = checkBox(this, "Сортированный поиск", 1052, settings.sortedSearch);
+    caseSensitive_ = makeCheckBox(this, "Чувствительный к регистру", 1053, settings.caseSensitive);
+    anywhere_ = makeCheckBox(this, "В любом случае", 1054, settings.anywhere);
+    wholeWord_ = makeCheckBox(this, "Всё слово", 1055, settings.wholeWord);
+    sorted_ = makeCheckBox(this, "Сортированный поиск", 1052, settings.sortedSearch);
 
     auto* textLabel = new QLabel(QStringLiteral("Просмотр:"), this);
     textLabel->setBuddy(text_);

@@ -1,6 +1,6 @@
 #include "search/CGoToRecordDlg.h"
 
-#include "base/DialogButtons.h"
+#include "base/DialogParts.h"
 #include "sort/Compare.h"
 
 #include <QHBoxLayout>

@@ -1,5 +1,6 @@
 #include "search/CReplaceDlg.h"
 
+#include "base/DialogParts.h"
 #include "base/Ui.h"
 #include "res/Strings.h"
 #include "search/FieldReplace.h"
@@ -24,18 +25,6 @@ ReplaceSettings& ReplaceSettings::shared()
     return s;
 }
 
-namespace {
-
-QCheckBox* checkBox(QWidget* parent, const char* text, int id, bool checked)
-{
-    auto* box = new QCheckBox(QString::fromUtf8(text), parent);
-    box->setObjectName(QStringLiteral("check%1").arg(id));
-    box->setChecked(checked);
-    return box;
-}
-
-} // namespace
-
 CReplaceDlg::CReplaceDlg(const CRowvexView& view, ReplaceSettings& settings, QWidget* parent)
     : QDialog(parent)
     , view_(view)
@@ -59,10 +48,10 @@ CReplaceDlg::CReplaceDlg(const CRowvexView& view, ReplaceSettings& settings, QWi
     field_->addItem(Strings::listEntry(Strings::AllFields));
     field_->setCurrentIndex(settings.fieldEntry >= 0 && settings.fieldEntry < n ? settings.fieldEntry : n);
 
-    caseSensitive_ = checkBox(this, "Чувствительный к регистру", 1063, settings.caseSensitive);
-    wholeWord_ = checkBox(this, "Всё слово", 1055, settings.wholeWord);
-    pattern_ = checkBox(this, "Использовать образец поиска", 1066, settings.usePattern);
-    onlySelected_ = checkBox(this, "Только отмеченные блоки", 1065, settings.onlySelected);
+    caseSensitive_ = makeCheckBox(this, "Чувствительный к регистру", 1063, settings.caseSensitive);
+    wholeWord_ = makeCheckBox(this, "Всё слово", 1055, settings.wholeWord);
+    pattern_ = makeCheckBox(this, "Использовать образец поиска", 1066, settings.usePattern);
+    onlySelected_ = makeCheckBox(this, "Только отмеченные блоки", 1065, settings.onlySelected);
 
     auto* grid = new QGridLayout;
     const char* const labels[3] = {"Искать:", "Заменить на:", "Поле:"};

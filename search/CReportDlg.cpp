@@ -1,6 +1,6 @@
 #include "search/CReportDlg.h"
 
-#include "base/DialogButtons.h"
+#include "base/DialogParts.h"
 #include "res/Strings.h"
 #include "table/CRowvexView.h"
 #include "table/TextCodec.h"

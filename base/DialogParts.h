@@ -1,8 +1,10 @@
 #pragma once
-// The OK and Cancel buttons most dialogs end with.
+// Pieces many dialogs are made of.
 
+class QCheckBox;
 class QDialog;
 class QPushButton;
+class QWidget;
 
 struct DialogButtons {
     QPushButton* ok;
@@ -13,3 +15,6 @@ struct DialogButtons {
 // dialog's own (most accept, some check their boxes first). Both carry the
 // object names the dialog tests find them by.
 DialogButtons makeOkCancel(QDialog* dialog);
+
+// A check box named by its control id ("check<id>"), as the dialog tests find it.
+QCheckBox* makeCheckBox(QWidget* parent, const char* text, int id, bool checked);

@@ -1,5 +1,6 @@
-#include "base/DialogButtons.h"
+#include "base/DialogParts.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QPushButton>
 
@@ -12,4 +13,12 @@ DialogButtons makeOkCancel(QDialog* dialog)
     cancel->setObjectName(QStringLiteral("button2"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return {ok, cancel};
+}
+
+QCheckBox* makeCheckBox(QWidget* parent, const char* text, int id, bool checked)
+{
+    auto* box = new QCheckBox(QString::fromUtf8(text), parent);
+    box->setObjectName(QStringLiteral("check%1").arg(id));
+    box->setChecked(checked);
+    return box;
 }
