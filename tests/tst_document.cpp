@@ -2,6 +2,7 @@
 // and document-bar buttons, saving with the filter question, the close
 // prompt, save as, reopen and the "Maximized" memory.
 
+#include "support/DocumentFixture.h"
 #include "support/FakeHost.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
@@ -74,21 +75,11 @@ struct FocusOutCounter : QObject {
 };
 } // namespace
 
-class TestDocument : public QObject {
+class TestDocument : public QObject, private DocumentFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<ScriptedUi> ui;
-    std::unique_ptr<QMdiArea> area;
-    std::unique_ptr<FakeHost> host;
-    std::unique_ptr<CDocManager> manager;
 
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir->filePath(name);
-        return testfiles::writeBytes(path, bytes);
-    }
 
     static QByteArray read(const QString& path)
     {
@@ -116,32 +107,8 @@ private slots:
         QApplication::setStyle(new TitleBarSpy);
     }
 
-    void init()
-    {
-        FrameSettings::current() = FrameSettings();
-        SettingsStore::writeInt(QStringLiteral("Maximized"), 0);
-        dir = std::make_unique<QTemporaryDir>();
-        ui = std::make_unique<ScriptedUi>();
-        area = std::make_unique<QMdiArea>();
-        area->resize(800, 600);
-        area->show();
-        host = std::make_unique<FakeHost>();
-        host->startup = false;
-        host->templateButton = false;
-        host->bar.clear();
-        manager = std::make_unique<CDocManager>(area.get(), host.get());
-        host->setManager(manager.get());
-    }
-
-    void cleanup()
-    {
-        manager.reset();
-        host.reset();
-        area.reset();
-        ui.reset();
-        dir.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void startWithoutFile()
     {

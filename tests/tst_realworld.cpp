@@ -1,6 +1,7 @@
 // Files as people have them: encodings, separators found out on open, quoted
 // line breaks, line ends kept, files changed on disk by another program.
 
+#include "support/DocumentFixture.h"
 #include "support/FakeHost.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
@@ -50,20 +51,11 @@ const QString western = QStringLiteral(
 
 } // namespace
 
-class TestRealWorld : public QObject {
+class TestRealWorld : public QObject, private DocumentFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<ScriptedUi> ui;
-    std::unique_ptr<QMdiArea> area;
-    std::unique_ptr<FakeHost> host;
-    std::unique_ptr<CDocManager> manager;
 
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        return testfiles::writeBytes(dir->filePath(name), bytes);
-    }
     static QByteArray read(const QString& path) { return testfiles::readBytes(path); }
 
     static QString cell(CRowvexDoc* doc, int row, int column)
@@ -87,32 +79,8 @@ private:
 private slots:
     void initTestCase() { testfiles::isolateSettings(); }
 
-    void init()
-    {
-        FrameSettings::current() = FrameSettings();
-        SettingsStore::writeInt(QStringLiteral("Maximized"), 0);
-        dir = std::make_unique<QTemporaryDir>();
-        ui = std::make_unique<ScriptedUi>();
-        area = std::make_unique<QMdiArea>();
-        area->resize(800, 600);
-        area->show();
-        host = std::make_unique<FakeHost>();
-        host->startup = false;
-        host->templateButton = false;
-        host->bar.clear();
-        manager = std::make_unique<CDocManager>(area.get(), host.get());
-        host->setManager(manager.get());
-    }
-
-    void cleanup()
-    {
-        manager.reset();
-        host.reset();
-        area.reset();
-        ui.reset();
-        dir.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void encodings_data()
     {
