@@ -343,6 +343,13 @@ void CMainFrame::createStatusBar()
     messagePane_->setTextFormat(Qt::PlainText);
     messagePane_->setObjectName(QStringLiteral("messagePane"));
     bar->addWidget(messagePane_, 1);
+    noticeTimer_ = new QTimer(this);
+    noticeTimer_->setSingleShot(true);
+    noticeTimer_->setInterval(15000);
+    connect(noticeTimer_, &QTimer::timeout, this, [this] {
+        if (messagePane_->text() == notice_)
+            messagePane_->setText(Strings::text(Strings::Ready));
+    });
 
     struct Pane {
         QLabel** label;
@@ -531,7 +538,10 @@ bool CMainFrame::event(QEvent* event)
 {
     if (event->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-        messagePane_->setText(tip.isEmpty() ? Strings::text(Strings::Ready) : tip);
+        // A prompt shows over the notice; when it goes, the notice is back.
+        messagePane_->setText(!tip.isEmpty()               ? tip
+                              : noticeTimer_->isActive() ? notice_
+                                                         : Strings::text(Strings::Ready));
         return true;
     }
     return QMainWindow::event(event);
@@ -613,7 +623,7 @@ void CMainFrame::updateStatusPanes()
         form += QStringLiteral(" BOM");
     encodingPane_->setText(form);
     // What a load found out by itself is told once, when its window is first active.
-    if (!view->property("tabrixFormatTold").toBool()) {
+    if (view->isTableLoaded() && !view->property("tabrixFormatTold").toBool()) {
         view->setProperty("tabrixFormatTold", true);
         QStringList found;
         if (f.delimiterDetected) {
@@ -625,9 +635,13 @@ void CMainFrame::updateStatusPanes()
             found << Strings::format(Strings::text(Strings::DetectedQuote), {QString(QChar(f.dialect.quote))});
         if (f.encodingDetected && !f.encoding.isUtf8())
             found << Strings::format(Strings::text(Strings::DetectedEncoding), {QString::fromLatin1(f.encoding.name())});
-        if (!found.isEmpty())
-            statusBar()->showMessage(
-                Strings::format(Strings::text(Strings::Detected), {found.join(QStringLiteral(", "))}), 15000);
+        if (!found.isEmpty()) {
+            // In the message pane itself: a temporary status bar message would
+            // hide the pane and be cleared by the next status tip at once.
+            notice_ = Strings::format(Strings::text(Strings::Detected), {found.join(QStringLiteral(", "))});
+            messagePane_->setText(notice_);
+            noticeTimer_->start();
+        }
     }
 }
 

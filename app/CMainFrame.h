@@ -25,6 +25,7 @@ class CRowvexDoc;
 class CRowvexView;
 class QAction;
 class QLabel;
+class QTimer;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -186,6 +187,9 @@ private:
     QList<QAction*> dropDownRecent_;
     QAction* dropDownPlaceholder_ = nullptr;
     QLabel* messagePane_ = nullptr;
+    // What a load found out by itself shows in the message pane this long.
+    QTimer* noticeTimer_ = nullptr;
+    QString notice_;
     QLabel* modifiedPane_ = nullptr;
     QLabel* positionPane_ = nullptr;
     QLabel* selectionPane_ = nullptr;

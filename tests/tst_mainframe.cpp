@@ -722,6 +722,28 @@ private slots:
         QCOMPARE(frame->messagePaneText(), QStringLiteral("Готово"));
     }
 
+    void messagePaneTellsWhatALoadFound()
+    {
+        const QString path = dir->filePath(QStringLiteral("comma.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("a,b,c\r\n1,2,3\r\n4,5,6\r\n");
+        f.close();
+        QVERIFY(frame->docManager()->openDocumentFile(path));
+        settle();
+        const QString found = QStringLiteral("Распознано: разделитель «,»");
+        QCOMPARE(frame->messagePaneText(), found);
+        // The idle tip that follows a load or a menu leaves it standing; a prompt shows over it.
+        QStatusTipEvent idle{QString()};
+        QApplication::sendEvent(frame.get(), &idle);
+        QCOMPARE(frame->messagePaneText(), found);
+        QStatusTipEvent tip(Commands::prompt(Commands::Find));
+        QApplication::sendEvent(frame.get(), &tip);
+        QCOMPARE(frame->messagePaneText(), Commands::prompt(Commands::Find));
+        QApplication::sendEvent(frame.get(), &idle);
+        QCOMPARE(frame->messagePaneText(), found);
+    }
+
     void pressOnToolbarEndsCellEdit()
     {
         QVERIFY(open(QStringLiteral("a.csv")));
