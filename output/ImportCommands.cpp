@@ -70,6 +70,34 @@ private:
     std::vector<std::string_view> convertedViews_;
     bool warned_ = false;
 };
+// The pass before an import whose file has another encoding than the table:
+// finds the first record with a character the table's encoding cannot hold,
+// so the import is refused before anything changes, as typing and paste are.
+class EncodableSink : public csv::RecordSink {
+public:
+    EncodableSink(const text::Encoding& from, const text::Encoding& to) : from_(from), to_(to) {}
+    bool record(int number, const std::vector<std::string_view>& fields) override
+    {
+        for (std::string_view f : fields) {
+            out_.clear();
+            if (!to_.encode(from_.decode(f), out_, &missing)) {
+                if (missing.isEmpty())
+                    missing = QStringLiteral("?");
+                firstBad = number;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QString missing;
+    int firstBad = 0;
+
+private:
+    const text::Encoding& from_;
+    const text::Encoding& to_;
+    std::string out_;
+};
 } // namespace
 
 void ImportCommands::runCommand(int id)
@@ -107,6 +135,39 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
     // The file's own form, found out as an opened file's is: its separators
     // and its encoding (the records are converted to the table's).
     const ImportForm form = importForm(file);
+    const text::Encoding tableEncoding = view_.format().encoding;
+    if (!(form.encoding == tableEncoding)) {
+        // Every record is checked first, so a refused import leaves the table as it was.
+        const qint64 dataStart = file.pos();
+        int bad = 0;
+        QString missing;
+        {
+            FileLineReader check(file, path, file.size());
+            if (form.dialect.quote)
+                check.reader().setQuoting(form.dialect.data, form.dialect.quote);
+            std::string_view header;
+            if (check.reader().nextLine(header)) {
+                EncodableSink sink(form.encoding, tableEncoding);
+                csv::readRecordLines(check.reader(), std::size_t(columns), form.dialect.data, form.dialect.quote, 1,
+                                     sink);
+                bad = sink.firstBad;
+                missing = sink.missing;
+            }
+            if (check.failed()) {
+                showFileFailure(path, check.errorString());
+                return -99;
+            }
+        }
+        if (bad > 0) {
+            showMessage(Strings::format(Strings::text(Strings::CharacterNotInEncoding),
+                                        {missing, QString::fromLatin1(tableEncoding.name())}));
+            return -5;
+        }
+        if (!file.seek(dataStart)) {
+            showFileFailure(path, file.errorString());
+            return -99;
+        }
+    }
     FileLineReader input(file, path, file.size());
     if (form.dialect.quote)
         input.reader().setQuoting(form.dialect.data, form.dialect.quote);
@@ -157,7 +218,6 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
     else
         view_.setSortKeys(SortKeys());
 
-    const text::Encoding tableEncoding = view_.format().encoding;
     CProgressDlg progress;
     progress.start(view_.progressOwner(), file.size());
     view_.beginBulkInsert();
@@ -233,18 +293,8 @@ ImportCommands::ImportForm ImportCommands::importForm(QIODevice& file) const
 
 std::string ImportCommands::transcode(std::string_view bytes, const text::Encoding& from, const text::Encoding& to)
 {
-    const QString textOf = from.decode(bytes);
     std::string out;
-    if (to.encode(textOf, out))
-        return out;
-    // Characters the table's encoding cannot hold become "?".
-    out.clear();
-    for (qsizetype i = 0; i < textOf.size(); ++i) {
-        const qsizetype len = textOf.at(i).isHighSurrogate() && i + 1 < textOf.size() ? 2 : 1;
-        if (!to.encode(textOf.mid(i, len), out))
-            out.push_back('?');
-        i += len - 1;
-    }
+    to.encode(from.decode(bytes), out);
     return out;
 }
 

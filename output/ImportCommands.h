@@ -29,8 +29,10 @@ public:
     void importCommand();
     // -99 the file could not be opened or read (a read error part-way takes
     // back every record this import added); -7 empty file; -3 too many
-    // columns; 0 the user declined a header that does not fit the table;
-    // 1 imported. Every outcome but -99 and 0 ends with the count message.
+    // columns; -5 refused: a record holds a character the table's encoding
+    // cannot hold (the message names it; the table is unchanged); 0 the user
+    // declined a header that does not fit the table; 1 imported. Every
+    // outcome but -99, -5 and 0 ends with the count message.
     // The file's separators and encoding are found out as an opened file's;
     // its records are split with its separators into the table's columns,
     // converted to the table's encoding and added as one undoable step.
@@ -40,7 +42,8 @@ public:
 
     static QString fileFilter();
 
-    // Bytes of one encoding in another; characters it cannot hold become "?".
+    // Bytes of one encoding in another (importing checks first that the
+    // table's encoding holds every character).
     static std::string transcode(std::string_view bytes, const text::Encoding& from, const text::Encoding& to);
 
 private:

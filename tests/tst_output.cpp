@@ -381,6 +381,44 @@ private slots:
         QCOMPARE(view->recordAt(3).fields(), std::vector<std::string>({"Ли", "Пекин", "4"}));
     }
 
+    // A file in another encoding is imported only when the table's encoding
+    // holds every character of its records; else it is refused before
+    // anything changes, as typing and paste are.
+    void importRefusesCharactersTheTableCannotHold_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("refused"); // the character named, or empty: imported
+        QTest::newRow("encodable") << QByteArray("a;b;c\r\nИван;\"Тверь; \"\"центр\"\"\";5\r\n") << QString();
+        QTest::newRow("lacking") << QByteArray("a;b;c\r\nИван;Тверь;5\r\nJan;Łódź;6\r\nLi;北京;7\r\n")
+                                 << QString("Ł");
+        QTest::newRow("lacking in a quoted surplus field")
+            << QByteArray("a;b;c\r\nИван;Тверь;5;\"x\r\n€ ok, Ł not\"\r\n") << QString("Ł");
+    }
+    void importRefusesCharactersTheTableCannotHold()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, refused);
+        view->setEncoding(text::Encoding::fromCodePage(1251));
+        fill({"a", "b", "c"}, {{"\xc8\xec\xff", "1", "2"}});
+        sortBy(1);
+        const QString file = testfiles::writeBytes(path("utf8.csv"), data);
+        ImportCommands commands(*view);
+        const int r = commands.importFile(file);
+        if (refused.isEmpty()) {
+            QCOMPARE(r, 1);
+            QCOMPARE(view->rowCount(), 2);
+            QCOMPARE(view->recordAt(1).fields(),
+                     std::vector<std::string>({"\xc8\xe2\xe0\xed", "\xd2\xe2\xe5\xf0\xfc; \"\xf6\xe5\xed\xf2\xf0\"", "5"}));
+            return;
+        }
+        QCOMPARE(r, -5);
+        QCOMPARE(ui->messageTexts(), QStringList({"Символ «" + refused + "» нельзя записать в кодировке windows-1251."}));
+        QCOMPARE(view->rowCount(), 1);
+        QCOMPARE(view->recordAt(0).fields(), std::vector<std::string>({"\xc8\xec\xff", "1", "2"}));
+        QCOMPARE(view->sortKeys().column[0], 1);
+        QVERIFY(!view->undoStack().canUndo());
+    }
+
     // A table made from another's records (new document from the selection,
     // the report) keeps their bytes, so it takes their encoding and separators.
     void copiedTableKeepsTheSourceForm()
