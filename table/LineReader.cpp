@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
 
 namespace csv {
 
@@ -16,7 +17,7 @@ long MemorySource::read(char* buf, std::size_t max)
 }
 
 LineReader::LineReader(ByteSource& source)
-    : source_(source), buf_(new char[bufferSize])
+    : source_(source), buf_(new char[bufferSize + RunPadding]())
 {
 }
 
@@ -128,6 +129,114 @@ void LineReader::countEnd(End end)
     case End::None: break;
     }
     lastHadEnd_ = end != End::None;
+}
+
+namespace {
+
+// The last c in [p, p + n), or nullptr.
+const char* lastOf(const char* p, char c, std::size_t n) noexcept
+{
+#if defined(__GLIBC__)
+    return static_cast<const char*>(memrchr(p, c, n));
+#else
+    while (n > 0)
+        if (p[--n] == c)
+            return p + n;
+    return nullptr;
+#endif
+}
+
+} // namespace
+
+bool LineReader::growBuffer(std::size_t capacity)
+{
+    // Zeroed: the padding is read (and ignored) by the run's scan.
+    std::unique_ptr<char[]> bigger(new (std::nothrow) char[capacity + RunPadding]());
+    if (!bigger)
+        return false;
+    if (end_ > begin_)
+        std::memcpy(bigger.get(), buf_.get() + begin_, end_ - begin_);
+    offset_ += begin_;
+    end_ -= begin_;
+    begin_ = 0;
+    buf_ = std::move(bigger);
+    capacity_ = capacity;
+    known_ = false;
+    return true;
+}
+
+bool LineReader::nextRun(std::string_view& run)
+{
+    if (error_ || outOfMemory_)
+        return false;
+    if (capacity_ < runBufferSize && !growBuffer(runBufferSize)) {
+        outOfMemory_ = true;
+        return false;
+    }
+    // Bytes before `searched` hold no line end (but a CR as the last of them
+    // may still be followed by an LF).
+    std::size_t searched = begin_;
+    for (;;) {
+        char* const b = buf_.get();
+        if (eof_) {
+            if (begin_ == end_)
+                return false;
+            run = std::string_view(b + begin_, end_ - begin_);
+            begin_ = end_;
+            return true;
+        }
+        // The run ends after the last LF, or after the last CR that has a byte after it.
+        std::size_t cut = 0;
+        if (searched < end_) {
+            if (const char* lf = lastOf(b + searched, '\n', end_ - searched))
+                cut = std::size_t(lf - b) + 1;
+            const std::size_t from = std::max(searched, cut);
+            if (end_ - from > 1)
+                if (const char* cr = lastOf(b + from, '\r', end_ - from - 1))
+                    cut = std::max(cut, std::size_t(cr - b) + 1);
+        }
+        if (cut > begin_) {
+            run = std::string_view(b + begin_, cut - begin_);
+            begin_ = cut;
+            return true;
+        }
+        // No whole line buffered: the part read so far moves to the front and
+        // more is read after it (into a larger buffer when it is full).
+        const std::size_t kept = end_ - begin_;
+        if (kept == capacity_) {
+            if (capacity_ > (std::size_t(-1) >> 2) || !growBuffer(capacity_ * 2)) {
+                outOfMemory_ = true;
+                return false;
+            }
+        } else if (begin_ > 0) {
+            std::memmove(b, b + begin_, kept);
+            offset_ += begin_;
+            begin_ = 0;
+            end_ = kept;
+        }
+        searched = end_ > 0 ? end_ - 1 : 0;
+        const long r = source_.read(buf_.get() + end_, capacity_ - end_);
+        if (r < 0) {
+            error_ = true;
+            return false;
+        }
+        if (r == 0)
+            eof_ = true;
+        else
+            end_ += std::size_t(r);
+        known_ = false;
+    }
+}
+
+void LineReader::tookRun(const LineEndCounts& ends, std::uint64_t lines, bool lastHadEnd) noexcept
+{
+    ends_.crlf += ends.crlf;
+    ends_.lf += ends.lf;
+    ends_.cr += ends.cr;
+    physicalCount_ += lines;
+    lineNumber_ = physicalCount_;
+    if (lines)
+        lastHadEnd_ = lastHadEnd;
 }
 
 bool LineReader::endsInsideQuote(std::string_view s, char d, char q, bool inQuote) noexcept

@@ -95,6 +95,18 @@ public:
     // The last line read ended with a line end (false after a last line without one).
     bool lastLineHadEnd() const noexcept { return lastHadEnd_; }
 
+    // Reading without quoting, many lines at a time: every whole line
+    // buffered from the current position on, line ends included (at the end
+    // of the data also a last line without one), with at least RunPadding
+    // readable bytes after it; false at the end of the data, after a read
+    // error or when memory ran out for a long line. The caller splits the run
+    // into lines and reports them with tookRun. The view stays valid until
+    // the next call.
+    static constexpr std::size_t RunPadding = 64;
+    bool nextRun(std::string_view& run);
+    // The lines of the last run: how they ended and how many there were.
+    void tookRun(const LineEndCounts& ends, std::uint64_t lines, bool lastHadEnd) noexcept;
+
     // Whether a line whose start is (inQuote) inside an open quoted field
     // ends inside one, by the rules above.
     static bool endsInsideQuote(std::string_view line, char d, char q, bool inQuote) noexcept;
@@ -110,8 +122,13 @@ private:
     std::size_t findLineEnd();
     void countEnd(End end);
 
+    // Runs read this much at a time: fewer reads, and the run stays in the cache.
+    static constexpr std::size_t runBufferSize = std::size_t(256) << 10;
+    bool growBuffer(std::size_t capacity);
+
     ByteSource& source_;
-    std::unique_ptr<char[]> buf_;
+    std::unique_ptr<char[]> buf_; // capacity_ bytes and RunPadding more
+    std::size_t capacity_ = bufferSize;
     std::size_t begin_ = 0; // unread bytes are buf_[begin_, end_)
     std::size_t end_ = 0;
     std::uint64_t offset_ = 0; // stream offset of buf_[0]

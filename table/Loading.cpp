@@ -9,6 +9,7 @@
 #include "res/Strings.h"
 #include "table/CsvCodec.h"
 #include "table/DialectDetect.h"
+#include "table/PlainScan.h"
 #include "table/EncodingDetect.h"
 #include "base/FrameSettings.h"
 #include "table/QtByteSource.h"
@@ -19,6 +20,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <climits>
+#include <stdexcept>
 #include <new>
 #include <string>
 #include <utility>
@@ -288,6 +291,9 @@ public:
             sniffer_->line(line);
     }
     bool takesLines() const override { return lines_; }
+    RecordModel& model() { return model_; }
+    char delimiter() const { return d_; }
+    qint64 fileBytes() const { return progress_.total(); }
     bool recordLine(int number, std::string_view line) override
     {
         // With quoting on, a line takes the one pass over delimiters and
@@ -319,6 +325,61 @@ public:
         }
         return view_.insertRecord(number, line.data(), begin_.data(), end_.data(), columns_, split.total) >= 0;
     }
+    // A line of a run (a table without quoting): its fields are in the
+    // bounds the scan wrote; the record waits in a batch until runEnded.
+    bool plainLine(int number, const char* run, const csv::PlainLine& line, const std::size_t* begin,
+                   const std::size_t* end)
+    {
+        if (sniffer_ && line.maybeHigh)
+            sniffer_->line(std::string_view(run + line.start, line.size));
+        if (!warned_ && line.size > MaxFieldBytes) {
+            std::vector<std::string_view> fields(columns_);
+            for (std::size_t i = 0; i < columns_; ++i)
+                fields[i] = std::string_view(run + begin[i], end[i] - begin[i]);
+            warnLong(number, fields);
+        }
+        if (batch_.empty())
+            batchFirst_ = number;
+        try {
+            batch_.push_back(model_.buildPaddedRecord(run, begin, end, columns_, line.total));
+        } catch (const std::bad_alloc&) {
+            notAdded(Strings::MemoryError, number);
+            return false;
+        } catch (const std::length_error&) {
+            notAdded(Strings::MemoryError, number);
+            return false;
+        }
+        return true;
+    }
+    // The records of the run go into the table; now and then the window
+    // shows how far the load is. False: the load stops.
+    bool runEnded(std::size_t bytes)
+    {
+        progress_.advance(qint64(bytes));
+        if (!batch_.empty()) {
+            // The list holds at most INT_MAX - 1 rows; past that it refuses.
+            const std::size_t room = std::size_t(INT_MAX - 1) - std::size_t(model_.recordCount());
+            const bool full = batch_.size() > room;
+            if (full)
+                batch_.resize(room);
+            try {
+                model_.appendRecords(batch_);
+            } catch (const std::exception&) {
+                batch_.clear();
+                notAdded(Strings::InsertError, batchFirst_);
+                return false;
+            }
+            if (full) {
+                notAdded(Strings::InsertError, batchFirst_ + int(room));
+                return false;
+            }
+        }
+        if (clock_.elapsed() >= ShowEveryMs) {
+            view_.showLoadedSoFar();
+            clock_.restart();
+        }
+        return true;
+    }
     void quoteNotClosed(std::uint64_t lineNumber) override
     {
         if (quoteWarned_)
@@ -341,6 +402,12 @@ public:
     bool memoryFailed = false;
 
 private:
+    void notAdded(Strings::Id what, int number)
+    {
+        showMessage(Strings::text(what) + u' '
+                    + Strings::format(Strings::text(Strings::RecordDNotAdded), {QString::number(number)}));
+    }
+
     void warnLong(int number, const std::vector<std::string_view>& fields)
     {
         for (std::string_view f : fields) {
@@ -372,9 +439,65 @@ private:
     std::vector<std::string_view> fields_;
     std::string scratch_;
     std::vector<std::size_t> begin_, end_;
+    RecordModel& model_ = *view_.recordModel();
+    std::vector<Record> batch_;
+    int batchFirst_ = 0;
     bool warned_ = false;
     bool quoteWarned_ = false;
 };
+
+} // namespace
+
+namespace {
+
+// Without quoting every line is one record: the lines come in runs from the
+// reader's buffer, and one scan of each run finds the lines and their fields.
+void readPlainRuns(csv::LineReader& reader, std::size_t n, ViewSink& sink)
+{
+    RecordModel& model = sink.model();
+    const char d = sink.delimiter();
+    std::vector<std::size_t> begin(n), end(n);
+    int number = model.recordCount() + 1;
+    bool estimated = false;
+    std::string_view run;
+    while (reader.nextRun(run)) {
+        csv::LineEndCounts ends;
+        std::uint64_t lines = 0;
+        bool lastEnded = true;
+        bool stop = false;
+        csv::scanPlainRun(run.data(), run.size(), n, d, begin.data(), end.data(), ends,
+                          [&](const csv::PlainLine& line) {
+                              ++lines;
+                              lastEnded = line.end != csv::LineEnding::None;
+                              if (!sink.plainLine(number, run.data(), line, begin.data(), end.data())) {
+                                  stop = true;
+                                  return false;
+                              }
+                              ++number;
+                              return true;
+                          });
+        reader.tookRun(ends, lines, lastEnded);
+        if (!estimated && lines > 0) {
+            // The first run tells about how long a line is: the index gets
+            // room for the whole file at once (a guess; it still grows).
+            estimated = true;
+            const double perLine = double(run.size()) / double(lines);
+            const double rest = double(sink.fileBytes() - qint64(reader.bytesConsumed()));
+            if (rest > 0) {
+                try {
+                    model.reserveRecords(std::size_t(model.recordCount()) + lines
+                                         + std::size_t(rest / perLine * 1.02) + 64);
+                } catch (const std::exception&) {
+                    // Then it grows as it goes.
+                }
+            }
+        }
+        if (!sink.runEnded(run.size()) || stop)
+            return;
+    }
+    if (reader.outOfMemory())
+        sink.outOfMemory(number);
+}
 
 } // namespace
 
@@ -384,8 +507,12 @@ int CRowvexView::readRecords(csv::LineReader& reader)
     progress.start(progressOwner(), reading_.length);
 
     beginBulkInsert();
-    ViewSink sink(*this, progress, sniffer_, format_.encoding, std::size_t(columnCount()), delimiter(1), delimiter(3));
-    csv::readRecordLines(reader, std::size_t(columnCount()), delimiter(1), delimiter(3), rowCount() + 1, sink);
+    const auto n = std::size_t(columnCount());
+    ViewSink sink(*this, progress, sniffer_, format_.encoding, n, delimiter(1), delimiter(3));
+    if (n > 0 && delimiter(3) == 0)
+        readPlainRuns(reader, n, sink);
+    else
+        csv::readRecordLines(reader, n, delimiter(1), delimiter(3), rowCount() + 1, sink);
     endBulkInsert();
     progress.finish();
     return sink.memoryFailed ? -1 : 1;

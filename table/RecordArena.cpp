@@ -19,12 +19,41 @@ std::atomic<std::size_t> mapped{0};
 // Chunks come straight from the system, not from the allocator: a freed
 // chunk goes back at once instead of staying in a heap that cannot shrink
 // past the blocks allocated after it.
+#if defined(__unix__)
+// Chunks of whole huge pages, placed on their boundaries, are asked for as
+// huge pages where the system offers them: filling 4 MB then costs two page
+// faults instead of a thousand, and unmapping it two pages.
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+#endif
+
 void* chunkMemory(std::size_t size) noexcept
 {
 #if defined(__unix__)
+    void* p = MAP_FAILED;
+#if defined(MADV_HUGEPAGE)
+    if (size % HugePage == 0) {
+        // Over-map by one huge page, then cut the ends off to align.
+        void* raw = ::mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw != MAP_FAILED) {
+            const auto start = reinterpret_cast<std::uintptr_t>(raw);
+            const std::uintptr_t aligned = (start + HugePage - 1) & ~(HugePage - 1);
+            if (aligned > start)
+                ::munmap(raw, aligned - start);
+            if (const std::uintptr_t tail = start + size + HugePage - (aligned + size))
+                ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+            p = reinterpret_cast<void*>(aligned);
+            ::madvise(p, size, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+            // Filled at once where the system can (see below).
+            ::madvise(p, size, MADV_POPULATE_WRITE);
+#endif
+        }
+    }
+#endif
     // Populated at once: one call maps the pages that records then fill
     // front to back, instead of a page fault every 4 kB.
-    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED)
+        p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED)
         return nullptr;
 #else
@@ -88,6 +117,24 @@ void RecordArena::clear() noexcept
     used_ = held_ = 0;
 }
 
+unsigned char* RecordArena::addChunk(std::size_t size, bool own)
+{
+    ranges_.reserve(ranges_.size() + 1);
+    auto* c = static_cast<unsigned char*>(chunkMemory(size));
+    if (!c)
+        throw std::bad_alloc();
+    const Range range{reinterpret_cast<std::uintptr_t>(c), reinterpret_cast<std::uintptr_t>(c) + size};
+    ranges_.insert(std::upper_bound(ranges_.begin(), ranges_.end(), range,
+                                    [](const Range& a, const Range& b) { return a.begin < b.begin; }),
+                   range);
+    held_ += size;
+    if (!own) {
+        next_ = c;
+        end_ = c + size;
+    }
+    return c;
+}
+
 unsigned char* RecordArena::allocate(std::size_t bytes)
 {
     // Even sizes keep every block two-byte aligned: a record marks an arena
@@ -96,23 +143,12 @@ unsigned char* RecordArena::allocate(std::size_t bytes)
     if (std::size_t(end_ - next_) < bytes) {
         // A record larger than a quarter chunk gets a chunk of its own, so
         // that the current chunk's rest is not thrown away for it.
-        const bool own = bytes > ChunkBytes / 4;
-        const std::size_t size = own ? bytes : ChunkBytes;
-        ranges_.reserve(ranges_.size() + 1);
-        auto* c = static_cast<unsigned char*>(chunkMemory(size));
-        if (!c)
-            throw std::bad_alloc();
-        const Range range{reinterpret_cast<std::uintptr_t>(c), reinterpret_cast<std::uintptr_t>(c) + size};
-        ranges_.insert(std::upper_bound(ranges_.begin(), ranges_.end(), range,
-                                        [](const Range& a, const Range& b) { return a.begin < b.begin; }),
-                       range);
-        held_ += size;
-        used_ += bytes;
-        if (own)
+        if (bytes > ChunkBytes / 4) {
+            unsigned char* c = addChunk(bytes, true);
+            used_ += bytes;
             return c; // the current chunk keeps its room for the next records
-        next_ = c + bytes;
-        end_ = c + size;
-        return c;
+        }
+        addChunk(ChunkBytes, false);
     }
     unsigned char* p = next_;
     next_ += bytes;
@@ -193,6 +229,61 @@ Record RecordArena::buildBounds(const char* base, const std::size_t* begin, cons
     case 2: writeBounds<2>(p + 3, base, begin, end, n); break;
     default: writeBounds<4>(p + 3, base, begin, end, n); break;
     }
+    return adopt(p);
+}
+
+namespace {
+template <std::size_t W>
+void writePadded(unsigned char* offsets, const char* base, const std::size_t* begin, const std::size_t* end,
+                 std::size_t n) noexcept
+{
+    unsigned char* data = offsets + n * W;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t len = end[i] - begin[i];
+        const char* src = base + begin[i];
+        unsigned char* dst = data + at;
+        // Whole 16-byte moves: the bytes past the field are overwritten by
+        // the next field, or land in the spare bytes after the block.
+        for (std::size_t k = 0; k < len; k += 16) {
+            unsigned char chunk[16];
+            std::memcpy(chunk, src + k, 16);
+            std::memcpy(dst + k, chunk, 16);
+        }
+        at += len;
+        const auto v = static_cast<std::uint32_t>(at);
+        unsigned char* o = offsets + i * W;
+        o[0] = static_cast<unsigned char>(v);
+        if constexpr (W >= 2)
+            o[1] = static_cast<unsigned char>(v >> 8);
+        if constexpr (W == 4) {
+            o[2] = static_cast<unsigned char>(v >> 16);
+            o[3] = static_cast<unsigned char>(v >> 24);
+        }
+    }
+}
+} // namespace
+
+Record RecordArena::buildPadded(const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
+                                std::size_t total)
+{
+    constexpr std::size_t Spare = 16;
+    if (n > 0xFFFF || total > 0xFFFF)
+        return buildBounds(base, begin, end, n, total);
+    const std::size_t w = total <= 0xFF ? 1 : 2;
+    const std::size_t bytes = (3 + n * w + total + 1) & ~std::size_t(1);
+    if (std::size_t(end_ - next_) < bytes + Spare)
+        addChunk(ChunkBytes, false);
+    unsigned char* p = next_;
+    next_ += bytes;
+    used_ += bytes;
+    p[0] = static_cast<unsigned char>(w);
+    p[1] = static_cast<unsigned char>(n & 0xFF);
+    p[2] = static_cast<unsigned char>(n >> 8);
+    if (w == 1)
+        writePadded<1>(p + 3, base, begin, end, n);
+    else
+        writePadded<2>(p + 3, base, begin, end, n);
     return adopt(p);
 }
 

@@ -30,6 +30,11 @@ public:
     // `total`, written in one pass. Throws as build does.
     Record buildBounds(const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
                        std::size_t total);
+    // As buildBounds, for bounds into bytes that stay readable for 16 bytes
+    // past every field's end (a line reader's run): fields move 16 bytes at a
+    // time, and the chunk keeps 16 spare bytes after the block for that.
+    Record buildPadded(const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
+                       std::size_t total);
     // A copy of the record in the arena.
     Record copy(const Record& record);
 
@@ -54,6 +59,8 @@ public:
 
 private:
     unsigned char* allocate(std::size_t bytes);
+    // Maps a chunk of `size` bytes; it becomes the current one unless `own`.
+    unsigned char* addChunk(std::size_t size, bool own);
     static Record adopt(unsigned char* block) noexcept;
 
     // The chunks' address ranges, ordered by address (for owns()).

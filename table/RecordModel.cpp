@@ -164,6 +164,46 @@ void RecordModel::insertRecord(int row, Record&& record)
     insertRecords(row, std::move(one));
 }
 
+void RecordModel::appendRecords(std::vector<Record>& records)
+{
+    if (records.empty())
+        return;
+    if (bulkDepth_ == 0 || subset_) {
+        std::vector<Record> moved;
+        moved.swap(records);
+        insertRecords(recordCount(), std::move(moved));
+        return;
+    }
+    const std::size_t k = records.size();
+    if (slots_.size() + k >= NoSlot - 1)
+        throw std::length_error("too many records");
+    // Everything reserved first: a failure then leaves the table as it was.
+    reserveFor(slots_, k);
+    reserveFor(marks_, k);
+    reserveFor(gone_, k);
+    reserveFor(order_, k);
+    auto s = std::uint32_t(slots_.size());
+    for (Record& r : records) {
+        if (r.inArena())
+            arenaLive_ += RecordArena::footprint(r);
+        slots_.push_back(std::move(r));
+        order_.push_back(s++);
+    }
+    marks_.resize(slots_.size(), 0);
+    gone_.resize(slots_.size(), false);
+    records.clear();
+}
+
+void RecordModel::reserveRecords(std::size_t count)
+{
+    if (count <= slots_.capacity() || subset_)
+        return;
+    slots_.reserve(count);
+    marks_.reserve(count);
+    gone_.reserve(count);
+    order_.reserve(count);
+}
+
 void RecordModel::insertRecords(int row, std::vector<Record>&& records)
 {
     flushPending();

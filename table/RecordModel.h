@@ -100,6 +100,12 @@ public:
     {
         return arena_.buildBounds(base, begin, end, n, total);
     }
+    // The same from bounds into bytes readable 16 bytes past every field (RecordArena::buildPadded).
+    Record buildPaddedRecord(const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
+                             std::size_t total)
+    {
+        return arena_.buildPadded(base, begin, end, n, total);
+    }
 
     // Inserts at row (row >= count appends). Outside a bulk insertion the view
     // is told at once; inside one, appended rows wait until endBulkInsert.
@@ -108,6 +114,14 @@ public:
     // While a subset is listed they go right after the listed record before
     // row in table order (before the first listed record at row 0).
     void insertRecords(int row, std::vector<Record>&& records);
+    // Appends the records (left empty) at the end: inside a bulk insertion
+    // with the whole table listed one step for all of them, else as
+    // insertRecords. Throws std::bad_alloc or std::length_error, and then
+    // appends none of them.
+    void appendRecords(std::vector<Record>& records);
+    // Room for that many records in all, so that a load that knows about how
+    // many records come does not grow its index step by step.
+    void reserveRecords(std::size_t count);
     // Removes every row and every column.
     void clearAll();
     // Column changes reach every record of the table, listed or not, and

@@ -3,6 +3,7 @@
 #include "table/CsvCodec.h"
 #include "table/EncodingDetect.h"
 #include "table/LineReader.h"
+#include "table/PlainScan.h"
 #include "table/Record.h"
 #include "tests/support/ReferenceLines.h"
 
@@ -119,6 +120,7 @@ private slots:
     void lines_data();
     void lines();
     void linesRandom();
+    void runsOfLoneCrLines();
     void lineFarLongerThanBuffer();
     void joinedLines_data();
     void joinedLines();
@@ -206,6 +208,72 @@ QByteArrayList boundsList(const std::string& line, std::size_t n, bool quoted = 
     return out;
 }
 
+// The run scan's fields of one line (without CR or LF) ended by LF, as a list;
+// bytes after the line's end that a scan must not take in. Checks its totals.
+QByteArrayList scannedList(const std::string& line, std::size_t n)
+{
+    const std::string run = line + "\n" + std::string(16, ';');
+    std::vector<std::size_t> begin(n), end(n);
+    csv::LineEndCounts ends;
+    QByteArrayList out;
+    int lines = 0;
+    csv::scanPlainRun(run.data(), line.size() + 1, n, ';', begin.data(), end.data(), ends,
+                      [&](const csv::PlainLine& l) {
+                          ++lines;
+                          std::size_t total = 0;
+                          for (std::size_t i = 0; i < n; ++i) {
+                              out.append(QByteArray(run.data() + begin[i], qsizetype(end[i] - begin[i])));
+                              total += end[i] - begin[i];
+                          }
+                          if (l.total != total || l.start != 0 || l.size != line.size()
+                              || (!l.maybeHigh && !csv::isAscii(line)))
+                              out.append("<wrong totals>");
+                          return true;
+                      });
+    if (lines != 1 || ends.lf != 1)
+        out.append("<wrong lines>");
+    return out;
+}
+
+// Lines as loading reads them: the first by nextLine when headerFirst, the
+// rest in runs that scanPlainRun splits; and what the reader counted.
+struct RunLines {
+    QByteArrayList lines;
+    csv::LineEndCounts ends;
+    bool lastHadEnd = false;
+    std::uint64_t consumed = 0;
+};
+
+RunLines readRuns(const std::string& text, std::size_t chunk, bool headerFirst)
+{
+    csv::MemorySource source(text, chunk);
+    csv::LineReader reader(source);
+    RunLines out;
+    std::string_view line;
+    if (headerFirst && reader.nextLine(line))
+        out.lines.append(bytes(line));
+    std::string_view run;
+    std::size_t begin = 0, end = 0;
+    while (reader.nextRun(run)) {
+        csv::LineEndCounts ends;
+        std::uint64_t count = 0;
+        bool lastEnded = true;
+        csv::scanPlainRun(run.data(), run.size(), 1, ';', &begin, &end, ends, [&](const csv::PlainLine& l) {
+            out.lines.append(QByteArray(run.data() + l.start, qsizetype(l.size)));
+            ++count;
+            lastEnded = l.end != csv::LineEnding::None;
+            return true;
+        });
+        reader.tookRun(ends, count, lastEnded);
+    }
+    out.ends = reader.lineEnds();
+    out.lastHadEnd = reader.lastLineHadEnd();
+    out.consumed = reader.bytesConsumed();
+    if (reader.hasError())
+        out.lines.append("<error>");
+    return out;
+}
+
 // The one pass over a line with quotes, as a list; false when it hands the line on.
 bool quotedBoundsList(const std::string& line, std::size_t n, char q, QByteArrayList& out)
 {
@@ -251,6 +319,8 @@ void TestCsvCodec::split()
     // The one pass also stands for the quoting splitter on lines without a quote.
     if (!quote || text.find(quote) == std::string::npos)
         QCOMPARE(boundsList(text, count, quote != 0), expected);
+    if (!quote && text.find_first_of("\r\n") == std::string::npos)
+        QCOMPARE(scannedList(text, count), expected);
     QByteArrayList bounds;
     if (quote && quotedBoundsList(text, count, quote, bounds))
         QCOMPARE(bounds, expected);
@@ -342,8 +412,9 @@ void TestCsvCodec::splitIntoMatchesSplitRecord()
         const bool onePass = !q || line.find(q) == std::string::npos;
         const bool quotedPass = q && quotedBoundsList(line, n, q, bounds);
         quotedOnePass += quotedPass;
+        const bool scanned = !q && line.find_first_of("\r\n") == std::string::npos;
         if (toList(fields) != toList(expected) || (onePass && boundsList(line, n, q != 0) != toList(expected))
-            || (quotedPass && bounds != toList(expected)))
+            || (quotedPass && bounds != toList(expected)) || (scanned && scannedList(line, n) != toList(expected)))
             QFAIL(qPrintable("line " + QString::fromLatin1(bytes(line).toPercentEncoding())
                              + " n " + QString::number(n) + " q " + QString::number(q)));
     }
@@ -624,6 +695,17 @@ void TestCsvCodec::lines()
         QCOMPARE(reader.bytesConsumed(), std::uint64_t(text.size()));
         QVERIFY(!reader.hasError());
         QVERIFY(!reader.nextLine(line));
+        // Read in runs (after a first line read alone, as a load does), the
+        // same lines, line ends and end.
+        for (bool headerFirst : {false, true}) {
+            const RunLines runs = readRuns(text, chunk, headerFirst);
+            QCOMPARE(runs.lines, expected);
+            QCOMPARE(runs.consumed, std::uint64_t(text.size()));
+            QCOMPARE(runs.lastHadEnd, reader.lastLineHadEnd());
+            QCOMPARE(runs.ends.crlf, reader.lineEnds().crlf);
+            QCOMPARE(runs.ends.lf, reader.lineEnds().lf);
+            QCOMPARE(runs.ends.cr, reader.lineEnds().cr);
+        }
     }
 }
 
@@ -651,7 +733,34 @@ void TestCsvCodec::linesRandom()
             ++i;
         }
         QCOMPARE(i, expected.size());
+        const RunLines runs = readRuns(text, chunk, chunk == 7);
+        QCOMPARE(runs.ends.cr, reader.lineEnds().cr);
+        QCOMPARE(runs.lines.size(), qsizetype(expected.size()));
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            QVERIFY(runs.lines[qsizetype(k)] == bytes(expected[k].text));
+        QCOMPARE(runs.consumed, std::uint64_t(text.size()));
     }
+}
+
+void TestCsvCodec::runsOfLoneCrLines()
+{
+    // Lines ended by lone CRs come in runs too: the file is not buffered whole
+    // waiting for an LF.
+    std::string text;
+    while (text.size() < 2000000)
+        text += "abc;d\r";
+    csv::MemorySource source(text);
+    csv::LineReader reader(source);
+    std::string_view run;
+    std::size_t runs = 0, bytes = 0;
+    while (reader.nextRun(run)) {
+        QVERIFY(run.size() < text.size() / 2);
+        QCOMPARE(run.back(), '\r');
+        ++runs;
+        bytes += run.size();
+    }
+    QVERIFY(runs > 2);
+    QCOMPARE(bytes, text.size());
 }
 
 void TestCsvCodec::joinedLines_data()

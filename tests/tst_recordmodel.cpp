@@ -313,6 +313,12 @@ void TestRecordModel::arenaRecordsHoldAnyBytes()
         }
         records.push_back(arena.build(std::vector<std::string_view>(fields.begin(), fields.end())));
         kept.push_back(fields);
+        // The same from bounds into a line that has bytes to spare after it;
+        // its 16-byte moves must not reach the records built before.
+        const std::string line = fields[0] + fields[1] + fields[2] + std::string(16, 'z');
+        const std::size_t begin[] = {0, len, 2 * len}, end[] = {len, 2 * len, 3 * len};
+        records.push_back(arena.buildPadded(line.data(), begin, end, 3, 3 * len));
+        kept.push_back(fields);
     }
     for (std::size_t i = 0; i < records.size(); ++i) {
         QVERIFY(records[i].inArena());

@@ -1,0 +1,173 @@
+#pragma once
+// One pass over a run of whole lines of a table without quoting: the line
+// ends and the delimiters are found in the same scan, 16 bytes at a time, and
+// each line's fields are handed on as bounds, exactly as splitPlainBounds
+// gives them for that line. Loading takes this path; the line reader hands
+// out the runs (LineReader::nextRun).
+
+#include "table/LineReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace csv {
+
+enum class LineEnding : unsigned char { None, Lf, CrLf, Cr };
+
+// One line of a run, as scanPlainRun found it.
+struct PlainLine {
+    std::size_t start = 0; // offset of the line in the run
+    std::size_t size = 0;  // bytes of the line, without its line end
+    std::size_t total = 0; // bytes of all its fields
+    // Some byte of the line may have its top bit set; false: none has.
+    bool maybeHigh = false;
+    LineEnding end = LineEnding::None;
+};
+
+// Bytes that trailing blanks of a plain line's last field are made of.
+inline bool isPlainTrimByte(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Splits run[0, size) into lines (CR LF, LF or a lone CR end a line; only the
+// last line may lack an end) and each line into n >= 1 fields, written as
+// offsets into the run to begin[0, n) and end[0, n); then calls
+// onLine(const PlainLine&), which returns false to stop. The 16 bytes after
+// the run must be readable. Returns the offset the scan stopped at (size
+// when every line was handed on); `ends` counts the line ends handed on.
+template <class OnLine>
+std::size_t scanPlainRun(const char* run, std::size_t size, std::size_t n, char d, std::size_t* begin,
+                         std::size_t* end, LineEndCounts& ends, OnLine&& onLine)
+{
+    std::size_t ls = 0;     // where the current line starts
+    std::size_t nd = 0;     // delimiters of the current line taken so far
+    std::size_t highEnd = 0; // one past the last byte with its top bit seen so far
+    const std::size_t lastDelimiter = n - 1;
+    begin[0] = 0;
+
+    // The fields of the line [ls, le) as splitPlainBounds gives them.
+    const auto finishLine = [&](std::size_t le, LineEnding kind) {
+        PlainLine line;
+        line.start = ls;
+        line.size = le - ls;
+        line.end = kind;
+        line.maybeHigh = highEnd > ls;
+        if (nd < lastDelimiter) {
+            // Fewer delimiters than fields: the rest is one field, as it
+            // stands; the ones after it are empty.
+            end[nd] = le;
+            for (std::size_t k = nd + 1; k < n; ++k)
+                begin[k] = end[k] = le;
+            line.total = le - ls - nd;
+        } else {
+            // The last field less trailing blanks, then less trailing delimiters.
+            const std::size_t s = begin[n - 1];
+            std::size_t e = le;
+            while (e > s && isPlainTrimByte(run[e - 1]))
+                --e;
+            while (e > s && run[e - 1] == d)
+                --e;
+            end[n - 1] = e;
+            line.total = e - ls - lastDelimiter;
+        }
+        return onLine(static_cast<const PlainLine&>(line));
+    };
+
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i dv = _mm_set1_epi8(d);
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i < size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + i));
+        unsigned breaks = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        unsigned delims = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dv)));
+        unsigned high = unsigned(_mm_movemask_epi8(v));
+        if (size - i < 16) {
+            const unsigned valid = (1u << (size - i)) - 1;
+            breaks &= valid;
+            delims &= valid;
+            high &= valid;
+        }
+        if (high)
+            highEnd = i + 32 - unsigned(__builtin_clz(high));
+        delims &= ~breaks; // a delimiter that is a line-end byte never splits a line
+        unsigned hits = breaks | delims;
+        while (hits) {
+            const unsigned bit = unsigned(__builtin_ctz(hits));
+            hits &= hits - 1;
+            const std::size_t j = i + bit;
+            if (j < ls)
+                continue; // the LF of a CR LF already taken
+            if (delims & (1u << bit)) {
+                if (nd < lastDelimiter) {
+                    end[nd] = j;
+                    begin[++nd] = j + 1;
+                }
+                continue;
+            }
+            LineEnding kind = LineEnding::Lf;
+            std::size_t next = j + 1;
+            if (run[j] == '\r') {
+                if (next < size && run[next] == '\n') {
+                    kind = LineEnding::CrLf;
+                    ++next;
+                } else {
+                    kind = LineEnding::Cr;
+                }
+            }
+            switch (kind) {
+            case LineEnding::Lf: ++ends.lf; break;
+            case LineEnding::CrLf: ++ends.crlf; break;
+            default: ++ends.cr; break;
+            }
+            if (!finishLine(j, kind))
+                return next;
+            ls = next;
+            nd = 0;
+            begin[0] = ls;
+        }
+    }
+#else
+    for (; i < size; ++i) {
+        const char c = run[i];
+        if (static_cast<unsigned char>(c) & 0x80u)
+            highEnd = i + 1;
+        if (c == '\n' || c == '\r') {
+            LineEnding kind = LineEnding::Lf;
+            std::size_t next = i + 1;
+            if (c == '\r') {
+                if (next < size && run[next] == '\n') {
+                    kind = LineEnding::CrLf;
+                    ++next;
+                } else {
+                    kind = LineEnding::Cr;
+                }
+            }
+            switch (kind) {
+            case LineEnding::Lf: ++ends.lf; break;
+            case LineEnding::CrLf: ++ends.crlf; break;
+            default: ++ends.cr; break;
+            }
+            if (!finishLine(i, kind))
+                return next;
+            ls = next;
+            i = next - 1;
+            nd = 0;
+            begin[0] = ls;
+        } else if (c == d && nd < lastDelimiter) {
+            end[nd] = i;
+            begin[++nd] = i + 1;
+        }
+    }
+#endif
+    if (ls < size)
+        finishLine(size, LineEnding::None);
+    return size;
+}
+
+} // namespace csv
