@@ -131,10 +131,9 @@ bool ReplaceCommands::replaceRun(int column)
     std::vector<std::string> replaced(static_cast<std::size_t>(columns));
     std::vector<char> isReplaced(static_cast<std::size_t>(columns), 0);
     std::vector<std::string_view> fields(static_cast<std::size_t>(columns));
-    std::vector<ReplaceEdit::Entry> undo;
-    // The former state of records that lie in the table's arena, copied
-    // side by side instead of one heap block each.
-    RecordArena undoArena;
+    std::vector<int> changedColumns;
+    // The former values of the changed fields only.
+    auto undo = std::make_unique<ReplaceEdit>(view_);
     {
         RecordCounter counter;
         int processed = 0;
@@ -199,19 +198,21 @@ bool ReplaceCommands::replaceRun(int column)
             }
             if (!changedHere)
                 continue;
-            Record& slot = model.record(row);
-            // Without a copy the record's own block becomes the undo state,
-            // unless it lies in the table's arena, which a later sort lays out
-            // anew: the undo state must outlive it.
-            if (!copied)
-                before = slot.inArena() ? undoArena.copy(slot) : std::move(slot);
-            const Record& source = copied ? slot : before;
-            for (int c = 0; c < columns; ++c)
-                fields[std::size_t(c)] = isReplaced[std::size_t(c)] ? std::string_view(replaced[std::size_t(c)])
-                                                                   : source.field(std::size_t(c));
-            model.putRecord(model.idAt(row), Record(fields.data(), fields.size()));
+            const Record& slot = model.record(row);
+            // Shown while asking, the record holds the replacements made so
+            // far; the former values are then in the copy.
+            changedColumns.clear();
+            for (int c = 0; c < columns; ++c) {
+                const bool mine = isReplaced[std::size_t(c)] != 0;
+                fields[std::size_t(c)] = mine ? std::string_view(replaced[std::size_t(c)]) : slot.field(std::size_t(c));
+                if (mine)
+                    changedColumns.push_back(c);
+            }
+            undo->add(model.idAt(row), changedColumns, copied ? before : slot);
+            // Built in the table's arena before the old block goes: a run in
+            // table order gives the old chunks back as it passes them.
+            model.putRecord(model.idAt(row), model.buildRecord(fields));
             std::fill(isReplaced.begin(), isReplaced.end(), 0);
-            undo.push_back({model.idAt(row), std::move(before)});
             lastChanged = row;
             changedRows.push_back(row);
         }
@@ -224,7 +225,8 @@ bool ReplaceCommands::replaceRun(int column)
         model.recordsChanged(changedRows);
         // The whole run is one step: undo gives every changed record back,
         // also after a cancel (the replacements made so far stay until then).
-        view_.undoStack().push(std::make_unique<ReplaceEdit>(view_, std::move(undo), std::move(undoArena)));
+        undo->finish();
+        view_.undoStack().push(std::move(undo));
     }
     if (lastChanged >= 0) {
         if (!s.onlySelected)

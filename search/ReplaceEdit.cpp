@@ -5,31 +5,122 @@
 
 #include <algorithm>
 
-ReplaceEdit::ReplaceEdit(CRowvexView& view, std::vector<Entry> entries, RecordArena arena)
-    : view_(view)
-    , entries_(std::move(entries))
-    , arena_(std::move(arena))
+namespace {
+
+void putNumber(std::string& out, std::size_t v)
 {
+    while (v >= 0x80) {
+        out.push_back(char((v & 0x7F) | 0x80));
+        v >>= 7;
+    }
+    out.push_back(char(v));
+}
+
+std::size_t getNumber(const std::string& in, std::size_t& at)
+{
+    std::size_t v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<unsigned char>(in[at++]);
+        v |= std::size_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return v;
+    }
+}
+
+} // namespace
+
+ReplaceEdit::ReplaceEdit(CRowvexView& view)
+    : view_(view)
+{
+}
+
+void ReplaceEdit::add(RecordModel::RecordId id, const std::vector<int>& columns, const Record& from)
+{
+    ids_.push_back(id);
+    putNumber(fields_, columns.size());
+    for (int c : columns) {
+        const std::string_view f = from.field(std::size_t(c));
+        putNumber(fields_, std::size_t(c));
+        putNumber(fields_, f.size());
+        fields_.append(f);
+    }
+}
+
+void ReplaceEdit::finish()
+{
+    ids_.shrink_to_fit();
+    fields_.shrink_to_fit();
+}
+
+bool ReplaceEdit::exchangeOne(RecordModel& model, RecordModel::RecordId id, const std::vector<Stored>& stored,
+                              std::string& other, std::vector<std::string_view>& views)
+{
+    const Record* current = model.recordById(id);
+    if (!current || !std::all_of(stored.begin(), stored.end(),
+                                 [&](const Stored& s) { return s.column < current->size(); }))
+        return false;
+    // The step's values go into a new record in the table's arena, built
+    // before the old one goes; the table's values go into the step.
+    views.resize(current->size());
+    for (std::size_t c = 0; c < views.size(); ++c)
+        views[c] = current->field(c);
+    for (const Stored& s : stored)
+        views[s.column] = s.bytes;
+    Record rebuilt = model.buildRecord(views);
+    const std::size_t written = other.size();
+    try {
+        putNumber(other, stored.size());
+        for (const Stored& s : stored) {
+            const std::string_view now = current->field(s.column);
+            putNumber(other, s.column);
+            putNumber(other, now.size());
+            other.append(now);
+        }
+    } catch (...) {
+        other.resize(written);
+        throw;
+    }
+    model.putRecord(id, std::move(rebuilt));
+    return true;
 }
 
 void ReplaceEdit::exchange()
 {
     RecordModel& model = *view_.recordModel();
-    std::vector<RecordModel::RecordId> ids;
-    ids.reserve(entries_.size());
-    for (Entry& e : entries_) {
-        Record* current = model.recordById(e.id);
-        if (!current)
-            continue;
-        // A heap copy of the table's record (it may lie in the table's
-        // arena, which a later sort may lay out anew).
-        Record mine(*current);
-        // The step's arena goes with the step: the table gets a heap copy.
-        model.putRecord(e.id, e.other.inArena() ? Record(e.other) : std::move(e.other));
-        e.other = std::move(mine);
-        ids.push_back(e.id);
+    std::vector<RecordModel::RecordId> changed;
+    changed.reserve(ids_.size());
+    std::string other;
+    other.reserve(fields_.size());
+    std::vector<Stored> stored;
+    std::vector<std::string_view> views;
+    std::size_t at = 0;
+    std::size_t done = 0; // where the entries not yet exchanged start
+    try {
+        for (RecordModel::RecordId id : ids_) {
+            stored.resize(getNumber(fields_, at));
+            for (Stored& s : stored) {
+                s.column = getNumber(fields_, at);
+                const std::size_t length = getNumber(fields_, at);
+                s.bytes = std::string_view(fields_).substr(at, length);
+                at += length;
+            }
+            if (exchangeOne(model, id, stored, other, views))
+                changed.push_back(id);
+            else // not in the table (or not with these columns): kept for a later exchange
+                other.append(fields_, done, at - done);
+            done = at;
+        }
+    } catch (...) {
+        // Out of memory part way: the step keeps the table's values of the
+        // records exchanged so far and its own of the rest, staying the
+        // exact other state of the table.
+        other.append(fields_, done, std::string::npos);
+        fields_.swap(other);
+        model.recordsChanged(model.rowsOf(changed));
+        throw;
     }
-    std::vector<int> rows = model.rowsOf(ids);
+    fields_.swap(other);
+    std::vector<int> rows = model.rowsOf(changed);
     rows.erase(std::remove(rows.begin(), rows.end(), -1), rows.end());
     std::sort(rows.begin(), rows.end());
     model.recordsChanged(rows);
@@ -49,9 +140,5 @@ void ReplaceEdit::redo()
 
 std::size_t ReplaceEdit::memoryBytes() const
 {
-    std::size_t n = entries_.capacity() * sizeof(Entry) + arena_.bytesHeld();
-    for (const Entry& e : entries_)
-        if (!e.other.inArena())
-            n += e.other.blockSize();
-    return n;
+    return ids_.capacity() * sizeof(RecordModel::RecordId) + fields_.capacity();
 }

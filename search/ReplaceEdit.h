@@ -1,39 +1,51 @@
 #pragma once
-// The undo step of one replace run: the records it changed, as they stood
+// The undo step of one replace run: the fields it changed, as they stood
 // before. Undo and redo exchange them with the table's, so a run over a
-// million records holds one copy of each changed record, not one per field.
+// million records holds only the changed fields' bytes, packed one after
+// another in one buffer, not a copy of every record.
 
 #include "table/EditCommand.h"
 #include "table/Record.h"
-#include "table/RecordArena.h"
 #include "table/RecordModel.h"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 class CRowvexView;
 
 class ReplaceEdit : public EditCommand {
 public:
-    struct Entry {
-        RecordModel::RecordId id = RecordModel::NoRecord;
-        // The other state of the record: before the run while the run is
-        // done, after it while undone. A heap copy, or a block in the
-        // step's own arena (never handed to the table as it is).
-        Record other;
-    };
+    explicit ReplaceEdit(CRowvexView& view);
 
-    // arena: where the entries' records may lie; the step keeps it.
-    ReplaceEdit(CRowvexView& view, std::vector<Entry> entries, RecordArena arena = RecordArena());
+    // Adds a record the run changes: the values its fields at the given
+    // columns (ascending) have in `from` are what undo gives back.
+    void add(RecordModel::RecordId id, const std::vector<int>& columns, const Record& from);
+    // Done adding: gives back the room the buffers grew by.
+    void finish();
 
     void undo() override;
     void redo() override;
     std::size_t memoryBytes() const override;
-    std::size_t size() const { return entries_.size(); }
+    std::size_t size() const { return ids_.size(); }
 
 private:
+    // One field of an entry: its column and its bytes in fields_.
+    struct Stored {
+        std::size_t column;
+        std::string_view bytes;
+    };
     void exchange();
+    // Exchanges the stored fields with the record's; false (nothing done)
+    // when the record is not in the table or lacks a column.
+    static bool exchangeOne(RecordModel& model, RecordModel::RecordId id, const std::vector<Stored>& stored,
+                            std::string& other, std::vector<std::string_view>& views);
 
     CRowvexView& view_;
-    std::vector<Entry> entries_;
-    RecordArena arena_;
+    std::vector<RecordModel::RecordId> ids_;
+    // Per record, in ids_ order: the number of fields, then for each its
+    // column, its length and its bytes (numbers seven bits a byte). The
+    // other state of each field: before the run while the run is done, after
+    // it while undone.
+    std::string fields_;
 };

@@ -85,6 +85,7 @@ RecordArena::~RecordArena()
 
 RecordArena::RecordArena(RecordArena&& other) noexcept
     : ranges_(std::move(other.ranges_))
+    , current_(std::exchange(other.current_, 0))
     , next_(std::exchange(other.next_, nullptr))
     , end_(std::exchange(other.end_, nullptr))
     , used_(std::exchange(other.used_, 0))
@@ -99,6 +100,7 @@ RecordArena& RecordArena::operator=(RecordArena&& other) noexcept
         clear();
         ranges_ = std::move(other.ranges_);
         other.ranges_.clear();
+        current_ = std::exchange(other.current_, 0);
         next_ = std::exchange(other.next_, nullptr);
         end_ = std::exchange(other.end_, nullptr);
         used_ = std::exchange(other.used_, 0);
@@ -113,6 +115,7 @@ void RecordArena::clear() noexcept
         freeChunk(reinterpret_cast<void*>(r.begin), r.end - r.begin);
     ranges_.clear();
     ranges_.shrink_to_fit();
+    current_ = 0;
     next_ = end_ = nullptr;
     used_ = held_ = 0;
 }
@@ -123,14 +126,29 @@ unsigned char* RecordArena::addChunk(std::size_t size, bool own)
     auto* c = static_cast<unsigned char*>(chunkMemory(size));
     if (!c)
         throw std::bad_alloc();
-    const Range range{reinterpret_cast<std::uintptr_t>(c), reinterpret_cast<std::uintptr_t>(c) + size};
-    ranges_.insert(std::upper_bound(ranges_.begin(), ranges_.end(), range,
-                                    [](const Range& a, const Range& b) { return a.begin < b.begin; }),
-                   range);
+    // An own chunk is one block; the current one's use is known once the
+    // next chunk takes over.
+    const Range range{reinterpret_cast<std::uintptr_t>(c), reinterpret_cast<std::uintptr_t>(c) + size,
+                      own ? size : 0, 0};
+    const auto at = std::size_t(std::upper_bound(ranges_.begin(), ranges_.end(), range,
+                                                 [](const Range& a, const Range& b) { return a.begin < b.begin; })
+                                - ranges_.begin());
+    ranges_.insert(ranges_.begin() + std::ptrdiff_t(at), range);
     held_ += size;
+    const bool hadCurrent = next_ != nullptr;
+    if (hadCurrent && at <= current_)
+        ++current_;
     if (!own) {
+        const std::size_t previous = current_;
+        if (hadCurrent)
+            ranges_[previous].used = std::size_t(next_ - reinterpret_cast<unsigned char*>(ranges_[previous].begin));
+        current_ = at;
         next_ = c;
         end_ = c + size;
+        // The chunk given up may hold nothing any more (its records were
+        // all edited while it was the current one).
+        if (hadCurrent && ranges_[previous].discarded >= ranges_[previous].used)
+            freeRange(previous);
     }
     return c;
 }
@@ -318,11 +336,43 @@ bool RecordArena::owns(const Record& record) const noexcept
 {
     if (!record.inArena())
         return false;
-    const auto p = reinterpret_cast<std::uintptr_t>(record.block());
+    return const_cast<RecordArena*>(this)->rangeOf(reinterpret_cast<std::uintptr_t>(record.block())) != ranges_.end();
+}
+
+std::vector<RecordArena::Range>::iterator RecordArena::rangeOf(std::uintptr_t p) noexcept
+{
     auto it = std::upper_bound(ranges_.begin(), ranges_.end(), p,
                                [](std::uintptr_t v, const Range& r) { return v < r.begin; });
     if (it == ranges_.begin())
-        return false;
+        return ranges_.end();
     --it;
-    return p < it->end;
+    return p < it->end ? it : ranges_.end();
+}
+
+bool RecordArena::discard(const Record& record) noexcept
+{
+    if (!record.inArena())
+        return false;
+    const auto it = rangeOf(reinterpret_cast<std::uintptr_t>(record.block()));
+    if (it == ranges_.end())
+        return false;
+    it->discarded += footprint(record);
+    const auto at = std::size_t(it - ranges_.begin());
+    // Nothing in the chunk is read any more: edits in table order (a
+    // replace over every record) give the old chunks back as they go,
+    // instead of holding the old bytes until a relayout.
+    if (!(next_ && at == current_) && it->discarded >= it->used)
+        freeRange(at);
+    return true;
+}
+
+void RecordArena::freeRange(std::size_t at) noexcept
+{
+    const Range r = ranges_[at];
+    used_ -= r.used;
+    held_ -= r.end - r.begin;
+    freeChunk(reinterpret_cast<void*>(r.begin), r.end - r.begin);
+    ranges_.erase(ranges_.begin() + std::ptrdiff_t(at));
+    if (next_ && at < current_)
+        --current_;
 }

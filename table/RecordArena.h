@@ -38,6 +38,13 @@ public:
     // A copy of the record in the arena.
     Record copy(const Record& record);
 
+    // The record's block is no longer used (its slot holds another record
+    // now, or it went): a chunk whose blocks are all discarded goes back to
+    // the system at once, except the chunk records are being cut from. False
+    // when the block is not in this arena. A block must be discarded once at
+    // most; one never discarded only keeps its chunk.
+    bool discard(const Record& record) noexcept;
+
     // Frees every chunk. Records still pointing into them must be gone (or
     // never be read again).
     void clear() noexcept;
@@ -63,11 +70,21 @@ private:
     unsigned char* addChunk(std::size_t size, bool own);
     static Record adopt(unsigned char* block) noexcept;
 
-    // The chunks' address ranges, ordered by address (for owns()).
+    // The chunks' address ranges, ordered by address (for owns()), with the
+    // bytes handed out from each (known for the current chunk once the next
+    // one takes over: cutting a block costs no bookkeeping) and how many of
+    // them were discarded.
     struct Range {
         std::uintptr_t begin, end;
+        std::size_t used = 0;
+        std::size_t discarded = 0;
     };
+    // The chunk holding p, or ranges_.end().
+    std::vector<Range>::iterator rangeOf(std::uintptr_t p) noexcept;
+    // Gives chunk `at` back to the system.
+    void freeRange(std::size_t at) noexcept;
     std::vector<Range> ranges_;
+    std::size_t current_ = 0; // index of the chunk next_ cuts from
     unsigned char* next_ = nullptr;
     unsigned char* end_ = nullptr;
     std::size_t used_ = 0;

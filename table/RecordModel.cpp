@@ -92,12 +92,23 @@ void RecordModel::setTitle(int column, std::string title)
 void RecordModel::replaceInSlot(std::uint32_t slot, Record&& record)
 {
     Record& r = slots_[slot];
-    if (r.inArena())
+    if (r.inArena()) {
         arenaLive_ -= RecordArena::footprint(r);
+        discardBlock(r);
+    }
     if (record.inArena())
         arenaLive_ += RecordArena::footprint(record);
     r = std::move(record);
     compactIfWasteful();
+}
+
+void RecordModel::discardBlock(const Record& record) noexcept
+{
+    if (arena_.discard(record))
+        return;
+    for (RecordArena& a : retired_)
+        if (a.discard(record))
+            return;
 }
 
 std::uint32_t RecordModel::newSlot(Record&& record)
@@ -861,6 +872,8 @@ bool RecordModel::relayoutStep(std::size_t records)
         Record copy = arena_.copy(r);
         if (!counted)
             arenaLive_ += RecordArena::footprint(copy);
+        else
+            discardBlock(r); // a retired chunk goes as soon as it is empty
         r = std::move(copy);
         work += CopyCost - 1;
     };

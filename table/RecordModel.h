@@ -24,10 +24,12 @@
 // in table order: at once in a small table, else a slice at a time while the
 // program is idle (beginRelayout), so that the sort does not wait for it and
 // later walks in table order (a save, the next sort) read memory front to
-// back. The old chunks are freed only at the end of a relayout, and only at
-// the event loop's top level with no long operation running, so field views
-// taken within one operation stay valid through it. Records handed out for
-// keeps (takeRows) are heap copies.
+// back. Relayout slices run only at the event loop's top level with no long
+// operation running, so field views taken within one operation stay valid
+// through it. A chunk goes back to the system as soon as none of its blocks
+// is in a slot any more (moved by a relayout, edited or removed): editing
+// every record leaves no second copy of the table behind. Records handed out
+// for keeps (takeRows) are heap copies.
 //
 // Each record also carries a selected mark, kept here so that it follows its
 // record through sorting, moving and filtering at no cost; the view's
@@ -284,6 +286,9 @@ private:
     void freeSlot(std::uint32_t slot);
     // Puts a record into a slot, keeping the arena's accounting.
     void replaceInSlot(std::uint32_t slot, Record&& record);
+    // The block left its slot: tells the arena holding it (see
+    // RecordArena::discard).
+    void discardBlock(const Record& record) noexcept;
     // Normalises a row list: sorted, unique, in range.
     std::vector<int> cleanRows(std::vector<int> rows) const;
     std::vector<Record> removeCleanRows(const std::vector<int>& rows, bool keep);

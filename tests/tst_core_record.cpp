@@ -1,4 +1,5 @@
 #include "table/Record.h"
+#include "table/RecordArena.h"
 
 #include <QTest>
 
@@ -11,6 +12,7 @@ private slots:
     void fieldsRoundTrip();
     void editing();
     void copyIsIndependent();
+    void arenaGivesEmptyChunksBack();
 };
 
 void TestRecord::fieldsRoundTrip_data()
@@ -72,6 +74,61 @@ void TestRecord::copyIsIndependent()
     QVERIFY(a.field(0) == "x");
     QVERIFY(a.field(1) == std::string_view("\0y", 2));
     QVERIFY(b.field(0) == "changed");
+}
+
+void TestRecord::arenaGivesEmptyChunksBack()
+{
+    // Records of 64 kB: a chunk holds a few of them.
+    RecordArena arena;
+    const std::string big(65536 - 16, 'q');
+    std::vector<Record> records;
+    std::vector<std::string> values;
+    const auto add = [&] {
+        std::string v = std::to_string(records.size());
+        values.push_back(v.insert(0, 6 - v.size(), '0')); // every block the same size
+        const std::string_view f[] = {values.back(), big};
+        records.push_back(arena.build(f, 2));
+    };
+    while (arena.bytesHeld() < 3 * RecordArena::ChunkBytes)
+        add();
+    const std::size_t each = RecordArena::footprint(records[0]);
+    const std::size_t perChunk = RecordArena::ChunkBytes / each;
+    QCOMPARE(arena.bytesHeld(), 3 * RecordArena::ChunkBytes);
+
+    // All but one of the first chunk's records: the chunk stays.
+    for (std::size_t i = 0; i + 1 < perChunk; ++i)
+        QVERIFY(arena.discard(records[i]));
+    QCOMPARE(arena.bytesHeld(), 3 * RecordArena::ChunkBytes);
+    // The last one: the chunk goes, the others' records still read.
+    QVERIFY(arena.discard(records[perChunk - 1]));
+    QCOMPARE(arena.bytesHeld(), 2 * RecordArena::ChunkBytes);
+    QCOMPARE(arena.bytesUsed(), (records.size() - perChunk) * each);
+    for (std::size_t i = perChunk; i < records.size(); ++i) {
+        QVERIFY(records[i].field(0) == values[i]);
+        QVERIFY(records[i].field(1) == big);
+    }
+
+    // The chunk records are cut from stays while empty, and goes when the
+    // next one is started.
+    const std::size_t current = records.size() - 1 - (records.size() - 1) % perChunk;
+    for (std::size_t i = current; i < records.size(); ++i)
+        QVERIFY(arena.discard(records[i]));
+    QCOMPARE(arena.bytesHeld(), 2 * RecordArena::ChunkBytes);
+    while (records.size() < current + perChunk) {
+        add();
+        QVERIFY(arena.discard(records.back()));
+    }
+    QCOMPARE(arena.bytesHeld(), 2 * RecordArena::ChunkBytes);
+    add(); // a new chunk
+    QCOMPARE(arena.bytesHeld(), 2 * RecordArena::ChunkBytes);
+    QVERIFY(records.back().field(0) == values.back());
+
+    // A block of another arena, or of none, is not this one's.
+    Record heap(std::vector<std::string>{"h"});
+    QVERIFY(!arena.discard(heap));
+    RecordArena other;
+    QVERIFY(!arena.discard(other.copy(heap)));
+    QCOMPARE(arena.bytesHeld(), 2 * RecordArena::ChunkBytes);
 }
 
 QTEST_APPLESS_MAIN(TestRecord)

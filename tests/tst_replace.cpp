@@ -14,6 +14,7 @@
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
+#include "table/TableEdits.h"
 #include "table/UndoStack.h"
 
 #include <QCheckBox>
@@ -39,6 +40,7 @@ private slots:
     void answerSequences_data();
     void answerSequences();
     void undoFindsRecordsAfterSortAndFilter();
+    void undoGivesBackEveryByte();
     void startsAtFocusedRecord();
     void replaceAllOverEveryField();
     void onlySelected();
@@ -204,6 +206,62 @@ void TestReplace::undoFindsRecordsAfterSortAndFilter()
     QCOMPARE(table(), (QStringList{"a1|y", "c1|x"}));
     view->recordModel()->listAll();
     QCOMPARE(table(), (QStringList{"a1|y", "b1|x", "c1|x"}));
+}
+
+void TestReplace::undoGivesBackEveryByte()
+{
+    // A NUL, a field longer than 127 bytes before and after, empty fields, a
+    // record without an occurrence.
+    std::string longField;
+    for (int i = 0; i < 200; ++i)
+        longField += "ab";
+    longField += "ё";
+    const Rows rows{{std::string("a\0a", 3), longField, "x"}, {"aaa", "", "za"}, {"q", "r", "s"}, {"ba", "a", "a"}};
+    fill({"u", "v", "w"}, rows);
+    const auto bytes = [&] {
+        Rows out;
+        const RecordModel& m = *view->recordModel();
+        for (int p = 0; p < m.tableCount(); ++p)
+            out.push_back(m.tableRecord(p).fields());
+        return out;
+    };
+    RecordModel& model = *view->recordModel();
+    std::vector<RecordModel::RecordId> ids;
+    for (int r = 0; r < model.recordCount(); ++r)
+        ids.push_back(model.idAt(r));
+
+    ReplaceSettings& s = ReplaceSettings::shared();
+    s.searchText = "a";
+    s.replacementText = "ZZ";
+    ReplaceCommands commands(*view);
+    answer({5});
+    QVERIFY(commands.replaceRun(-1));
+    std::string longReplaced;
+    for (int i = 0; i < 200; ++i)
+        longReplaced += "ZZb";
+    longReplaced += "ё";
+    Rows after{{std::string("ZZ\0ZZ", 5), longReplaced, "x"}, {"ZZZZZZ", "", "zZZ"}, {"q", "r", "s"}, {"bZZ", "ZZ", "ZZ"}};
+    QCOMPARE(bytes(), after);
+
+    // A filter hides a changed record, and a replaced field is edited again.
+    model.listSubset({true, false, true, true});
+    QVERIFY(edits::setFields(*view, {{ids[3], 2, "edited"}}));
+    after[3][2] = "edited";
+    QCOMPARE(bytes(), after);
+    view->undoStack().undo();
+    view->undoStack().undo();
+    QCOMPARE(bytes(), rows);
+    view->undoStack().redo();
+    view->undoStack().redo();
+    QCOMPARE(bytes(), after);
+    model.listAll();
+    for (int r = 0; r < model.recordCount(); ++r)
+        QCOMPARE(model.idAt(r), ids[std::size_t(r)]);
+    view->undoStack().undo();
+    view->undoStack().undo();
+    QCOMPARE(bytes(), rows);
+    // The changed records are the selection.
+    QCOMPARE(view->selectedRows(), (std::vector<int>{0, 1, 3}));
 }
 
 void TestReplace::startsAtFocusedRecord()
