@@ -583,10 +583,110 @@ std::string joinRecordQuoted(const std::vector<std::string>& fields, std::size_t
     return out;
 }
 
+namespace {
+
+// True when no byte of [p, e) is d, q (when set), CR or LF: no field there
+// needs quotes.
+bool quoteFree(const char* p, const char* e, char d, char q) noexcept
+{
+    if (!q)
+        q = d;
+#if defined(__SSE2__)
+    const __m128i vd = _mm_set1_epi8(d), vq = _mm_set1_epi8(q), cr = _mm_set1_epi8('\r'),
+                  lf = _mm_set1_epi8('\n');
+    for (; e - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, vd), _mm_cmpeq_epi8(v, vq)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (_mm_movemask_epi8(hit))
+            return false;
+    }
+#endif
+    for (; p < e; ++p)
+        if (*p == d || *p == q || *p == '\r' || *p == '\n')
+            return false;
+    return true;
+}
+
+} // namespace
+
 void appendRecord(std::string& out, const Record& record, std::size_t n, char d, char q,
                   const std::vector<int>* order)
 {
-    detail::appendJoined(out, detail::RecordFields{record}, n, d, q, order);
+    // The common record: a few dozen fields, none to quote. The field ends
+    // are read out of the block once, and short fields are copied with one
+    // fixed-size move.
+    constexpr std::size_t Few = 64;
+    const std::size_t m = record.size();
+    if (n == 0 || n > Few || m == 0 || m > Few) {
+        detail::appendJoined(out, detail::RecordFields{record}, n, d, q, order);
+        return;
+    }
+    std::uint32_t ends[Few]; // left uninitialised: fieldBytes sets the first m
+    const std::string_view bytes = record.fieldBytes(ends);
+    if (q && !quoteFree(bytes.data(), bytes.data() + bytes.size(), d, q)) {
+        detail::appendJoined(out, detail::RecordFields{record}, n, d, q, order);
+        return;
+    }
+    constexpr std::size_t Move = 16;
+    const char* const src = bytes.data();
+    // Sixteen bytes may be read only inside the block.
+    const std::size_t safe = bytes.size() >= Move ? bytes.size() - Move + 1 : 0;
+    const std::size_t start = out.size();
+    if (!order && n == m) {
+        // Every field in its own place: the line is the bytes with a
+        // delimiter after each field but the last.
+        const std::size_t need = bytes.size() + n - 1;
+        out.resize(start + need + Move);
+        char* dst = out.data() + start;
+        std::size_t begin = 0;
+        for (std::size_t p = 0; p < n; ++p) {
+            const std::size_t end = ends[p];
+            const std::size_t len = end - begin;
+            if (len <= Move && begin < safe)
+                std::memcpy(dst, src + begin, Move);
+            else
+                std::memcpy(dst, src + begin, len);
+            dst += len;
+            *dst++ = d; // the last one is cut off below
+            begin = end;
+        }
+        out.resize(start + need);
+        return;
+    }
+    // Where each shown field lies in bytes, and the line's length (an order
+    // may show a field twice, or one the record lacks).
+    struct Span {
+        std::uint32_t begin, size;
+    };
+    Span at[Few];
+    const int* const shown = order ? order->data() : nullptr;
+    const std::size_t listed = order ? order->size() : 0;
+    std::size_t need = n - 1;
+    for (std::size_t p = 0; p < n; ++p) {
+        const long long i = shown && p < listed ? shown[p] : static_cast<long long>(p);
+        if (i < 0 || static_cast<std::size_t>(i) >= m) {
+            at[p] = {0, 0};
+            continue;
+        }
+        const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
+        at[p] = {begin, ends[i] - begin};
+        need += at[p].size;
+    }
+    out.resize(start + need + Move);
+    char* dst = out.data() + start;
+    for (std::size_t p = 0; p < n; ++p) {
+        if (p > 0)
+            *dst++ = d;
+        const std::size_t len = at[p].size;
+        const std::size_t begin = at[p].begin;
+        if (len <= Move && begin < safe)
+            std::memcpy(dst, src + begin, Move);
+        else
+            std::memcpy(dst, src + begin, len);
+        dst += len;
+    }
+    out.resize(start + need);
 }
 
 short headerNumber(std::string_view text)

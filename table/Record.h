@@ -69,6 +69,31 @@ public:
         return std::string_view(data + begin, end - begin);
     }
     std::string_view operator[](std::size_t i) const noexcept { return field(i); }
+    // Every field's bytes side by side (field i runs from ends[i - 1], or 0,
+    // to ends[i]), with the size() end offsets written to ends: for loops
+    // that read every field of many records (a save).
+    std::string_view fieldBytes(std::uint32_t* ends) const noexcept
+    {
+        const std::size_t n = size();
+        if (n == 0)
+            return {};
+        const std::size_t w = width();
+        const unsigned char* o = block() + 3;
+        switch (w) {
+        case 1:
+            for (std::size_t i = 0; i < n; ++i)
+                ends[i] = o[i];
+            break;
+        case 2:
+            for (std::size_t i = 0; i < n; ++i)
+                ends[i] = std::uint32_t(o[2 * i]) | (std::uint32_t(o[2 * i + 1]) << 8);
+            break;
+        default:
+            for (std::size_t i = 0; i < n; ++i)
+                ends[i] = std::uint32_t(endOffset(i));
+        }
+        return std::string_view(reinterpret_cast<const char*>(o + n * w), ends[n - 1]);
+    }
 
     std::vector<std::string> fields() const;
     // Replaces field i (rebuilds the block). Throws std::bad_alloc.

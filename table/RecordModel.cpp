@@ -120,15 +120,26 @@ std::uint32_t RecordModel::newSlot(Record&& record)
     marks_.push_back(0);
     gone_.push_back(false);
     const std::size_t bytes = record.inArena() ? RecordArena::footprint(record) : 0;
+    const auto slot = std::uint32_t(slots_.size());
+    const bool mapped = !idOfSlot_.empty();
     try {
+        if (mapped) {
+            // The next identity (there is one for every slot).
+            idOfSlot_.push_back(slot + 1);
+            slotOfId_.push_back(slot);
+        }
         slots_.push_back(std::move(record));
     } catch (...) {
         marks_.pop_back();
         gone_.pop_back();
+        if (mapped) {
+            idOfSlot_.resize(slot);
+            slotOfId_.resize(slot);
+        }
         throw;
     }
     arenaLive_ += bytes;
-    return std::uint32_t(slots_.size() - 1);
+    return slot;
 }
 
 void RecordModel::freeSlot(std::uint32_t slot)
@@ -143,9 +154,10 @@ void RecordModel::freeSlot(std::uint32_t slot)
 
 std::uint32_t RecordModel::slotOfId(RecordId id) const
 {
-    if (id == NoRecord || id > slots_.size() || gone_[id - 1])
+    if (id == NoRecord || id > slots_.size())
         return NoSlot;
-    return id - 1;
+    const std::uint32_t slot = slotOfId_.empty() ? id - 1 : slotOfId_[id - 1];
+    return gone_[slot] ? NoSlot : slot;
 }
 
 std::size_t RecordModel::positionOf(std::uint32_t slot) const
@@ -193,11 +205,21 @@ void RecordModel::appendRecords(std::vector<Record>& records)
     reserveFor(marks_, k);
     reserveFor(gone_, k);
     reserveFor(order_, k);
+    const bool mapped = !idOfSlot_.empty();
+    if (mapped) {
+        reserveFor(idOfSlot_, k);
+        reserveFor(slotOfId_, k);
+    }
     auto s = std::uint32_t(slots_.size());
     for (Record& r : records) {
         if (r.inArena())
             arenaLive_ += RecordArena::footprint(r);
         slots_.push_back(std::move(r));
+        if (mapped) {
+            // The next identity (there is one for every slot).
+            idOfSlot_.push_back(s + 1);
+            slotOfId_.push_back(s);
+        }
         order_.push_back(s++);
     }
     marks_.resize(slots_.size(), 0);
@@ -231,6 +253,10 @@ void RecordModel::insertRecords(int row, std::vector<Record>&& records)
     reserveFor(slots_, records.size());
     reserveFor(marks_, records.size());
     reserveFor(gone_, records.size());
+    if (!idOfSlot_.empty()) {
+        reserveFor(idOfSlot_, records.size());
+        reserveFor(slotOfId_, records.size());
+    }
 
     // Where the new records go in table order: right after their listed
     // neighbour above, so that the hidden records between keep their places
@@ -269,6 +295,10 @@ void RecordModel::clearAll()
     marks_.shrink_to_fit();
     gone_.clear();
     gone_.shrink_to_fit();
+    idOfSlot_.clear();
+    idOfSlot_.shrink_to_fit();
+    slotOfId_.clear();
+    slotOfId_.shrink_to_fit();
     order_.clear();
     order_.shrink_to_fit();
     listed_.clear();
@@ -351,7 +381,7 @@ void RecordModel::insertColumn(int column, std::string title, const ColumnValues
             valueOf[values.ids[i]] = std::uint32_t(i);
     const std::string_view bytes(values.bytes);
     rebuildRecords([&](std::uint32_t slot, std::vector<std::string_view>& views) {
-        const RecordId id = slot + 1;
+        const RecordId id = idOfSlot(slot);
         std::string_view value;
         if (id < valueOf.size() && valueOf[id] != None) {
             const std::uint32_t i = valueOf[id];
@@ -372,7 +402,7 @@ RecordModel::ColumnValues RecordModel::removeColumn(int column)
     held.ids.reserve(order_.size());
     held.ends.reserve(order_.size());
     for (std::uint32_t slot : order_) {
-        held.ids.push_back(slot + 1);
+        held.ids.push_back(idOfSlot(slot));
         held.bytes += slots_[slot].field(c);
         held.ends.push_back(std::uint32_t(held.bytes.size()));
     }
@@ -851,10 +881,84 @@ void RecordModel::beginRelayout()
     relayoutTimer_->start(IdleStartMs);
 }
 
+void RecordModel::renumberSlots()
+{
+    const std::size_t total = slots_.size();
+    const std::size_t count = order_.size();
+    std::size_t inPlace = 0;
+    while (inPlace < count && order_[inPlace] == inPlace)
+        ++inPlace;
+    if (inPlace == count)
+        return;
+    // Everything that needs memory first: without it the slots stay as they are.
+    std::vector<std::uint32_t> newOf;
+    std::vector<Record> store;
+    std::vector<unsigned char> marks;
+    std::vector<bool> gone;
+    std::vector<std::uint32_t> ids;
+    try {
+        newOf.assign(total, NoSlot);
+        store.resize(total);
+        marks.resize(total);
+        gone.resize(total);
+        ids.resize(total);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    // The new slot of each old one: the table's records by position, then
+    // the slots no record of the table holds (removed ones), as they were.
+    for (std::size_t p = 0; p < count; ++p)
+        newOf[order_[p]] = std::uint32_t(p);
+    auto next = std::uint32_t(count);
+    for (std::size_t old = 0; old < total; ++old)
+        if (newOf[old] == NoSlot)
+            newOf[old] = next++;
+    constexpr std::size_t Ahead = 32;
+    for (std::size_t p = 0; p < count; ++p) {
+        if (p + Ahead < count) {
+            __builtin_prefetch(&slots_[order_[p + Ahead]]);
+            __builtin_prefetch(&marks_[order_[p + Ahead]]);
+        }
+        const std::uint32_t old = order_[p];
+        store[p] = std::move(slots_[old]);
+        marks[p] = marks_[old];
+        ids[p] = idOfSlot(old);
+    }
+    for (std::size_t old = 0; old < total; ++old) {
+        const std::uint32_t n = newOf[old];
+        if (n < count)
+            continue;
+        store[n] = std::move(slots_[old]);
+        marks[n] = marks_[old];
+        gone[n] = gone_[old];
+        ids[n] = idOfSlot(old);
+    }
+    if (subset_)
+        for (std::uint32_t& slot : listed_)
+            slot = newOf[slot];
+    if (slotOfId_.empty()) {
+        // Identities were old slot + 1.
+        slotOfId_.swap(newOf);
+    } else {
+        for (std::uint32_t& slot : slotOfId_)
+            slot = newOf[slot];
+    }
+    idOfSlot_.swap(ids);
+    slots_.swap(store);
+    marks_.swap(marks);
+    gone_.swap(gone);
+    for (std::size_t p = 0; p < count; ++p)
+        order_[p] = std::uint32_t(p);
+}
+
 bool RecordModel::relayoutStep(std::size_t records)
 {
     if (retired_.empty())
         return true;
+    // A relayout (re)starting: the slots first take table order, so that
+    // the moves below and every later walk in table order read them forwards.
+    if (relayoutCursor_ == 0 && relayoutSweep_ == 0)
+        renumberSlots();
     // Work done, in record copies; a look at a record that stays is an
     // eighth of one.
     constexpr std::size_t CopyCost = 8;
@@ -1029,7 +1133,7 @@ std::vector<RecordModel::TakenRecord> RecordModel::takeRecordsById(const std::ve
     for (std::size_t p = 0; p < order_.size() && k < count; ++p)
         if (wanted[order_[p]]) {
             slotOf[k] = order_[p];
-            taken[k].id = order_[p] + 1;
+            taken[k].id = idOfSlot(order_[p]);
             taken[k].position = int(p);
             ++k;
         }
@@ -1100,14 +1204,21 @@ std::vector<int> RecordModel::putRecordsBack(std::vector<TakenRecord>&& records)
     reserveFor(slots_, n);
     reserveFor(marks_, n);
     reserveFor(gone_, n);
+    if (!idOfSlot_.empty()) {
+        reserveFor(idOfSlot_, n);
+        reserveFor(slotOfId_, n);
+    }
 
     // Each record goes back into its own slot, keeping its identity; one
     // whose slot is not free (a foreign or repeated identity) gets a new one.
     std::vector<std::uint32_t> added(n);
     for (std::size_t j = 0; j < n; ++j) {
         const RecordId id = records[j].id;
-        if (id != NoRecord && id <= slots_.size() && gone_[id - 1]) {
-            const std::uint32_t s = id - 1;
+        const std::uint32_t own = id == NoRecord || id > slots_.size() ? NoSlot
+                                  : slotOfId_.empty()                  ? id - 1
+                                                                       : slotOfId_[id - 1];
+        if (own != NoSlot && gone_[own]) {
+            const std::uint32_t s = own;
             replaceInSlot(s, std::move(records[j].record));
             gone_[s] = false;
             added[j] = s;

@@ -24,12 +24,14 @@
 // in table order: at once in a small table, else a slice at a time while the
 // program is idle (beginRelayout), so that the sort does not wait for it and
 // later walks in table order (a save, the next sort) read memory front to
-// back. Relayout slices run only at the event loop's top level with no long
-// operation running, so field views taken within one operation stay valid
-// through it. A chunk goes back to the system as soon as none of its blocks
-// is in a slot any more (moved by a relayout, edited or removed): editing
-// every record leaves no second copy of the table behind. Records handed out
-// for keeps (takeRows) are heap copies.
+// back; it also renumbers the slots in table order (identities stay,
+// through two maps kept only from then on). Relayout slices run only at the
+// event loop's top level with no long operation running, so field views
+// taken within one operation stay valid through it. A chunk goes back to the
+// system as soon as none of its blocks is in a slot any more (moved by a
+// relayout, edited or removed): editing every record leaves no second copy
+// of the table behind. Records handed out for keeps (takeRows) are heap
+// copies.
 //
 // Each record also carries a selected mark, kept here so that it follows its
 // record through sorting, moving and filtering at no cost; the view's
@@ -67,9 +69,6 @@ public:
     int recordCount() const { return int(rows().size()); }
     const Record& record(int row) const { return slots_[rows()[std::size_t(row)]]; }
     Record& record(int row) { return slots_[rows()[std::size_t(row)]]; }
-    // The store slot of a row: stable while the record is in the table.
-    std::uint32_t slotOf(int row) const { return rows()[std::size_t(row)]; }
-    const Record& recordInSlot(std::uint32_t slot) const { return slots_[slot]; }
 
     // Every record of the table in table order, listed or not.
     int tableCount() const { return int(order_.size()); }
@@ -212,7 +211,7 @@ public:
     // table is cleared.
     using RecordId = std::uint32_t;
     static constexpr RecordId NoRecord = 0;
-    RecordId idAt(int row) const { return slotOf(row) + 1; }
+    RecordId idAt(int row) const { return idOfSlot(slotOf(row)); }
     // The row listing the record, -1 when it is unlisted or gone.
     int rowOf(RecordId id) const;
     // rowOf for each record, in one pass over the listing when they are many.
@@ -252,7 +251,7 @@ public:
     static constexpr int IdleStartMs = 100;
     // Lays every record out again in table order in a fresh arena, now.
     // False when memory ran out (the table stays as it is, readable). Field
-    // views into the records become invalid.
+    // views into the records, and references to them, become invalid.
     bool compact();
     // Starts laying the records out again in table order: at once in a small
     // table, else in idle slices. A relayout already running starts over
@@ -279,10 +278,18 @@ signals:
 private:
     const std::vector<std::uint32_t>& rows() const { return subset_ ? listed_ : order_; }
     std::vector<std::uint32_t>& rows() { return subset_ ? listed_ : order_; }
+    // The store slot of a row. A relayout renumbers the slots; what stays
+    // is the record's identity (idAt).
+    std::uint32_t slotOf(int row) const { return rows()[std::size_t(row)]; }
     void flushPending();
     std::uint32_t newSlot(Record&& record);
     // The live slot of an identity, or NoSlot.
     std::uint32_t slotOfId(RecordId id) const;
+    RecordId idOfSlot(std::uint32_t slot) const { return idOfSlot_.empty() ? slot + 1 : idOfSlot_[slot]; }
+    // Gives the records slots in table order (removed ones after them), so
+    // that a walk in table order reads the slots front to back; identities
+    // stay, through the identity maps. Unchanged when memory runs out.
+    void renumberSlots();
     void freeSlot(std::uint32_t slot);
     // Puts a record into a slot, keeping the arena's accounting.
     void replaceInSlot(std::uint32_t slot, Record&& record);
@@ -317,9 +324,13 @@ private:
     std::vector<Record> slots_;
     std::vector<unsigned char> marks_; // by slot
     // Slots whose record left the table. Slots are never reused, so that a
-    // slot is a record's identity (RecordId = slot + 1) until the table is
-    // cleared.
+    // slot stands for one identity until the table is cleared.
     std::vector<bool> gone_;
+    // Identity of each slot, and slot of each identity (by RecordId - 1),
+    // once the slots were renumbered; empty while RecordId = slot + 1 (a
+    // table never sorted needs no maps).
+    std::vector<std::uint32_t> idOfSlot_;
+    std::vector<std::uint32_t> slotOfId_;
     std::vector<std::uint32_t> order_; // every record, table order
     std::vector<std::uint32_t> listed_; // the listed subset, when subset_
     bool subset_ = false;

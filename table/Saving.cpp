@@ -136,6 +136,11 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
 
     const int n = columnCount();
     const std::vector<int> order = displayOrder();
+    // Columns in their own places need no reordering (the join is faster so).
+    bool moved = false;
+    for (std::size_t p = 0; p < order.size() && !moved; ++p)
+        moved = order[p] != int(p);
+    const std::vector<int>* shown = moved ? &order : nullptr;
 
     int result = 0;
     std::string buffer;
@@ -151,7 +156,7 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
             buffer += q ? csv::joinRecordQuoted(fields, std::size_t(n), d, q, &order)
                         : csv::joinRecordPlain(fields, std::size_t(n), d, &order);
         } else {
-            csv::appendRecord(buffer, model.tableRecord(row), std::size_t(n), d, q, &order);
+            csv::appendRecord(buffer, model.tableRecord(row), std::size_t(n), d, q, shown);
         }
         if (row + 1 < r || target.lastLineEnded)
             buffer += lineEnd;

@@ -106,6 +106,7 @@ private slots:
     void joinOrder();
     void splitIntoMatchesSplitRecord();
     void joinSplitRoundTrip();
+    void appendRecordMatchesFieldJoin();
     void noAllocationAfterWarmUp();
 
     void headerNumber_data();
@@ -452,6 +453,46 @@ void TestCsvCodec::joinSplitRoundTrip()
         v.back() += 'z';
         const Record plain(v);
         QCOMPARE(toList(csv::splitRecord(csv::joinRecordPlain(plain, n, ';'), n, ';', 0)), toList(v));
+    }
+}
+
+void TestCsvCodec::appendRecordMatchesFieldJoin()
+{
+    // The save's join reads a record's block directly; it must write what
+    // the join of the same fields as strings writes, for every offset width,
+    // short and long fields, fields to quote, and any column order.
+    std::mt19937 rng(31);
+    const std::string letters("abcdefgh", 8);
+    const std::string quoting("ab;'\"\r\n", 7);
+    const char quotes[] = {'\0', '"', '\''};
+    for (int round = 0; round < 20000; ++round) {
+        const std::size_t m = round % 500 == 0 ? 70 : 1 + rng() % 12;
+        std::vector<std::string> v(m);
+        for (std::string& f : v) {
+            const std::size_t longest = rng() % 50 == 0 ? 300 : 20;
+            f = randomText(rng, rng() % 4 == 0 ? quoting : letters, longest);
+        }
+        if (round % 1000 == 0)
+            v[0] = std::string(70000, 'w'); // four-byte offsets
+        const Record record(v);
+        const std::size_t n = rng() % 3 == 0 ? m : 1 + rng() % (m + 3);
+        std::vector<int> order;
+        const int kind = int(rng() % 3);
+        if (kind == 1) { // a permutation
+            for (std::size_t p = 0; p < n; ++p)
+                order.push_back(int(p));
+            std::shuffle(order.begin(), order.end(), rng);
+        } else if (kind == 2) { // repeats, gaps, columns the record lacks
+            for (std::size_t p = 0; p < n; ++p)
+                order.push_back(int(rng() % (m + 3)) - 1);
+        }
+        const std::vector<int>* o = kind == 0 ? nullptr : &order;
+        const char q = quotes[rng() % 3];
+        const std::string expected = q ? csv::joinRecordQuoted(v, n, ';', q, o) : csv::joinRecordPlain(v, n, ';', o);
+        std::string out = "x";
+        csv::appendRecord(out, record, n, ';', q, o);
+        if (out != "x" + expected)
+            QFAIL(qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString::fromStdString(expected))));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "table/RecordModel.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <random>
 
 #include <QAbstractItemModelTester>
@@ -75,6 +76,7 @@ private slots:
     void removedIdentitiesStayUnused();
     void arenaRecordsHoldAnyBytes();
     void compactionKeepsEverything();
+    void identitiesOutliveTheRelayout();
     void takenRecordsOutliveTheTable();
     void editedSortedSavedRoundTrip();
     void largeTableLaidOutWhenIdle();
@@ -366,6 +368,56 @@ void TestRecordModel::compactionKeepsEverything()
         QVERIFY(f.model.tableRecord(p - 1).field(0).data() < f.model.tableRecord(p).field(0).data());
     f.model.listAll();
     QCOMPARE(table(f.model), wholeTable);
+}
+
+void TestRecordModel::identitiesOutliveTheRelayout()
+{
+    // A relayout gives the records new slots in table order; whatever holds
+    // identities from before (undo, a held column, the record being edited)
+    // must still find its records, also after a second sort.
+    Fixture f(8);
+    for (int r = 0; r < 8; ++r)
+        f.model.setField(r, 1, "v" + std::to_string(r));
+    f.model.setMarked(2, 2, true);
+    const RecordModel::RecordId two = f.model.idAt(2);
+    std::vector<RecordModel::TakenRecord> taken = f.model.takeRecords({5});
+    const RecordModel::RecordId five = taken.front().id;
+    const RecordModel::ColumnValues held = f.model.removeColumn(1);
+    QCOMPARE(table(f.model), QStringLiteral("0 1 2 3 4 6 7"));
+
+    f.model.permuteTable({6, 5, 4, 3, 2, 1, 0});
+    QVERIFY(f.model.compact());
+    f.model.permuteTable({1, 3, 5, 0, 2, 4, 6}); // 6 3 1 7 4 2 0
+    QVERIFY(f.model.compact());
+    QCOMPARE(table(f.model), QStringLiteral("6 3 1 7 4 2 0"));
+
+    f.model.insertColumn(1, "B", held);
+    for (int r = 0; r < f.model.recordCount(); ++r)
+        QCOMPARE(f.model.record(r).field(1), "v" + std::string(f.model.record(r).field(0)));
+    QCOMPARE(f.model.recordById(two)->field(0), std::string_view("2"));
+    QCOMPARE(f.model.rowOf(two), 5);
+    QVERIFY(f.model.isMarked(5));
+    QCOMPARE(f.model.markedCount(), 1);
+    QVERIFY(f.model.recordById(five) == nullptr);
+
+    f.model.putRecordsBack(std::move(taken));
+    const int back = f.model.rowOf(five);
+    QVERIFY(back >= 0);
+    QCOMPARE(f.model.record(back).field(0), std::string_view("5"));
+    f.model.insertRecord(0, rec("new"));
+    std::vector<Record> appended;
+    appended.push_back(rec("appended"));
+    f.model.beginBulkInsert();
+    f.model.appendRecords(appended);
+    f.model.endBulkInsert();
+    QCOMPARE(f.model.record(f.model.rowOf(f.model.idAt(f.model.recordCount() - 1))).field(0),
+             std::string_view("appended"));
+    std::vector<RecordModel::RecordId> ids;
+    for (int r = 0; r < f.model.recordCount(); ++r)
+        ids.push_back(f.model.idAt(r));
+    std::sort(ids.begin(), ids.end());
+    QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
+    QCOMPARE(f.model.record(f.model.rowOf(two)).field(0), std::string_view("2"));
 }
 
 void TestRecordModel::takenRecordsOutliveTheTable()
