@@ -337,108 +337,47 @@ PlainSplit splitPlainBounds(std::string_view line, std::size_t n, char d, std::s
     return out;
 }
 
-namespace {
-
-// Positions of d or q bytes in a line, in order, 16 bytes at a time.
-class QuoteEvents {
-public:
-    QuoteEvents(const char* base, std::size_t size, char d, char q) noexcept
-        : base_(base), size_(size), d_(d), q_(q)
-#if defined(__SSE2__)
-          , dv_(_mm_set1_epi8(d)), qv_(_mm_set1_epi8(q))
-#endif
-    {
-    }
-    // The first d or q at or after `from`, or the line's size.
-    std::size_t next(std::size_t from) noexcept
-    {
-#if defined(__SSE2__)
-        for (;;) {
-            if (from < loaded_ && from - maskBase_ < 16) {
-                const unsigned m = mask_ & (~0u << (from - maskBase_));
-                if (m)
-                    return maskBase_ + unsigned(__builtin_ctz(m));
-                from = loaded_;
-            }
-            if (loaded_ + 16 > size_)
-                break;
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base_ + loaded_));
-            high_ |= unsigned(_mm_movemask_epi8(v));
-            mask_ = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, dv_), _mm_cmpeq_epi8(v, qv_))));
-            maskBase_ = loaded_;
-            loaded_ += 16;
-        }
-#endif
-        for (std::size_t i = std::max(from, loaded_); i < size_; ++i)
-            if (base_[i] == d_ || base_[i] == q_)
-                return i;
-        return size_;
-    }
-    bool ascii() const noexcept
-    {
-        return high_ == 0 && isAscii(std::string_view(base_ + loaded_, size_ - loaded_));
-    }
-
-private:
-    const char* base_;
-    std::size_t size_;
-    char d_;
-    char q_;
-    std::size_t loaded_ = 0;   // bytes looked at in blocks
-    std::size_t maskBase_ = 0; // where the latest block starts
-    unsigned mask_ = 0;        // its d and q bytes
-    unsigned high_ = 0;        // some byte in the blocks had its top bit set
-#if defined(__SSE2__)
-    __m128i dv_;
-    __m128i qv_;
-#endif
-};
-
-} // namespace
-
 bool splitQuotedBounds(std::string_view line, std::size_t n, char d, char q, std::size_t* begin,
-                       std::size_t* end, PlainSplit& out) noexcept
+                       std::size_t* end, PlainSplit& out, std::string& scratch)
 {
     out = {};
+    scratch.clear();
     if (n == 0)
         return true;
     const char* const base = line.data();
     const std::size_t size = line.size();
-    QuoteEvents events(base, size, d, q);
-    std::size_t pos = 0;
-    std::size_t count = 0;
-    bool lastPlain = false; // field n - 1 did not start with q, so surplus may extend it in place
-    while (pos < size) {
-        const std::size_t start = pos;
-        std::size_t b = start;
-        std::size_t e = size;
-        bool plain = true;
-        if (base[start] == q) {
-            // A quote closes the field when the line or a delimiter follows it.
-            plain = false;
-            std::size_t p = start + 1;
-            for (;;) {
-                const std::size_t s = events.next(p);
-                if (s == size)
-                    return false; // not closed: its pairs are counted from the opening quote
-                p = s + 1;
-                if (base[s] != q)
-                    continue;
-                if (s + 1 == size || base[s + 1] == d) {
-                    b = start + 1;
-                    e = s;
-                    pos = s + 2 < size ? s + 2 : size;
-                    break;
-                }
-                if (base[s + 1] == q)
-                    return false; // QQ to undo
+
+    std::size_t count = 0;    // fields found
+    std::size_t from = 0;     // d and q bytes before this are settled
+    std::size_t fieldBegin = 0;
+    bool open = size > 0;     // a field has begun and not yet ended
+    bool quoted = false;      // it began with q and no q has closed it
+    bool pairs = false;       // it holds QQ pairs to undo
+    bool lastPlain = false;   // field n - 1 did not start with q, so surplus may extend it in place
+    bool fallBack = false;
+
+    // The field beginning at p (p < size).
+    const auto beginField = [&](std::size_t p) {
+        quoted = base[p] == q;
+        pairs = false;
+        fieldBegin = p + quoted;
+        from = fieldBegin;
+    };
+    // The field that began ends before e.
+    const auto endField = [&](std::size_t e, bool plain) {
+        std::size_t b = fieldBegin;
+        if (pairs) {
+            if (count >= n) {
+                fallBack = true;
+                return;
             }
-        } else {
-            std::size_t s = events.next(start);
-            while (s < size && base[s] != d)
-                s = events.next(s + 1);
-            e = s;
-            pos = s < size ? s + 1 : size;
+            // The field with its QQ pairs undone goes after a copy of the
+            // line, so every bound stays an offset from one base.
+            if (scratch.empty())
+                scratch.assign(line);
+            b = scratch.size();
+            detail::appendUnescaped(scratch, base + fieldBegin, base + e, q);
+            e = scratch.size();
         }
         if (count < n) {
             begin[count] = b;
@@ -448,18 +387,110 @@ bool splitQuotedBounds(std::string_view line, std::size_t n, char d, char q, std
         } else if (lastPlain && plain) {
             end[n - 1] = e;
         } else {
-            return false;
+            fallBack = true;
         }
         ++count;
+    };
+    // A d or q byte at s >= from; false when the line is done.
+    const auto event = [&](std::size_t s) {
+        if (!quoted) {
+            if (base[s] != d)
+                return true; // a q inside a plain field is an ordinary byte
+            endField(s, true);
+            if (s + 1 < size)
+                beginField(s + 1);
+            else
+                open = false;
+            return !fallBack && open;
+        }
+        if (base[s] != q)
+            return true; // a d inside quotes
+        // A quote closes the field when the line or a delimiter follows it.
+        if (s + 1 == size || base[s + 1] == d) {
+            quoted = false;
+            endField(s, false);
+            if (s + 2 < size)
+                beginField(s + 2);
+            else
+                open = false;
+            return !fallBack && open;
+        }
+        if (base[s + 1] == q) {
+            pairs = true;
+            from = s + 2;
+        }
+        return true;
+    };
+
+    if (open)
+        beginField(0);
+    std::size_t k = 0;
+    unsigned high = 0;
+#if defined(__SSE2__)
+    const __m128i dv = _mm_set1_epi8(d);
+    const __m128i qv = _mm_set1_epi8(q);
+    const auto block = [&](const char* at, unsigned keep) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        high |= unsigned(_mm_movemask_epi8(v)) & keep;
+        return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, dv), _mm_cmpeq_epi8(v, qv)))) & keep;
+    };
+    // Whole blocks, then the last bytes as the end of a block that overlaps
+    // the ones before (or, in a line under 16 bytes, a copy of it).
+    bool more = open;
+    for (; more && k + 16 <= size; k += 16) {
+        for (unsigned hits = block(base + k, 0xFFFFu); hits; hits &= hits - 1) {
+            const std::size_t s = k + unsigned(__builtin_ctz(hits));
+            if (s >= from && !event(s)) {
+                more = false;
+                break;
+            }
+        }
+    }
+    if (more && k < size) {
+        const std::size_t rest = size - k;
+        unsigned hits;
+        std::size_t at;
+        if (size >= 16) {
+            at = size - 16;
+            hits = block(base + at, 0xFFFFu << (16 - rest));
+        } else {
+            char tail[16] = {};
+            std::memcpy(tail, base, size);
+            at = 0;
+            hits = block(tail, (1u << size) - 1);
+        }
+        for (; hits; hits &= hits - 1) {
+            const std::size_t s = at + unsigned(__builtin_ctz(hits));
+            if (s >= from && !event(s))
+                break;
+        }
+        k = size;
+    }
+    if (k < size && !fallBack)
+        high |= isAscii(line.substr(k)) ? 0 : 1;
+#else
+    for (; open && k < size; ++k)
+        if ((base[k] == d || base[k] == q) && k >= from && !event(k))
+            break;
+    high = isAscii(line) ? 0 : 1;
+    k = size;
+#endif
+    if (fallBack)
+        return false;
+    if (open) {
+        if (quoted)
+            return false; // not closed: its pairs are counted from the opening quote
+        endField(size, true);
+        if (fallBack)
+            return false;
     }
     for (std::size_t i = count; i < n; ++i)
-        begin[i] = end[i] = size;
+        begin[i] = end[i] = scratch.empty() ? size : scratch.size();
     for (std::size_t i = 0; i < n; ++i) {
         out.total += end[i] - begin[i];
         out.longest = std::max(out.longest, end[i] - begin[i]);
     }
-    events.next(size); // the rest of the line still counts for ASCII
-    out.ascii = events.ascii();
+    out.ascii = high == 0;
     return true;
 }
 

@@ -67,13 +67,16 @@ struct PlainSplit {
 PlainSplit splitPlainBounds(std::string_view line, std::size_t n, char d, std::size_t* begin,
                             std::size_t* end, bool quoted = false) noexcept;
 
-// The one pass for a line that holds q: the fields splitRecordInto(line, n,
-// d, q, ...) gives, as bounds in the line, when none of them needs undoing of
-// QQ pairs and no surplus field has to be joined to a quoted last one; other
-// lines (and an unclosed quote) give false and leave the bounds unspecified,
-// and take splitRecordInto. Delimiters and quotes are found in one scan.
+// The one pass for a line with quoting on: the fields splitRecordInto(line,
+// n, d, q, ...) gives, as bounds, found in one scan over delimiters and
+// quotes. The bounds are offsets into the line, or, when `scratch` is not
+// empty afterwards, into scratch: a field with QQ pairs is undone into it
+// after a copy of the line. An unclosed quote, and a surplus field that
+// would have to be joined to a quoted last one, give false (the bounds are
+// then unspecified) and are left to splitRecordInto. Throws only when
+// scratch cannot grow.
 bool splitQuotedBounds(std::string_view line, std::size_t n, char d, char q, std::size_t* begin,
-                       std::size_t* end, PlainSplit& out) noexcept;
+                       std::size_t* end, PlainSplit& out, std::string& scratch);
 
 // Joins n fields; with `order`, output position p takes field order[p] (an
 // index outside the fields gives an empty field; positions past the end of

@@ -297,33 +297,42 @@ public:
     bool recordLine(int number, std::string_view line) override
     {
         // With quoting on, a line takes the one pass over delimiters and
-        // quotes unless a field needs QQ undone (or the like); that line goes
+        // quotes unless a quote stays open (or the like); that line goes
         // through the quoting splitter.
         csv::PlainSplit split;
         const bool quoted = q_ != 0;
-        if (quoted && !csv::splitQuotedBounds(line, columns_, d_, q_, begin_.data(), end_.data(), split)) {
-            if (sniffer_)
-                sniffer_->line(line);
+        const char* base = line.data();
+        if (quoted) {
+            bool onePass;
             try {
-                csv::splitRecordInto(line, columns_, d_, q_, fields_, scratch_);
+                onePass = csv::splitQuotedBounds(line, columns_, d_, q_, begin_.data(), end_.data(), split,
+                                                 scratch_);
+                if (!onePass)
+                    csv::splitRecordInto(line, columns_, d_, q_, fields_, scratch_);
             } catch (const std::bad_alloc&) {
                 std::string().swap(scratch_);
                 outOfMemory(number);
                 return false;
             }
-            return record(number, fields_);
-        }
-        if (!quoted)
+            if (!onePass) {
+                if (sniffer_)
+                    sniffer_->line(line);
+                return record(number, fields_);
+            }
+            if (!scratch_.empty())
+                base = scratch_.data(); // some field had QQ undone
+        } else {
             split = csv::splitPlainBounds(line, columns_, d_, begin_.data(), end_.data());
+        }
         if (sniffer_ && !split.ascii)
             sniffer_->line(line);
         if (!warned_ && split.longest > MaxFieldBytes) {
             std::vector<std::string_view> fields(columns_);
             for (std::size_t i = 0; i < columns_; ++i)
-                fields[i] = line.substr(begin_[i], end_[i] - begin_[i]);
+                fields[i] = std::string_view(base + begin_[i], end_[i] - begin_[i]);
             warnLong(number, fields);
         }
-        return view_.insertRecord(number, line.data(), begin_.data(), end_.data(), columns_, split.total) >= 0;
+        return view_.insertRecord(number, base, begin_.data(), end_.data(), columns_, split.total) >= 0;
     }
     // A line of a run (a table without quoting): its fields are in the
     // bounds the scan wrote; the record waits in a batch until runEnded.

@@ -275,17 +275,22 @@ RunLines readRuns(const std::string& text, std::size_t chunk, bool headerFirst)
     return out;
 }
 
-// The one pass over a line with quotes, as a list; false when it hands the line on.
-bool quotedBoundsList(const std::string& line, std::size_t n, char q, QByteArrayList& out)
+// The one pass over a line with quotes, as a list; false when it hands the
+// line on. `undone`: some field had QQ pairs undone.
+bool quotedBoundsList(const std::string& line, std::size_t n, char q, QByteArrayList& out, bool* undone = nullptr)
 {
     std::vector<std::size_t> begin(n), end(n);
     csv::PlainSplit split;
-    if (!csv::splitQuotedBounds(line, n, ';', q, begin.data(), end.data(), split))
+    std::string scratch = "left over";
+    if (!csv::splitQuotedBounds(line, n, ';', q, begin.data(), end.data(), split, scratch))
         return false;
+    const char* base = scratch.empty() ? line.data() : scratch.data();
+    if (undone)
+        *undone = !scratch.empty();
     out.clear();
     std::size_t total = 0, longest = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        out.append(QByteArray(line.data() + begin[i], qsizetype(end[i] - begin[i])));
+        out.append(QByteArray(base + begin[i], qsizetype(end[i] - begin[i])));
         total += end[i] - begin[i];
         longest = std::max(longest, end[i] - begin[i]);
     }
@@ -402,25 +407,31 @@ void TestCsvCodec::splitIntoMatchesSplitRecord()
     std::vector<std::string_view> fields;
     std::string scratch;
     int quotedOnePass = 0;
+    int undoneOnePass = 0;
     QByteArrayList bounds;
     for (int round = 0; round < 30000; ++round) {
-        const std::string line = randomText(rng, alphabet, round % 100 == 0 ? 400 : 24);
+        // Short lines, and some of several blocks of 16 bytes.
+        const std::string line = randomText(rng, alphabet, round % 100 == 0 ? 400 : round % 3 == 0 ? 60 : 24);
         const std::size_t n = 1 + rng() % 6;
         const char q = quotes[rng() % 3];
         const auto expected = csv::splitRecord(line, n, ';', q);
         QCOMPARE(expected.size(), n);
         csv::splitRecordInto(line, n, ';', q, fields, scratch);
         const bool onePass = !q || line.find(q) == std::string::npos;
-        const bool quotedPass = q && quotedBoundsList(line, n, q, bounds);
+        bool undone = false;
+        const bool quotedPass = q && quotedBoundsList(line, n, q, bounds, &undone);
         quotedOnePass += quotedPass;
+        undoneOnePass += quotedPass && undone;
         const bool scanned = !q && line.find_first_of("\r\n") == std::string::npos;
         if (toList(fields) != toList(expected) || (onePass && boundsList(line, n, q != 0) != toList(expected))
             || (quotedPass && bounds != toList(expected)) || (scanned && scannedList(line, n) != toList(expected)))
             QFAIL(qPrintable("line " + QString::fromLatin1(bytes(line).toPercentEncoding())
                              + " n " + QString::number(n) + " q " + QString::number(q)));
     }
-    // Enough quoted lines stay on the one pass for the comparison to mean something.
+    // Enough quoted lines stay on the one pass, QQ pairs undone in it too,
+    // for the comparison to mean something.
     QVERIFY(quotedOnePass > 3000);
+    QVERIFY(undoneOnePass > 100);
 }
 
 void TestCsvCodec::joinSplitRoundTrip()
@@ -438,6 +449,10 @@ void TestCsvCodec::joinSplitRoundTrip()
         const Record record(v);
         const std::string line = csv::joinRecordQuoted(record, n, ';', q);
         QCOMPARE(toList(csv::splitRecord(line, n, ';', q)), toList(v));
+        // A joined line never needs the fallback of the loader's one pass.
+        QByteArrayList bounds;
+        QVERIFY(quotedBoundsList(line, n, q, bounds));
+        QCOMPARE(bounds, toList(v));
 
         std::vector<int> order(n);
         for (std::size_t p = 0; p < n; ++p)
@@ -857,11 +872,14 @@ void TestCsvCodec::joinedRandom()
 {
     std::mt19937 rng(1414);
     const char alphabet[] = {'a', ';', '"', '"', '\n', '\r', 'b', ';'};
-    for (int round = 0; round < 300; ++round) {
+    // Lines of many blocks of 16 bytes, with quotes at any place in a block.
+    const std::string longLines = std::string(24, 'a') + "\";\";\"\"\n";
+    for (int round = 0; round < 600; ++round) {
         std::string text;
-        const std::size_t len = rng() % 200;
+        const bool wide = round % 2 == 1;
+        const std::size_t len = rng() % (wide ? 800 : 200);
         for (std::size_t i = 0; i < len; ++i)
-            text.push_back(alphabet[rng() % sizeof alphabet]);
+            text.push_back(wide ? longLines[rng() % longLines.size()] : alphabet[rng() % sizeof alphabet]);
         const auto expected = reference::referenceJoinedLines(text, ';', '"', 4);
         for (std::size_t chunk : {std::size_t(1), std::size_t(3), static_cast<std::size_t>(-1)}) {
             csv::MemorySource source(text, chunk);
