@@ -61,10 +61,45 @@ int compareBytes(std::string_view a, std::string_view b) noexcept
 constexpr std::size_t maxDigits = 780;
 constexpr long long exponentCap = 1'000'000'000LL;
 
+// Plain decimals ("-1234.56"): a mantissa of at most 2^53 over an exactly
+// representable power of ten rounds once, hence correctly, so this is the
+// value the full conversion below gives. Anything else: false.
+bool convertPlain(const unsigned char* s, std::size_t n, double& value) noexcept
+{
+    static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::size_t p = 0;
+    while (p < n && isSpace(s[p]))
+        ++p;
+    bool negative = false;
+    if (p < n && (s[p] == '+' || s[p] == '-')) {
+        negative = s[p] == '-';
+        ++p;
+    }
+    std::uint64_t m = 0;
+    std::size_t digits = 0, fraction = 0;
+    for (; p < n && isDigit(s[p]); ++p, ++digits)
+        m = m * 10 + (s[p] - '0');
+    if (p < n && s[p] == '.')
+        for (++p; p < n && isDigit(s[p]); ++p, ++digits, ++fraction)
+            m = m * 10 + (s[p] - '0');
+    // 19 digits cannot wrap around 2^64.
+    if (digits == 0 || digits > 19 || fraction > 22 || m > (std::uint64_t(1) << 53))
+        return false;
+    if (p < n && (s[p] == 'e' || s[p] == 'E' || s[p] == 'd' || s[p] == 'D'))
+        return false;
+    const double v = static_cast<double>(m) / pow10[fraction];
+    value = negative ? -v : v;
+    return true;
+}
+
 double convert(std::string_view text) noexcept
 {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
+    if (double plain; convertPlain(s, n, plain))
+        return plain;
     std::size_t p = 0;
     while (p < n && isSpace(s[p]))
         ++p;
@@ -208,7 +243,8 @@ constexpr char monthNames[2][12][4] = {
 
 int monthAt(std::string_view text, std::size_t pos) noexcept
 {
-    if (text.size() - pos < 3)
+    // Every name begins with a letter.
+    if (text.size() - pos < 3 || !isLetter(static_cast<unsigned char>(text[pos])))
         return 0;
     const unsigned char a = toLower(static_cast<unsigned char>(text[pos]));
     const unsigned char b = toLower(static_cast<unsigned char>(text[pos + 1]));

@@ -5,10 +5,13 @@
 
 #include <QtTest>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -40,6 +43,7 @@ private slots:
     void compareFieldValues();
     void parseLeadingNumber_data();
     void parseLeadingNumber();
+    void plainDecimalsRoundCorrectly();
     void numericKeyRoundsThroughDouble();
     void parseLeadingInt_data();
     void parseLeadingInt();
@@ -167,6 +171,11 @@ void TestCompare::parseLeadingNumber_data()
     QTest::newRow("2^53+1 rounds to even") << QByteArray("9007199254740993") << 9007199254740992.0;
     QTest::newRow("long mantissa rounds correctly")
         << QByteArray("0.1000000000000000055511151231257827021181583404541015625") << 0.1;
+    QTest::newRow("negative zero keeps its sign") << QByteArray("-0.00") << -0.0;
+    QTest::newRow("22 decimals") << QByteArray("0.0000000000000000000001") << 1e-22;
+    QTest::newRow("23 decimals") << QByteArray("0.00000000000000000000001") << 1e-23;
+    QTest::newRow("decimals then exponent") << QByteArray("12.5e1") << 125.0;
+    QTest::newRow("20 digits") << QByteArray("12345678901234567890") << 12345678901234567890.0;
     QTest::newRow("800 digits") << (QByteArray("1") + QByteArray(799, '0')) << inf;
     QTest::newRow("801 digits after point") << (QByteArray("0.") + QByteArray(800, '0') + "1e802") << 10.0;
 }
@@ -177,6 +186,28 @@ void TestCompare::parseLeadingNumber()
     QFETCH(double, expected);
     const double v = ::parseLeadingNumber(sv(text));
     QVERIFY2(sameBits(v, expected), qPrintable(QString::number(v, 'g', 17)));
+}
+
+void TestCompare::plainDecimalsRoundCorrectly()
+{
+    // Signed decimals of up to 19 digits, as a table holds them, against the
+    // standard library's correctly rounded reading of the same text.
+    std::mt19937_64 g(3);
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = g() % 4 == 0 ? "-" : "";
+        const int digits = 1 + int(g() % 19);
+        const int point = int(g() % unsigned(digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && d > 0)
+                text += '.';
+            text += char('0' + g() % 10);
+        }
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const double v = ::parseLeadingNumber(text);
+        if (!sameBits(v, expected))
+            QFAIL(qPrintable(QString::fromStdString(text) + QStringLiteral(" read as ") + QString::number(v, 'g', 17)));
+    }
 }
 
 void TestCompare::numericKeyRoundsThroughDouble()

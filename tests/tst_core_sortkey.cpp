@@ -181,6 +181,8 @@ private slots:
     void matchesStableSort();
     void inconsistentNumericMix_data();
     void inconsistentNumericMix();
+    void zerosAmongNumbers_data();
+    void zerosAmongNumbers();
     void recordAccessorAndSmallTables();
     void sameOnSeveralThreads_data();
     void sameOnSeveralThreads();
@@ -307,6 +309,64 @@ void TestSortKey::inconsistentNumericMix()
     const std::vector<std::uint32_t> order = sortedOrder(rows, descriptor);
     QVERIFY(isPermutation(order, rows.size()));
     QCOMPARE(order, referenceOrder(rows, descriptor));
+}
+
+void TestSortKey::zerosAmongNumbers_data()
+{
+    // Values that read as zero compare with numbers as text. Where that puts
+    // every zero between the same numbers, the order is consistent; where
+    // not, it is not. Both kinds must give the plain stable sort's order.
+    QTest::addColumn<QByteArrayList>("values");
+    QTest::addColumn<SortKeys>("descriptor");
+    const QByteArrayList consistent[] = {
+        {"", "5", "-3", "12.5", "5.0", "0.5", "5e0"},
+        {"0", "0.00", "-0", "-12", "-1.5", "3", "0.25", "7", "7.0", "1e1", "00"},
+        {"n/a", "abc", "ABC", "x", "-4", "10", "2.5", ""},
+        {"", "0", "abc", "-0"},
+    };
+    const QByteArrayList inconsistent[] = {
+        {"+5", "0", "5", "1"},
+        {" 3", "0", "1", "2"},
+        {"!", "7", " 7", "3"},
+        {"10", "1e-50", "2.5"}, // 1e-50 is a zero as a float
+    };
+    const SortKeys descriptors[] = {
+        keys({{0, Numeric}}),
+        keys({{0, Numeric}}, true),
+        keys({{0, Numeric}, {1, General}}),
+        keys({{1, General}, {0, Numeric}}, true),
+        keys({{2, DateDMY}, {0, Numeric}, {1, CaseSensitive}}),
+    };
+    int i = 0;
+    for (const QByteArrayList& v : consistent)
+        for (const SortKeys& d : descriptors)
+            QTest::newRow(qPrintable(QStringLiteral("consistent #%1 ").arg(i++) + describe(d))) << v << d;
+    i = 0;
+    for (const QByteArrayList& v : inconsistent)
+        for (const SortKeys& d : descriptors)
+            QTest::newRow(qPrintable(QStringLiteral("inconsistent #%1 ").arg(i++) + describe(d))) << v << d;
+}
+
+void TestSortKey::zerosAmongNumbers()
+{
+    QFETCH(QByteArrayList, values);
+    QFETCH(SortKeys, descriptor);
+    // Enough rows for several threads to share them.
+    static const char* const letters[] = {"a", "B", "b", "c"};
+    static const char* const dates[] = {"1-2-2001", "15-1-2001", "1-2-1999", "x"};
+    std::mt19937 g(11);
+    std::vector<Record> rows;
+    for (int r = 0; r < 100000; ++r) {
+        const QByteArray& v = values[int(g() % unsigned(values.size()))];
+        rows.push_back(Record(std::vector<std::string>{v.toStdString(), letters[g() % 4], dates[g() % 4]}));
+    }
+    const std::vector<std::uint32_t> reference = referenceOrder(rows, descriptor);
+    for (unsigned threads : {1u, 3u}) {
+        setSortThreads(threads);
+        const std::vector<std::uint32_t> order = sortedOrder(rows, descriptor);
+        setSortThreads(0);
+        QCOMPARE(order, reference);
+    }
 }
 
 void TestSortKey::recordAccessorAndSmallTables()
