@@ -37,6 +37,7 @@
 #include "table/CRowvexView.h"
 #include "table/RecordArena.h"
 #include "table/RecordModel.h"
+#include "table/TableEdits.h"
 #include "table/UndoStack.h"
 
 #include <QApplication>
@@ -171,6 +172,8 @@ struct Options {
     std::string reportText;
     ReportSettings report;
     std::optional<std::pair<std::string, std::string>> replace;
+    std::optional<std::pair<int, std::string>> setField; // display position, text
+    bool undoRedo = false;
     bool invert = false;
     int deleteEvery = 0;
     int deleteSpan = 0;
@@ -190,7 +193,7 @@ struct Options {
                  "                    [--save OUT] [--export OUT]... [--import FILE] [--print PDF [--pages N]]\n"
                  "                    [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]\n"
                  "                    [--report \"P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]\"]\n"
-                 "                    [--replace OLD NEW] [--invert]\n"
+                 "                    [--replace OLD NEW] [--set-field P TEXT] [--undo-redo] [--invert]\n"
                  "                    [--columns] [--width-by-data P] [--paste N]\n"
                  "  --no-detect: the file's encoding and separators are not found out; the\n"
                  "      given separators and the windows-1251 code page are taken as they are\n"
@@ -205,6 +208,10 @@ struct Options {
                  "  --import: appends FILE's records to the loaded table\n"
                  "  --print: the first N (default 1000) grid pages as a PDF file\n"
                  "  P = display position from 0; OP = 0..7 or = <> in notin > >= < <=\n"
+                 "  --set-field P TEXT: every record's field at P set to TEXT, one undo step\n"
+                 "      (the record form's way of storing fields)\n"
+                 "  --undo-redo: undoes and redoes the replace and the set-field step, each\n"
+                 "      checked to give the table's bytes back\n"
                  "  --delete-every K: deletes every K-th record (selected), then undoes it\n"
                  "  --delete-span N: deletes N contiguous records from the first quarter on, then undoes it\n"
                  "  --move N: moves the middle record down and up N times in all\n"
@@ -392,6 +399,11 @@ Options parseOptions(int argc, char** argv)
             o.replace = std::make_pair(from, std::string(value(i)));
         } else if (a == "--invert")
             o.invert = true;
+        else if (a == "--set-field") {
+            const int p = parseInt(value(i));
+            o.setField = std::make_pair(p, std::string(value(i)));
+        } else if (a == "--undo-redo")
+            o.undoRedo = true;
         else if (a == "--delete-every")
             o.deleteEvery = std::atoi(std::string(value(i)).c_str());
         else if (a == "--delete-span")
@@ -781,6 +793,46 @@ int main(int argc, char** argv)
                   "\"" + opt.reportText + "\"  matched=" + std::to_string(reportView ? reportView->rowCount() : 0) +
                       "  first=" + std::to_string(first));
     }
+    // What the table costs now, against the file (as the load line says it).
+    const auto sinceLoad = [&](const MemoryReading& now) {
+        return "table=" + againstFile(difference(beforeLoad.resident, now.resident), fileBytes) +
+               "  heap=" + againstFile(difference(beforeLoad.heapInUse, now.heapInUse), fileBytes);
+    };
+    // A fingerprint of every byte of the table in table order, field ends
+    // included: undo must give back exactly what was there.
+    const auto tableHash = [&] {
+        std::uint64_t h = 1469598103934665603ull;
+        for (int p = 0; p < model.tableCount(); ++p) {
+            const Record& r = model.tableRecord(p);
+            for (std::size_t c = 0; c < r.size(); ++c) {
+                for (const char b : r.field(c)) {
+                    h ^= static_cast<unsigned char>(b);
+                    h *= 1099511628211ull;
+                }
+                h ^= 0x100 + c;
+                h *= 1099511628211ull;
+            }
+        }
+        return h;
+    };
+    // Undoes the last step, then redoes it, checking the bytes each time.
+    const auto undoRedo = [&](const std::string& name, std::uint64_t before, std::uint64_t after) {
+        for (const bool undo : {true, false}) {
+            const MemoryReading m0 = readMemory();
+            const double seconds = timed([&] {
+                if (undo)
+                    view->undoStack().undo();
+                else
+                    view->undoStack().redo();
+                QApplication::processEvents();
+            });
+            const MemoryReading m1 = readMemory();
+            const bool same = tableHash() == (undo ? before : after);
+            printStep(name + (undo ? " undo" : " redo"), seconds,
+                      std::string(undo ? "bytes as before: " : "bytes as after: ") + (same ? "yes" : "NO") + "  " +
+                          memoryChange(m0, m1) + "  " + sinceLoad(m1));
+        }
+    };
     if (opt.replace) {
         ReplaceSettings& s = ReplaceSettings::shared();
         s.searchText = typed(opt.replace->first);
@@ -789,6 +841,7 @@ int main(int argc, char** argv)
         view->clearSelection();
         view->selectRow(0);
         const int column = opt.column < 0 ? -1 : checkPosition(opt.column);
+        const std::uint64_t hashBefore = opt.undoRedo ? tableHash() : 0;
         const MemoryReading before = readMemory();
         // The repaint after the progress window has gone belongs to this step.
         const double seconds = timed([&] {
@@ -799,7 +852,7 @@ int main(int argc, char** argv)
         printStep("replace", seconds,
                   "\"" + opt.replace->first + "\" -> \"" + opt.replace->second + "\"  records=" +
                       std::to_string(replace.changedRecords()) + "  first=" + std::to_string(replace.firstChanged()) +
-                      "  " + memoryChange(before, after));
+                      "  " + memoryChange(before, after) + "  " + sinceLoad(after));
 
         // One field with 20,000 occurrences (200 kB), replaced all at once.
         std::string big;
@@ -811,6 +864,30 @@ int main(int argc, char** argv)
         const double field = timed([&] { r = replaceInField(big, request, answer, {}); });
         printStep("replace 200 kB field", field, "occurrences=20000  result=" + std::to_string(r.text.size()) + " bytes");
         idleStep();
+        if (opt.undoRedo && replace.changedRecords() > 0)
+            undoRedo("replace", hashBefore, tableHash());
+    }
+    if (opt.setField) {
+        const int column = checkPosition(opt.setField->first);
+        const std::string text = typed(opt.setField->second);
+        const std::uint64_t hashBefore = opt.undoRedo ? tableHash() : 0;
+        const MemoryReading before = readMemory();
+        bool changed = false;
+        const double seconds = timed([&] {
+            std::vector<edits::FieldValue> values;
+            values.reserve(std::size_t(model.recordCount()));
+            for (int r = 0; r < model.recordCount(); ++r)
+                values.push_back({model.idAt(r), column, text});
+            changed = edits::setFields(*view, values);
+            QApplication::processEvents();
+        });
+        const MemoryReading after = readMemory();
+        printStep("set field", seconds,
+                  "records=" + std::to_string(model.recordCount()) + (changed ? "" : "  (no field changed)") + "  " +
+                      memoryChange(before, after) + "  " + sinceLoad(after));
+        idleStep();
+        if (opt.undoRedo && changed)
+            undoRedo("set field", hashBefore, tableHash());
     }
     if (opt.invert) {
         GotoCommands go(*view);

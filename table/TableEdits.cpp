@@ -28,30 +28,84 @@ void selectAfterRemoval(CRowvexView& view, int firstRemoved)
 
 // ---- field changes ----
 
-FieldChangesEdit::FieldChangesEdit(CRowvexView& view, std::vector<Change> changes)
-    : view_(view)
-    , changes_(std::move(changes))
+namespace {
+
+void putNumber(std::string& out, std::size_t v)
 {
+    while (v >= 0x80) {
+        out.push_back(char((v & 0x7F) | 0x80));
+        v >>= 7;
+    }
+    out.push_back(char(v));
+}
+
+std::size_t getNumber(std::string_view in, std::size_t& at)
+{
+    std::size_t v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<unsigned char>(in[at++]);
+        v |= std::size_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return v;
+    }
+}
+
+std::string_view getBytes(std::string_view in, std::size_t& at)
+{
+    const std::size_t n = getNumber(in, at);
+    const std::string_view v = in.substr(at, n);
+    at += n;
+    return v;
+}
+
+} // namespace
+
+FieldChangesEdit::FieldChangesEdit(CRowvexView& view)
+    : view_(view)
+{
+}
+
+void FieldChangesEdit::add(RecordModel::RecordId id, int column, std::string_view before, std::string_view after)
+{
+    ids_.push_back(id);
+    putNumber(bytes_, std::size_t(column));
+    putNumber(bytes_, before.size());
+    bytes_.append(before);
+    putNumber(bytes_, after.size());
+    bytes_.append(after);
+}
+
+void FieldChangesEdit::finish()
+{
+    ids_.shrink_to_fit();
+    bytes_.shrink_to_fit();
 }
 
 void FieldChangesEdit::apply(bool after)
 {
     RecordModel& model = *view_.recordModel();
-    std::vector<RecordModel::RecordId> ids;
-    ids.reserve(changes_.size());
-    for (const Change& c : changes_)
-        ids.push_back(c.id);
-    const std::vector<int> rowOfChange = model.rowsOf(ids);
+    const std::vector<int> rowOfChange = model.rowsOf(ids_);
     std::vector<int> rows;
-    for (std::size_t i = 0; i < changes_.size(); ++i) {
-        const Change& c = changes_[i];
-        const std::string& value = after ? c.after : c.before;
+    std::vector<std::string_view> views;
+    const std::string_view bytes(bytes_);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < ids_.size(); ++i) {
+        const auto column = int(getNumber(bytes, at));
+        const std::string_view before = getBytes(bytes, at);
+        const std::string_view now = getBytes(bytes, at);
+        const std::string_view value = after ? now : before;
         const int row = rowOfChange[i];
         if (row >= 0) {
-            model.setField(row, c.column, value);
+            model.setField(row, column, value);
             rows.push_back(row);
-        } else if (Record* unlisted = model.recordById(c.id)) {
-            unlisted->setField(std::size_t(c.column), value); // hidden by the filter
+        } else if (const Record* unlisted = model.recordById(ids_[i])) {
+            // Hidden by the filter: rebuilt in the table's arena all the same.
+            if (std::size_t(column) >= unlisted->size())
+                continue;
+            views.resize(unlisted->size());
+            for (std::size_t c = 0; c < views.size(); ++c)
+                views[c] = c == std::size_t(column) ? value : unlisted->field(c);
+            model.putRecord(ids_[i], model.buildRecord(views));
         }
     }
     std::sort(rows.begin(), rows.end());
@@ -72,10 +126,7 @@ void FieldChangesEdit::redo()
 
 std::size_t FieldChangesEdit::memoryBytes() const
 {
-    std::size_t n = changes_.capacity() * sizeof(Change);
-    for (const Change& c : changes_)
-        n += c.before.capacity() + c.after.capacity();
-    return n;
+    return ids_.capacity() * sizeof(RecordModel::RecordId) + bytes_.capacity();
 }
 
 // ---- records inserted ----
@@ -181,7 +232,7 @@ bool setFields(CRowvexView& view, const std::vector<FieldValue>& values)
     for (const FieldValue& v : values)
         ids.push_back(v.id);
     const std::vector<int> rowOfValue = model.rowsOf(ids);
-    std::vector<FieldChangesEdit::Change> changes;
+    auto changes = std::make_unique<FieldChangesEdit>(view);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const FieldValue& v = values[i];
         const int row = rowOfValue[i];
@@ -190,11 +241,12 @@ bool setFields(CRowvexView& view, const std::vector<FieldValue>& values)
         const std::string_view now = model.record(row).field(std::size_t(v.column));
         if (now == v.value)
             continue;
-        changes.push_back({v.id, v.column, std::string(now), v.value});
+        changes->add(v.id, v.column, now, v.value);
     }
-    if (changes.empty())
+    if (changes->size() == 0)
         return false;
-    view.undoStack().perform(std::make_unique<FieldChangesEdit>(view, std::move(changes)));
+    changes->finish();
+    view.undoStack().perform(std::move(changes));
     return true;
 }
 

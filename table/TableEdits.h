@@ -16,31 +16,34 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CRowvexView;
 
-// New values for fields of records; before values are read when applied.
+// New values for fields of records, with the values before. A change of
+// every record of a large table costs its bytes and a few bytes more, not a
+// pair of strings each.
 class FieldChangesEdit : public EditCommand {
 public:
-    struct Change {
-        RecordModel::RecordId id = RecordModel::NoRecord;
-        int column = 0;
-        std::string before;
-        std::string after;
-    };
-    FieldChangesEdit(CRowvexView& view, std::vector<Change> changes);
+    explicit FieldChangesEdit(CRowvexView& view);
+    void add(RecordModel::RecordId id, int column, std::string_view before, std::string_view after);
+    // Done adding: gives back the room the buffers grew by.
+    void finish();
+    std::size_t size() const { return ids_.size(); }
 
     void undo() override;
     void redo() override;
     std::size_t memoryBytes() const override;
-    const std::vector<Change>& changes() const { return changes_; }
 
 private:
     void apply(bool after);
 
     CRowvexView& view_;
-    std::vector<Change> changes_;
+    std::vector<RecordModel::RecordId> ids_;
+    // Per change, in ids_ order: column, length before, bytes before, length
+    // after, bytes after (numbers seven bits a byte).
+    std::string bytes_;
 };
 
 // Records that went in at the given rows (any order, as they stand after

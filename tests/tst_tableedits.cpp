@@ -175,7 +175,8 @@ void listOnly(CRowvexView& v, const QSet<int>& numbers)
 void TestTableEdits::undoWithFilter_data()
 {
     // A filter (a listed subset) on during the change, during its undo, and
-    // during its redo; the step is a removal of listed rows or an insertion.
+    // during its redo; the step is a removal of listed rows, an insertion or
+    // a field edit.
     QTest::addColumn<QString>("step");
     QTest::addColumn<QList<int>>("atChange"); // listed numbers, empty: all
     QTest::addColumn<Rows>("rows");           // rows removed, or the row inserted before
@@ -200,6 +201,8 @@ void TestTableEdits::undoWithFilter_data()
     QTest::newRow("insert filtered, undo while hidden")
         << "insert" << odd << Rows{2} << even << "r0,r2,r4,r6,r8" << all
         << "r0,r1,r2,r3,new,r4,r5,r6,r7,r8,r9";
+    QTest::newRow("edit, undo and redo while hidden")
+        << "edit" << all << Rows{3} << even << "r0,r2,r4,r6,r8" << even << "r0,r1,r2,new,r4,r5,r6,r7,r8,r9";
 }
 
 void TestTableEdits::undoWithFilter()
@@ -229,6 +232,8 @@ void TestTableEdits::undoWithFilter()
         for (int r : rows)
             removed.append(QString::fromStdString(std::string(v.recordAt(r).field(0))));
         QCOMPARE(edits::removeRows(v, rows), int(rows.size()));
+    } else if (step == QLatin1String("edit")) {
+        QVERIFY(edits::setFields(v, {{m.idAt(rows.front()), 0, "new"}}));
     } else {
         v.insertRecord(rows.front(), std::vector<std::string>{"new", "x"});
         edits::recordsInserted(v, {rows.front()});
