@@ -95,7 +95,7 @@ public:
     // The last line read ended with a line end (false after a last line without one).
     bool lastLineHadEnd() const noexcept { return lastHadEnd_; }
 
-    // Reading without quoting, many lines at a time: every whole line
+    // Reading many lines at a time (with quoting on, see giveBack): every whole line
     // buffered from the current position on, line ends included (at the end
     // of the data also a last line without one), with at least RunPadding
     // readable bytes after it; false at the end of the data, after a read
@@ -106,6 +106,20 @@ public:
     bool nextRun(std::string_view& run);
     // The lines of the last run: how they ended and how many there were.
     void tookRun(const LineEndCounts& ends, std::uint64_t lines, bool lastHadEnd) noexcept;
+    // With quoting on, the caller of nextRun joins quoted line breaks inside
+    // the run itself and gives back the last `bytes` bytes of the run, from a
+    // record it could not finish there (its quote runs past the run or the
+    // joining bounds): the next read starts with them, and nextLine joins as
+    // above. Called right after nextRun and tookRun.
+    void giveBack(std::size_t bytes) noexcept
+    {
+        begin_ -= bytes;
+        known_ = false;
+    }
+    // Lines read ahead for an unterminated quote wait for nextLine.
+    bool linesAhead() const noexcept { return aheadNext_ < aheadLines_.size(); }
+    std::size_t maxJoinedBytes() const noexcept { return maxBytes_; }
+    std::size_t maxJoinedLines() const noexcept { return maxLines_; }
 
     // Whether a line whose start is (inQuote) inside an open quoted field
     // ends inside one, by the rules above.

@@ -10,6 +10,7 @@
 #include "table/CsvCodec.h"
 #include "table/DialectDetect.h"
 #include "table/PlainScan.h"
+#include "table/QuotedScan.h"
 #include "table/EncodingDetect.h"
 #include "base/FrameSettings.h"
 #include "table/QtByteSource.h"
@@ -293,6 +294,7 @@ public:
     bool takesLines() const override { return lines_; }
     RecordModel& model() { return model_; }
     char delimiter() const { return d_; }
+    char quote() const { return q_; }
     qint64 fileBytes() const { return progress_.total(); }
     bool recordLine(int number, std::string_view line) override
     {
@@ -352,6 +354,54 @@ public:
         try {
             batch_.push_back(model_.buildPaddedRecord(run, begin, end, columns_, line.total));
         } catch (const std::bad_alloc&) {
+            notAdded(Strings::MemoryError, number);
+            return false;
+        } catch (const std::length_error&) {
+            notAdded(Strings::MemoryError, number);
+            return false;
+        }
+        return true;
+    }
+    // A record of a run with quoting on: bounded, its fields are in the
+    // bounds the scan wrote; else its bytes are split here. The record waits
+    // in a batch until runEnded.
+    bool quotedRecord(int number, const char* run, const csv::QuotedRecord& r, const std::size_t* begin,
+                      const std::size_t* end)
+    {
+        const std::string_view bytes(run + r.start, r.size);
+        if (sniffer_ && r.maybeHigh)
+            sniffer_->line(bytes);
+        if (batch_.empty())
+            batchFirst_ = number;
+        try {
+            if (r.bounded) {
+                if (!warned_ && r.size > MaxFieldBytes) {
+                    std::vector<std::string_view> fields(columns_);
+                    for (std::size_t i = 0; i < columns_; ++i)
+                        fields[i] = std::string_view(run + begin[i], end[i] - begin[i]);
+                    warnLong(number, fields);
+                }
+                batch_.push_back(model_.buildPaddedRecord(run, begin, end, columns_, r.total));
+                return true;
+            }
+            csv::PlainSplit split;
+            if (csv::splitQuotedBounds(bytes, columns_, d_, q_, begin_.data(), end_.data(), split, scratch_)) {
+                const char* base = scratch_.empty() ? bytes.data() : scratch_.data();
+                if (!warned_ && split.longest > MaxFieldBytes) {
+                    std::vector<std::string_view> fields(columns_);
+                    for (std::size_t i = 0; i < columns_; ++i)
+                        fields[i] = std::string_view(base + begin_[i], end_[i] - begin_[i]);
+                    warnLong(number, fields);
+                }
+                batch_.push_back(model_.buildRecord(base, begin_.data(), end_.data(), columns_, split.total));
+                return true;
+            }
+            csv::splitRecordInto(bytes, columns_, d_, q_, fields_, scratch_);
+            if (!warned_)
+                warnLong(number, fields_);
+            batch_.push_back(model_.buildRecord(fields_));
+        } catch (const std::bad_alloc&) {
+            std::string().swap(scratch_);
             notAdded(Strings::MemoryError, number);
             return false;
         } catch (const std::length_error&) {
@@ -508,6 +558,74 @@ void readPlainRuns(csv::LineReader& reader, std::size_t n, ViewSink& sink)
         sink.outOfMemory(number);
 }
 
+// With quoting on the lines come in runs too; a record whose quoted field
+// runs past its run (or past the joining bounds) is read line by line, the
+// reader joining it, and the runs go on after it.
+void readQuotedRuns(csv::LineReader& reader, std::size_t n, ViewSink& sink)
+{
+    RecordModel& model = sink.model();
+    const char d = sink.delimiter();
+    const char q = sink.quote();
+    std::vector<std::size_t> begin(n), end(n);
+    int number = model.recordCount() + 1;
+    bool estimated = false;
+    std::string_view run;
+    while (reader.nextRun(run)) {
+        csv::LineEndCounts ends;
+        std::uint64_t lines = 0;
+        std::uint64_t records = 0;
+        bool lastEnded = true;
+        bool stop = false;
+        const std::size_t took = csv::scanQuotedRun(
+            run.data(), run.size(), n, d, q, begin.data(), end.data(), reader.maxJoinedBytes(),
+            reader.maxJoinedLines(), ends, [&](const csv::QuotedRecord& r) {
+                lines += r.lines;
+                ++records;
+                lastEnded = r.end != csv::LineEnding::None;
+                if (!sink.quotedRecord(number, run.data(), r, begin.data(), end.data())) {
+                    stop = true;
+                    return false;
+                }
+                ++number;
+                return true;
+            });
+        reader.tookRun(ends, lines, lastEnded);
+        if (!estimated && records > 0) {
+            // The first run tells about how long a record is: the index gets
+            // room for the whole file at once (a guess; it still grows).
+            estimated = true;
+            const double perRecord = double(took) / double(records);
+            const double rest = double(sink.fileBytes() - qint64(reader.bytesConsumed()));
+            if (rest > 0) {
+                try {
+                    model.reserveRecords(std::size_t(model.recordCount()) + records
+                                         + std::size_t(rest / perRecord * 1.02) + 64);
+                } catch (const std::exception&) {
+                    // Then it grows as it goes.
+                }
+            }
+        }
+        if (!sink.runEnded(took) || stop)
+            return;
+        if (took == run.size())
+            continue;
+        reader.giveBack(run.size() - took);
+        std::string_view line;
+        do {
+            if (!reader.nextLine(line))
+                break;
+            sink.lineRead(line);
+            if (reader.isUnterminated())
+                sink.quoteNotClosed(reader.lineNumber());
+            if (!sink.recordLine(number, line))
+                return;
+            ++number;
+        } while (reader.linesAhead());
+    }
+    if (reader.outOfMemory())
+        sink.outOfMemory(number);
+}
+
 } // namespace
 
 int CRowvexView::readRecords(csv::LineReader& reader)
@@ -520,6 +638,8 @@ int CRowvexView::readRecords(csv::LineReader& reader)
     ViewSink sink(*this, progress, sniffer_, format_.encoding, n, delimiter(1), delimiter(3));
     if (n > 0 && delimiter(3) == 0)
         readPlainRuns(reader, n, sink);
+    else if (n > 0 && delimiter(3) != delimiter(1))
+        readQuotedRuns(reader, n, sink);
     else
         csv::readRecordLines(reader, n, delimiter(1), delimiter(3), rowCount() + 1, sink);
     endBulkInsert();

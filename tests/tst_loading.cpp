@@ -10,6 +10,7 @@
 #include "res/Strings.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
+#include "table/CsvCodec.h"
 #include "table/EncodingDetect.h"
 #include "table/LineReader.h"
 #include "table/RecordModel.h"
@@ -274,6 +275,68 @@ private slots:
         }
         QCOMPARE(got, rows);
         QVERIFY(ui->messages.isEmpty());
+    }
+
+    // With quoting on, records come from runs of lines split in one scan,
+    // quoted line breaks joined in it; a record whose quote runs past a run
+    // or the joining bounds is read line by line. Whatever the path, the
+    // records are those the line reader and the record splitter give.
+    void quotedRecordsMatchTheLineReader()
+    {
+        std::mt19937 rng(140);
+        const char* const pieces[] = {"a", "bcd", ";", "\"", "\"\"", "\r\n", "\n", "\r", " ", "x\"y", "\xd0\x96"};
+        const auto piece = [&] { return std::string(pieces[rng() % std::size(pieces)]); };
+        std::string file = "A;B;C\r\n";
+        for (int r = 0; r < 30000; ++r) {
+            std::string line;
+            const std::size_t fields = 1 + rng() % 5;
+            for (std::size_t f = 0; f < fields; ++f) {
+                std::string text;
+                for (std::size_t k = rng() % (r % 500 == 0 ? 4000 : 6); k > 0; --k)
+                    text += piece();
+                if (f > 0)
+                    line += ';';
+                if (rng() % 3 == 0) {
+                    line += text; // as it comes, stray quotes and line ends too
+                } else {
+                    line += '"';
+                    for (char c : text)
+                        line += c == '"' ? std::string("\"\"") : std::string(1, c);
+                    line += '"';
+                }
+            }
+            file += line + (rng() % 4 == 0 ? "\n" : "\r\n");
+            if (r == 20000) {
+                // Open past the joining bounds (10,000 lines, 1 MB): the lines are taken one by one.
+                file += "1;\"never closed\n" + std::string(10005, '\n');
+                // A closing line that opens no quote when it stands alone.
+                file += "2;\"closes on line 10000" + std::string(9999, '\n') + "x\";y\n";
+                file += "3;\"closes on line 10001" + std::string(10000, '\n') + "x\";y\n";
+                file += "4;\"" + std::string(1100000, 'a') + "\nb\nx\";y\n";
+            }
+        }
+        file += "last;\"open at the end";
+
+        std::vector<std::vector<std::string>> expected;
+        {
+            csv::MemorySource source(file);
+            csv::LineReader reader(source);
+            reader.setQuoting(';', '"');
+            std::string_view line;
+            QVERIFY(reader.nextLine(line));
+            while (reader.nextLine(line))
+                expected.push_back(csv::splitRecord(line, 3, ';', '"'));
+        }
+        QVERIFY(file.size() > 3 * (std::size_t(256) << 10)); // several runs
+
+        FrameSettings::current().delimiters.quote = '"';
+        FrameSettings::current().detectFormat = 0;
+        CRowvexView view;
+        QCOMPARE(view.loadFile(write(QByteArray::fromStdString(file))), 1);
+        QCOMPARE(view.rowCount(), int(expected.size()));
+        for (int r = 0; r < view.rowCount(); ++r)
+            if (view.recordAt(r).fields() != expected[std::size_t(r)])
+                QFAIL(qPrintable(QStringLiteral("record %1").arg(r + 1)));
     }
 
     void longFields()
