@@ -515,7 +515,7 @@ void readPlainRuns(csv::LineReader& reader, std::size_t n, ViewSink& sink)
 {
     RecordModel& model = sink.model();
     const char d = sink.delimiter();
-    std::vector<std::size_t> begin(n), end(n);
+    std::vector<std::size_t> begin(n + 1), end(n + 1);
     int number = model.recordCount() + 1;
     bool estimated = false;
     std::string_view run;

@@ -35,9 +35,9 @@ inline bool isPlainTrimByte(char c) noexcept
 
 // Splits run[0, size) into lines (CR LF, LF or a lone CR end a line; only the
 // last line may lack an end) and each line into n >= 1 fields, written as
-// offsets into the run to begin[0, n) and end[0, n); then calls
-// onLine(const PlainLine&), which returns false to stop. The 16 bytes after
-// the run must be readable. Returns the offset the scan stopped at (size
+// offsets into the run to begin[0, n) and end[0, n) (both hold n + 1
+// entries; the last is scratch); then calls onLine(const PlainLine&), which
+// returns false to stop. The 32 bytes after the run must be readable. Returns the offset the scan stopped at (size
 // when every line was handed on); `ends` counts the line ends handed on.
 template <class OnLine>
 std::size_t scanPlainRun(const char* run, std::size_t size, std::size_t n, char d, std::size_t* begin,
@@ -82,12 +82,17 @@ std::size_t scanPlainRun(const char* run, std::size_t size, std::size_t n, char 
     const __m128i dv = _mm_set1_epi8(d);
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
-    for (; i < size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + i));
-        unsigned breaks = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-        unsigned delims = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dv)));
-        unsigned high = unsigned(_mm_movemask_epi8(v));
-        if (size - i < 16) {
+    const auto breaksOf = [&](__m128i v) {
+        return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+    };
+    for (; i < size; i += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + i + 16));
+        unsigned breaks = breaksOf(a) | (breaksOf(b) << 16);
+        unsigned delims = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, dv)))
+            | (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, dv))) << 16);
+        unsigned high = unsigned(_mm_movemask_epi8(a)) | (unsigned(_mm_movemask_epi8(b)) << 16);
+        if (size - i < 32) {
             const unsigned valid = (1u << (size - i)) - 1;
             breaks &= valid;
             delims &= valid;
@@ -96,20 +101,26 @@ std::size_t scanPlainRun(const char* run, std::size_t size, std::size_t n, char 
         if (high)
             highEnd = i + 32 - unsigned(__builtin_clz(high));
         delims &= ~breaks; // a delimiter that is a line-end byte never splits a line
-        unsigned hits = breaks | delims;
-        while (hits) {
-            const unsigned bit = unsigned(__builtin_ctz(hits));
-            hits &= hits - 1;
-            const std::size_t j = i + bit;
+        for (;;) {
+            // The delimiters before the next line end are the current line's.
+            const unsigned lowest = breaks & (0u - breaks);
+            const unsigned below = lowest ? lowest - 1 : ~0u;
+            for (unsigned mine = delims & below; mine; mine &= mine - 1) {
+                // Past the last field's start a delimiter is the last
+                // field's byte: the slots at nd (and the spare one after it)
+                // are written over and set right when the line ends.
+                const std::size_t j = i + unsigned(__builtin_ctz(mine));
+                end[nd] = j;
+                begin[nd + 1] = j + 1;
+                nd += nd < lastDelimiter;
+            }
+            if (!lowest)
+                break;
+            delims &= ~(below | lowest);
+            breaks &= ~lowest;
+            const std::size_t j = i + unsigned(__builtin_ctz(lowest));
             if (j < ls)
                 continue; // the LF of a CR LF already taken
-            if (delims & (1u << bit)) {
-                if (nd < lastDelimiter) {
-                    end[nd] = j;
-                    begin[++nd] = j + 1;
-                }
-                continue;
-            }
             LineEnding kind = LineEnding::Lf;
             std::size_t next = j + 1;
             if (run[j] == '\r') {
@@ -159,9 +170,10 @@ std::size_t scanPlainRun(const char* run, std::size_t size, std::size_t n, char 
             i = next - 1;
             nd = 0;
             begin[0] = ls;
-        } else if (c == d && nd < lastDelimiter) {
+        } else if (c == d) {
             end[nd] = i;
-            begin[++nd] = i + 1;
+            begin[nd + 1] = i + 1;
+            nd += nd < lastDelimiter;
         }
     }
 #endif

@@ -6,8 +6,6 @@
 #include <stdexcept>
 
 namespace {
-constexpr std::size_t headerSize = 3;
-
 std::size_t widthFor(std::size_t total) noexcept
 {
     if (total <= 0xFF)
@@ -71,7 +69,8 @@ std::size_t recordBlockSize(const std::string_view* fields, std::size_t count)
         total += fields[i].size();
     if (total > 0xFFFFFFFFu)
         throw std::length_error("record too long");
-    return headerSize + count * widthFor(total) + total;
+    const std::size_t w = widthFor(total);
+    return recordHeaderSize(count, w) + count * w + total;
 }
 
 namespace {
@@ -104,13 +103,11 @@ void writeRecordBlock(unsigned char* p, const std::string_view* fields, std::siz
     for (std::size_t i = 0; i < count; ++i)
         total += fields[i].size();
     const std::size_t w = widthFor(total);
-    p[0] = static_cast<unsigned char>(w);
-    p[1] = static_cast<unsigned char>(count & 0xFF);
-    p[2] = static_cast<unsigned char>(count >> 8);
+    unsigned char* const o = p + writeRecordHeader(p, count, w);
     switch (w) {
-    case 1: writeFields<1>(p + headerSize, fields, count); break;
-    case 2: writeFields<2>(p + headerSize, fields, count); break;
-    default: writeFields<4>(p + headerSize, fields, count); break;
+    case 1: writeFields<1>(o, fields, count); break;
+    case 2: writeFields<2>(o, fields, count); break;
+    default: writeFields<4>(o, fields, count); break;
     }
 }
 
@@ -129,7 +126,7 @@ std::size_t Record::blockSize() const noexcept
     const std::size_t n = size();
     if (!bits_)
         return 0;
-    return headerSize + n * width() + (n ? endOffset(n - 1) : 0);
+    return headerBytes() + n * width() + (n ? endOffset(n - 1) : 0);
 }
 
 std::vector<std::string> Record::fields() const

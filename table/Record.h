@@ -8,10 +8,12 @@
 #include <string_view>
 #include <vector>
 
-// Layout of the block: [width byte][count: 2 bytes][count end offsets of `width`
-// bytes each][field bytes]. The offset width (1, 2 or 4) is the smallest that
-// holds the total field length, so a typical 100-byte record of 10 fields costs
-// 113 bytes. Fields may contain any byte, NUL included.
+// Layout of the block: [header][count end offsets of `width` bytes each][field
+// bytes]. The offset width (1, 2 or 4) is the smallest that holds the total
+// field length. The header is one byte, 0WCCCCCC, for up to 63 fields with
+// offsets of 1 (W = 0) or 2 (W = 1) bytes; else three: 0x80 | width, then the
+// count in two bytes, low first. A typical 100-byte record of 10 fields thus
+// costs 101 bytes. Fields may contain any byte, NUL included.
 //
 // A block lives either on the heap, owned by its record, or in a table's
 // RecordArena, which owns it (the record then frees nothing; the arena frees
@@ -51,7 +53,9 @@ public:
     std::size_t size() const noexcept
     {
         const unsigned char* b = block();
-        return b ? (std::size_t(b[1]) | (std::size_t(b[2]) << 8)) : 0;
+        if (!b)
+            return 0;
+        return b[0] < 0x80 ? std::size_t(b[0] & 0x3F) : (std::size_t(b[1]) | (std::size_t(b[2]) << 8));
     }
     bool isNull() const noexcept { return bits_ == 0; }
     // The block lies in an arena (see above).
@@ -60,12 +64,25 @@ public:
     // changed. An index at or past size() gives an empty view.
     std::string_view field(std::size_t i) const noexcept
     {
-        const std::size_t n = size();
+        const unsigned char* b = block();
+        if (!b)
+            return {};
+        std::size_t n, w;
+        const unsigned char* o;
+        if (b[0] < 0x80) {
+            n = b[0] & 0x3F;
+            w = b[0] & 0x40 ? 2 : 1;
+            o = b + 1;
+        } else {
+            n = std::size_t(b[1]) | (std::size_t(b[2]) << 8);
+            w = b[0] & 0x7F;
+            o = b + 3;
+        }
         if (i >= n)
             return {};
-        const std::size_t begin = i == 0 ? 0 : endOffset(i - 1);
-        const std::size_t end = endOffset(i);
-        const auto* data = reinterpret_cast<const char*>(block() + 3 + n * width());
+        const std::size_t begin = i == 0 ? 0 : offsetAt(o, i - 1, w);
+        const std::size_t end = offsetAt(o, i, w);
+        const auto* data = reinterpret_cast<const char*>(o + n * w);
         return std::string_view(data + begin, end - begin);
     }
     std::string_view operator[](std::size_t i) const noexcept { return field(i); }
@@ -78,7 +95,7 @@ public:
         if (n == 0)
             return {};
         const std::size_t w = width();
-        const unsigned char* o = block() + 3;
+        const unsigned char* o = block() + headerBytes();
         switch (w) {
         case 1:
             for (std::size_t i = 0; i < n; ++i)
@@ -125,10 +142,10 @@ private:
     }
     void release() noexcept;
     void build(const std::string_view* fields, std::size_t count);
-    std::size_t endOffset(std::size_t i) const noexcept
+    std::size_t endOffset(std::size_t i) const noexcept { return offsetAt(block() + headerBytes(), i, width()); }
+    static std::size_t offsetAt(const unsigned char* offsets, std::size_t i, std::size_t w) noexcept
     {
-        const std::size_t w = width();
-        const unsigned char* o = block() + 3 + i * w;
+        const unsigned char* o = offsets + i * w;
         switch (w) {
         case 1: return o[0];
         case 2: return std::size_t(o[0]) | (std::size_t(o[1]) << 8);
@@ -140,12 +157,33 @@ private:
     std::size_t width() const noexcept
     {
         const unsigned char* b = block();
-        return b ? b[0] : 0;
+        if (!b)
+            return 0;
+        return b[0] < 0x80 ? (b[0] & 0x40 ? 2 : 1) : std::size_t(b[0] & 0x7F);
     }
+    std::size_t headerBytes() const noexcept { return block()[0] < 0x80 ? 1 : 3; }
     // The block's address; the low bit marks an arena block (blocks are at
     // least two-byte aligned).
     std::uintptr_t bits_ = 0;
 };
+
+// The header of a block of count fields with offsets of width bytes: its
+// size, and writing it (returns the bytes written).
+inline std::size_t recordHeaderSize(std::size_t count, std::size_t width) noexcept
+{
+    return count < 64 && width <= 2 ? 1 : 3;
+}
+inline std::size_t writeRecordHeader(unsigned char* p, std::size_t count, std::size_t width) noexcept
+{
+    if (count < 64 && width <= 2) {
+        p[0] = static_cast<unsigned char>(count | (width == 2 ? 0x40 : 0));
+        return 1;
+    }
+    p[0] = static_cast<unsigned char>(0x80 | width);
+    p[1] = static_cast<unsigned char>(count & 0xFF);
+    p[2] = static_cast<unsigned char>(count >> 8);
+    return 3;
+}
 
 // Writes a record block for the fields into dst, which holds at least
 // recordBlockSize(fields, count) bytes. Throws std::length_error for more

@@ -31,7 +31,7 @@ void* chunkMemory(std::size_t size) noexcept
 #if defined(__unix__)
     void* p = MAP_FAILED;
 #if defined(MADV_HUGEPAGE)
-    if (size % HugePage == 0) {
+    if (size % HugePage == 0 && !std::getenv("NOHUGE")) {
         // Over-map by one huge page, then cut the ends off to align.
         void* raw = ::mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw != MAP_FAILED) {
@@ -238,14 +238,12 @@ Record RecordArena::buildBounds(const char* base, const std::size_t* begin, cons
     if (total > 0xFFFFFFFFu)
         throw std::length_error("record too long");
     const std::size_t w = total <= 0xFF ? 1 : total <= 0xFFFF ? 2 : 4;
-    unsigned char* p = allocate(3 + n * w + total);
-    p[0] = static_cast<unsigned char>(w);
-    p[1] = static_cast<unsigned char>(n & 0xFF);
-    p[2] = static_cast<unsigned char>(n >> 8);
+    unsigned char* p = allocate(recordHeaderSize(n, w) + n * w + total);
+    unsigned char* const o = p + writeRecordHeader(p, n, w);
     switch (w) {
-    case 1: writeBounds<1>(p + 3, base, begin, end, n); break;
-    case 2: writeBounds<2>(p + 3, base, begin, end, n); break;
-    default: writeBounds<4>(p + 3, base, begin, end, n); break;
+    case 1: writeBounds<1>(o, base, begin, end, n); break;
+    case 2: writeBounds<2>(o, base, begin, end, n); break;
+    default: writeBounds<4>(o, base, begin, end, n); break;
     }
     return adopt(p);
 }
@@ -263,8 +261,10 @@ void writePadded(unsigned char* offsets, const char* base, const std::size_t* be
         unsigned char* dst = data + at;
         // Whole 16-byte moves: the bytes past the field are overwritten by
         // the next field, or land in the spare bytes after the block.
-        for (std::size_t k = 0; k < len; k += 16) {
-            unsigned char chunk[16];
+        unsigned char chunk[16];
+        std::memcpy(chunk, src, 16);
+        std::memcpy(dst, chunk, 16);
+        for (std::size_t k = 16; k < len; k += 16) {
             std::memcpy(chunk, src + k, 16);
             std::memcpy(dst + k, chunk, 16);
         }
@@ -289,19 +289,17 @@ Record RecordArena::buildPadded(const char* base, const std::size_t* begin, cons
     if (n > 0xFFFF || total > 0xFFFF)
         return buildBounds(base, begin, end, n, total);
     const std::size_t w = total <= 0xFF ? 1 : 2;
-    const std::size_t bytes = (3 + n * w + total + 1) & ~std::size_t(1);
+    const std::size_t bytes = (recordHeaderSize(n, w) + n * w + total + 1) & ~std::size_t(1);
     if (std::size_t(end_ - next_) < bytes + Spare)
         addChunk(ChunkBytes, false);
     unsigned char* p = next_;
     next_ += bytes;
     used_ += bytes;
-    p[0] = static_cast<unsigned char>(w);
-    p[1] = static_cast<unsigned char>(n & 0xFF);
-    p[2] = static_cast<unsigned char>(n >> 8);
+    unsigned char* const o = p + writeRecordHeader(p, n, w);
     if (w == 1)
-        writePadded<1>(p + 3, base, begin, end, n);
+        writePadded<1>(o, base, begin, end, n);
     else
-        writePadded<2>(p + 3, base, begin, end, n);
+        writePadded<2>(o, base, begin, end, n);
     return adopt(p);
 }
 

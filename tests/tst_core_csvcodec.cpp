@@ -213,8 +213,8 @@ QByteArrayList boundsList(const std::string& line, std::size_t n, bool quoted = 
 // bytes after the line's end that a scan must not take in. Checks its totals.
 QByteArrayList scannedList(const std::string& line, std::size_t n)
 {
-    const std::string run = line + "\n" + std::string(16, ';');
-    std::vector<std::size_t> begin(n), end(n);
+    const std::string run = line + "\n" + std::string(32, ';');
+    std::vector<std::size_t> begin(n + 1), end(n + 1);
     csv::LineEndCounts ends;
     QByteArrayList out;
     int lines = 0;
@@ -254,12 +254,12 @@ RunLines readRuns(const std::string& text, std::size_t chunk, bool headerFirst)
     if (headerFirst && reader.nextLine(line))
         out.lines.append(bytes(line));
     std::string_view run;
-    std::size_t begin = 0, end = 0;
+    std::size_t begin[2], end[2];
     while (reader.nextRun(run)) {
         csv::LineEndCounts ends;
         std::uint64_t count = 0;
         bool lastEnded = true;
-        csv::scanPlainRun(run.data(), run.size(), 1, ';', &begin, &end, ends, [&](const csv::PlainLine& l) {
+        csv::scanPlainRun(run.data(), run.size(), 1, ';', begin, end, ends, [&](const csv::PlainLine& l) {
             out.lines.append(QByteArray(run.data() + l.start, qsizetype(l.size)));
             ++count;
             lastEnded = l.end != csv::LineEnding::None;

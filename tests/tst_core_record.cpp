@@ -26,6 +26,11 @@ void TestRecord::fieldsRoundTrip_data()
     QTest::newRow("two-byte offsets, at the limit") << 65535 << 1;
     QTest::newRow("four-byte offsets") << 70000 << 2;
     QTest::newRow("250 columns") << 3 << 250;
+    // The block header is one byte up to 63 fields with offsets of 1 or 2 bytes.
+    QTest::newRow("63 fields") << 4 << 63;
+    QTest::newRow("64 fields") << 3 << 64;
+    QTest::newRow("63 fields, two-byte offsets") << 5 << 63;
+    QTest::newRow("64 fields, two-byte offsets") << 5 << 64;
 }
 
 void TestRecord::fieldsRoundTrip()
