@@ -290,6 +290,8 @@ void RecordModel::clearAll()
     arena_.clear();
     retired_.clear();
     relayoutCursor_ = relayoutSweep_ = 0;
+    renumberPending_ = false;
+    stopRenumbering();
     arenaLive_ = 0;
     marks_.clear();
     marks_.shrink_to_fit();
@@ -340,6 +342,8 @@ void RecordModel::rebuildRecords(FieldsOf&& fieldsOf)
     // Every record is now in the fresh arena, in table order.
     retired_.clear();
     relayoutCursor_ = relayoutSweep_ = 0;
+    renumberPending_ = false;
+    stopRenumbering();
 }
 
 namespace {
@@ -435,6 +439,8 @@ RecordModel::ColumnValues RecordModel::removeColumn(int column)
     // Every record is now in the fresh arena, in table order.
     retired_.clear();
     relayoutCursor_ = relayoutSweep_ = 0;
+    renumberPending_ = false;
+    stopRenumbering();
     titles_.erase(titles_.begin() + column);
     endRemoveColumns();
     return held;
@@ -862,6 +868,7 @@ bool RecordModel::compact()
     if (retired_.empty())
         retired_.push_back(std::move(arena_));
     relayoutCursor_ = relayoutSweep_ = 0;
+    renumberPending_ = true;
     relayoutTimer_->stop();
     relayoutStep(std::size_t(-1));
     return retired_.empty();
@@ -878,92 +885,112 @@ void RecordModel::beginRelayout()
     // A relayout under way walks the new order from its start; what it moved
     // already stays where it is.
     relayoutCursor_ = relayoutSweep_ = 0;
+    renumberPending_ = true;
     relayoutTimer_->start(IdleStartMs);
 }
 
-void RecordModel::renumberSlots()
+void RecordModel::startRenumbering()
 {
-    const std::size_t total = slots_.size();
-    const std::size_t count = order_.size();
-    std::size_t inPlace = 0;
-    while (inPlace < count && order_[inPlace] == inPlace)
-        ++inPlace;
-    if (inPlace == count)
-        return;
-    // Everything that needs memory first: without it the slots stay as they are.
-    std::vector<std::uint32_t> newOf;
-    std::vector<Record> store;
-    std::vector<unsigned char> marks;
-    std::vector<bool> gone;
-    std::vector<std::uint32_t> ids;
-    try {
-        newOf.assign(total, NoSlot);
-        store.resize(total);
-        marks.resize(total);
-        gone.resize(total);
-        ids.resize(total);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    // The new slot of each old one: the table's records by position, then
-    // the slots no record of the table holds (removed ones), as they were.
-    for (std::size_t p = 0; p < count; ++p)
-        newOf[order_[p]] = std::uint32_t(p);
-    auto next = std::uint32_t(count);
-    for (std::size_t old = 0; old < total; ++old)
-        if (newOf[old] == NoSlot)
-            newOf[old] = next++;
-    constexpr std::size_t Ahead = 32;
-    for (std::size_t p = 0; p < count; ++p) {
-        if (p + Ahead < count) {
-            __builtin_prefetch(&slots_[order_[p + Ahead]]);
-            __builtin_prefetch(&marks_[order_[p + Ahead]]);
-        }
-        const std::uint32_t old = order_[p];
-        store[p] = std::move(slots_[old]);
-        marks[p] = marks_[old];
-        ids[p] = idOfSlot(old);
-    }
-    for (std::size_t old = 0; old < total; ++old) {
-        const std::uint32_t n = newOf[old];
-        if (n < count)
-            continue;
-        store[n] = std::move(slots_[old]);
-        marks[n] = marks_[old];
-        gone[n] = gone_[old];
-        ids[n] = idOfSlot(old);
-    }
+    stopRenumbering();
+    // A filtered listing names slots too; its records keep their slots.
     if (subset_)
-        for (std::uint32_t& slot : listed_)
-            slot = newOf[slot];
-    if (slotOfId_.empty()) {
-        // Identities were old slot + 1.
-        slotOfId_.swap(newOf);
-    } else {
-        for (std::uint32_t& slot : slotOfId_)
-            slot = newOf[slot];
+        return;
+    std::size_t inPlace = 0;
+    while (inPlace < order_.size() && order_[inPlace] == inPlace)
+        ++inPlace;
+    if (inPlace == order_.size())
+        return;
+    try {
+        if (idOfSlot_.empty()) {
+            std::vector<std::uint32_t> ids(slots_.size());
+            std::vector<std::uint32_t> places(slots_.size());
+            for (std::size_t s = 0; s < ids.size(); ++s) {
+                ids[s] = std::uint32_t(s + 1);
+                places[s] = std::uint32_t(s);
+            }
+            idOfSlot_.swap(ids);
+            slotOfId_.swap(places);
+        }
+        placeOfSlot_.assign(slots_.size(), NoSlot);
+    } catch (const std::bad_alloc&) {
+        // The slots simply stay as they are.
+        placeOfSlot_.clear();
+        return;
     }
-    idOfSlot_.swap(ids);
-    slots_.swap(store);
-    marks_.swap(marks);
-    gone_.swap(gone);
-    for (std::size_t p = 0; p < count; ++p)
-        order_[p] = std::uint32_t(p);
+    placesFound_ = 0;
+    renumbering_ = true;
+}
+
+void RecordModel::stopRenumbering() noexcept
+{
+    renumbering_ = false;
+    std::vector<std::uint32_t>().swap(placeOfSlot_);
+    placesFound_ = 0;
+}
+
+bool RecordModel::renumberAt(std::size_t p)
+{
+    const std::uint32_t s = order_[p];
+    if (s == p)
+        return true;
+    const std::size_t total = placeOfSlot_.size();
+    if (subset_ || s >= total || p >= total || slots_.size() != total)
+        return false;
+    // Where the record now in slot p stands in the table; a slot whose
+    // record left the table stands nowhere. Changes since the places were
+    // found make the entry stale: order_ tells for sure.
+    std::uint32_t q = NoSlot;
+    if (!gone_[p]) {
+        q = placeOfSlot_[p];
+        if (q >= order_.size() || order_[q] != p)
+            return false;
+    }
+    std::swap(slots_[p], slots_[s]);
+    std::swap(marks_[p], marks_[s]);
+    const bool wasGone = gone_[p];
+    gone_[p] = gone_[s];
+    gone_[s] = wasGone;
+    const RecordId idP = idOfSlot_[p];
+    const RecordId idS = idOfSlot_[s];
+    idOfSlot_[p] = idS;
+    idOfSlot_[s] = idP;
+    slotOfId_[idS - 1] = std::uint32_t(p);
+    slotOfId_[idP - 1] = s;
+    order_[p] = std::uint32_t(p);
+    if (q != NoSlot)
+        order_[q] = s;
+    placeOfSlot_[p] = std::uint32_t(p);
+    placeOfSlot_[s] = q;
+    return true;
 }
 
 bool RecordModel::relayoutStep(std::size_t records)
 {
     if (retired_.empty())
         return true;
-    // A relayout (re)starting: the slots first take table order, so that
-    // the moves below and every later walk in table order read them forwards.
-    if (relayoutCursor_ == 0 && relayoutSweep_ == 0)
-        renumberSlots();
     // Work done, in record copies; a look at a record that stays is an
     // eighth of one.
     constexpr std::size_t CopyCost = 8;
     const std::size_t budget = records > std::size_t(-1) / CopyCost ? std::size_t(-1) : records * CopyCost;
     std::size_t work = 0;
+    // The slots take table order too, position by position as the records
+    // move below (so that this walk and every later one in table order read
+    // the slots forwards); first the table place of every slot is found.
+    if (renumberPending_) {
+        renumberPending_ = false;
+        startRenumbering();
+    }
+    while (renumbering_ && placesFound_ < order_.size() && work < budget) {
+        const std::uint32_t s = order_[placesFound_];
+        if (s >= placeOfSlot_.size()) {
+            stopRenumbering();
+            break;
+        }
+        placeOfSlot_[s] = std::uint32_t(placesFound_++);
+        ++work;
+    }
+    if (renumbering_ && placesFound_ < order_.size())
+        return false;
     // Moves a record out of the retired arenas (or off the heap) into the
     // current one, behind the records moved before it.
     const auto move = [&](std::uint32_t s) {
@@ -983,17 +1010,44 @@ bool RecordModel::relayoutStep(std::size_t records)
     };
     try {
         // First the records in table order: that is the layout wanted.
+        constexpr std::size_t Ahead = 16;
         while (relayoutCursor_ < order_.size() && work < budget) {
             const std::size_t p = relayoutCursor_++;
-            prefetchTable(int(p));
+            if (renumbering_) {
+                // What the exchange of slots a few places on will touch.
+                if (p + 2 * Ahead < order_.size() && order_[p + 2 * Ahead] < placeOfSlot_.size()) {
+                    const std::uint32_t s = order_[p + 2 * Ahead];
+                    __builtin_prefetch(&idOfSlot_[s]);
+                    __builtin_prefetch(&marks_[s]);
+                    __builtin_prefetch(&slots_[s]);
+                    __builtin_prefetch(&placeOfSlot_[s]);
+                    __builtin_prefetch(&slotOfId_[idOfSlot_[p + 2 * Ahead] - 1]);
+                    const std::uint32_t q = p + 2 * Ahead < placeOfSlot_.size() ? placeOfSlot_[p + 2 * Ahead] : NoSlot;
+                    if (q < order_.size())
+                        __builtin_prefetch(&order_[q]);
+                }
+                if (p + Ahead < order_.size() && order_[p + Ahead] < placeOfSlot_.size()) {
+                    const std::uint32_t s = order_[p + Ahead];
+                    __builtin_prefetch(&slotOfId_[idOfSlot_[s] - 1]);
+                    slots_[s].prefetch();
+                }
+                if (!renumberAt(p))
+                    stopRenumbering();
+                work += 2;
+            } else {
+                prefetchTable(int(p));
+            }
             move(order_[p]);
         }
+        if (relayoutCursor_ >= order_.size())
+            stopRenumbering();
         // Then every slot, for records that changed places meanwhile.
         while (relayoutCursor_ >= order_.size() && relayoutSweep_ < slots_.size() && work < budget)
             move(std::uint32_t(relayoutSweep_++));
     } catch (const std::bad_alloc&) {
         // Without the memory for the new layout the table stays as it is:
         // both layouts hold live records, and the old one is kept.
+        stopRenumbering();
         relayoutTimer_->stop();
         return true;
     }
@@ -1039,6 +1093,7 @@ void RecordModel::compactIfWasteful()
     // Never at once: the caller may be in the middle of an operation.
     retired_.push_back(std::move(arena_));
     relayoutCursor_ = relayoutSweep_ = 0;
+    renumberPending_ = true;
     relayoutTimer_->start(IdleStartMs);
 }
 

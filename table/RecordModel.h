@@ -286,10 +286,16 @@ private:
     // The live slot of an identity, or NoSlot.
     std::uint32_t slotOfId(RecordId id) const;
     RecordId idOfSlot(std::uint32_t slot) const { return idOfSlot_.empty() ? slot + 1 : idOfSlot_[slot]; }
-    // Gives the records slots in table order (removed ones after them), so
-    // that a walk in table order reads the slots front to back; identities
-    // stay, through the identity maps. Unchanged when memory runs out.
-    void renumberSlots();
+    // Renumbering the slots in table order, a part of the relayout: the
+    // record at table position p is exchanged into slot p as the relayout
+    // passes p, so that a walk in table order reads the slots front to back.
+    // Identities stay, through the identity maps (made when first needed).
+    // Every state in between is a whole table; changes in between only make
+    // the renumbering stop early (renumberAt finds out).
+    void startRenumbering();
+    void stopRenumbering() noexcept;
+    // False when the places found are out of date (the table changed).
+    bool renumberAt(std::size_t p);
     void freeSlot(std::uint32_t slot);
     // Puts a record into a slot, keeping the arena's accounting.
     void replaceInSlot(std::uint32_t slot, Record&& record);
@@ -318,6 +324,10 @@ private:
     std::vector<RecordArena> retired_;
     std::size_t relayoutCursor_ = 0; // table position the relayout goes on from
     std::size_t relayoutSweep_ = 0;  // then the slot it goes on from
+    bool renumberPending_ = false;   // the relayout (re)starts with renumbering
+    bool renumbering_ = false;
+    std::vector<std::uint32_t> placeOfSlot_; // table position of each slot, while renumbering
+    std::size_t placesFound_ = 0;            // positions looked at for placeOfSlot_
     QTimer* relayoutTimer_ = nullptr;
     void relayoutWhenIdle();
     std::size_t arenaLive_ = 0; // bytes of arena records still in slots

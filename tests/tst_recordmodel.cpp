@@ -77,6 +77,7 @@ private slots:
     void arenaRecordsHoldAnyBytes();
     void compactionKeepsEverything();
     void identitiesOutliveTheRelayout();
+    void renumberingSurvivesChangesMidway();
     void takenRecordsOutliveTheTable();
     void editedSortedSavedRoundTrip();
     void largeTableLaidOutWhenIdle();
@@ -418,6 +419,55 @@ void TestRecordModel::identitiesOutliveTheRelayout()
     std::sort(ids.begin(), ids.end());
     QVERIFY(std::adjacent_find(ids.begin(), ids.end()) == ids.end());
     QCOMPARE(f.model.record(f.model.rowOf(two)).field(0), std::string_view("2"));
+}
+
+void TestRecordModel::renumberingSurvivesChangesMidway()
+{
+    // A large table renumbers its slots a slice at a time; between slices
+    // the table changes (records taken out, moved, inserted), which makes
+    // the places found for the renumbering stale. Nothing may get lost or
+    // take another record's identity.
+    const int n = int(RecordModel::RelayoutAtOnceBelow) + 1000;
+    RecordModel model;
+    model.setColumns({"A"});
+    model.beginBulkInsert();
+    for (int i = 0; i < n; ++i)
+        model.insertRecord(i, model.buildRecord({std::to_string(i)}));
+    model.endBulkInsert();
+    std::vector<std::uint32_t> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[std::size_t(i)] = std::uint32_t(i);
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    model.permuteTable(order);
+    model.setMarked(10, 10, true);
+    const std::string marked(model.record(10).field(0));
+    std::vector<std::string> keyOf(std::size_t(n) + 2); // by identity
+    for (int r = 0; r < n; ++r)
+        keyOf[model.idAt(r)] = std::string(model.record(r).field(0));
+
+    model.beginRelayout();
+    QVERIFY(!model.relayoutStep(n / 3));
+    std::vector<RecordModel::TakenRecord> taken = model.takeRecords({n / 2});
+    model.swapRows(n - 1, n / 3 + 5);
+    QVERIFY(!model.relayoutStep(n / 3));
+    model.insertRecord(n / 2 + 7, model.buildRecord({"new"}));
+    while (!model.relayoutStep(n / 3)) {
+    }
+    model.putRecordsBack(std::move(taken));
+
+    QCOMPARE(model.recordCount(), n + 1);
+    std::vector<int> seen(std::size_t(n), 0);
+    for (int r = 0; r < model.recordCount(); ++r) {
+        const std::string key(model.record(r).field(0));
+        if (key == "new")
+            continue;
+        QCOMPARE(keyOf[model.idAt(r)], key);
+        QCOMPARE(model.rowOf(model.idAt(r)), r);
+        ++seen[std::size_t(std::stoi(key))];
+    }
+    QVERIFY(std::all_of(seen.begin(), seen.end(), [](int k) { return k == 1; }));
+    QCOMPARE(model.markedCount(), 1);
+    QCOMPARE(std::string(model.record(model.nextMarked(0)).field(0)), marked);
 }
 
 void TestRecordModel::takenRecordsOutliveTheTable()
