@@ -380,13 +380,13 @@ std::vector<Group> sortSlots(Scratch<Slot>& slots, Scratch<Slot>& spare, unsigne
 template <bool Fold, typename RecordAt>
 Scratch<Slot> sortTexts(std::size_t n, const RecordAt& recordAt, short column, unsigned threads)
 {
-    // The texts stay at hand for the rounds after the first chunk.
-    Scratch<std::string_view> text(n);
+    // Later rounds read the few texts still tied again from their records
+    // rather than keeping a view of every text through the sort.
+    const auto textOf = [&](std::size_t row) { return fieldOf(recordAt(row), column); };
     Scratch<Slot> slots(n);
     Scratch<Slot> spare(n);
     forRows(n, threads, [&](std::size_t i) {
-        text[i] = fieldOf(recordAt(i), column);
-        slots[i] = Slot{chunkAt<Fold>(text[i], 0), static_cast<std::uint32_t>(i), 0};
+        slots[i] = Slot{chunkAt<Fold>(textOf(i), 0), static_cast<std::uint32_t>(i), 0};
     });
     std::vector<Group> current, next = sortSlots(slots, spare, threads);
 
@@ -407,7 +407,7 @@ Scratch<Slot> sortTexts(std::size_t n, const RecordAt& recordAt, short column, u
                     wanted[slots[i].row] = 1;
             forRows(n, threads, [&](std::size_t row) {
                 if (wanted[row])
-                    chunkOfRow[row] = chunkAt<Fold>(text[row], offset);
+                    chunkOfRow[row] = chunkAt<Fold>(textOf(row), offset);
             });
             for (const Group& g : current)
                 for (std::size_t i = g.begin; i < g.end; ++i)
@@ -415,7 +415,7 @@ Scratch<Slot> sortTexts(std::size_t n, const RecordAt& recordAt, short column, u
         } else {
             for (const Group& g : current)
                 for (std::size_t i = g.begin; i < g.end; ++i)
-                    slots[i].chunk = chunkAt<Fold>(text[slots[i].row], offset);
+                    slots[i].chunk = chunkAt<Fold>(textOf(slots[i].row), offset);
         }
         // Each group is one class so far, its rows in order; the stable
         // sort keeps equal texts so.
@@ -709,9 +709,11 @@ struct Pair {
 };
 
 // Stable least-significant-first radix sort of the pairs on the key's low
-// `bits` bits. Digits every row shares cost no pass.
+// `bits` bits. Digits every row shares cost no pass. On several threads each
+// takes a slice of the rows in order and moves it to places counted for its
+// slice, so equal keys keep their order as on one.
 template <typename K>
-void radixSort(Scratch<Pair<K>>& a, unsigned bits)
+void radixSort(Scratch<Pair<K>>& a, unsigned bits, unsigned threads)
 {
     const std::size_t n = a.size();
     if (n < 2 || bits == 0)
@@ -720,29 +722,51 @@ void radixSort(Scratch<Pair<K>>& a, unsigned bits)
     const unsigned digit = (bits + passes - 1) / passes;
     const std::size_t buckets = std::size_t(1) << digit;
     const K mask = K(buckets - 1);
-    std::vector<std::uint32_t> count(passes * buckets);
-    for (std::size_t i = 0; i < n; ++i) {
-        const K k = a[i].key;
-        for (unsigned p = 0; p < passes; ++p)
-            ++count[p * buckets + std::size_t((k >> (p * digit)) & mask)];
-    }
+    // count[(t * passes + p) * buckets + d]: rows of slice t with digit d in pass p.
+    std::vector<std::uint32_t> count(std::size_t(threads) * passes * buckets);
+    const auto countSlice = [&](const Pair<K>* from, unsigned t, unsigned firstPass, unsigned lastPass) {
+        const std::size_t e = sliceBegin(n, t + 1, threads);
+        for (std::size_t i = sliceBegin(n, t, threads); i < e; ++i) {
+            const K k = from[i].key;
+            for (unsigned p = firstPass; p < lastPass; ++p)
+                ++count[(std::size_t(t) * passes + p) * buckets + std::size_t((k >> (p * digit)) & mask)];
+        }
+    };
+    onThreads(threads, [&](unsigned t) { countSlice(a.data(), t, 0, passes); });
     Scratch<Pair<K>> spare(n);
     Pair<K>* from = a.data();
     Pair<K>* to = spare.data();
+    bool moved = false;
     for (unsigned p = 0; p < passes; ++p) {
-        std::uint32_t* next = count.data() + p * buckets;
         const unsigned shift = p * digit;
-        if (next[std::size_t((from[0].key >> shift) & mask)] == n)
+        const std::size_t first = std::size_t((from[0].key >> shift) & mask);
+        std::size_t same = 0;
+        for (unsigned t = 0; t < threads; ++t)
+            same += count[(std::size_t(t) * passes + p) * buckets + first];
+        if (same == n)
             continue;
-        std::uint32_t sum = 0;
-        for (std::size_t k = 0; k < buckets; ++k) {
-            const std::uint32_t here = next[k];
-            next[k] = sum;
-            sum += here;
+        // After a move the slices hold other rows: count them again.
+        if (moved && threads > 1) {
+            for (unsigned t = 0; t < threads; ++t)
+                std::fill_n(count.begin() + std::ptrdiff_t((std::size_t(t) * passes + p) * buckets), buckets, 0u);
+            onThreads(threads, [&](unsigned t) { countSlice(from, t, p, p + 1); });
         }
-        for (std::size_t i = 0; i < n; ++i)
-            to[next[std::size_t((from[i].key >> shift) & mask)]++] = from[i];
+        std::uint32_t sum = 0;
+        for (std::size_t d = 0; d < buckets; ++d)
+            for (unsigned t = 0; t < threads; ++t) {
+                std::uint32_t& c = count[(std::size_t(t) * passes + p) * buckets + d];
+                const std::uint32_t here = c;
+                c = sum;
+                sum += here;
+            }
+        onThreads(threads, [&](unsigned t) {
+            std::uint32_t* next = count.data() + (std::size_t(t) * passes + p) * buckets;
+            const std::size_t e = sliceBegin(n, t + 1, threads);
+            for (std::size_t i = sliceBegin(n, t, threads); i < e; ++i)
+                to[next[std::size_t((from[i].key >> shift) & mask)]++] = from[i];
+        });
         std::swap(from, to);
+        moved = true;
     }
     if (from != a.data())
         a.swap(spare);
@@ -762,12 +786,12 @@ struct FieldGroup {
 // (mixed radix over their ranges), reversed when `reversed`.
 template <typename K>
 void sortByGroup(std::vector<std::uint32_t>& order, const std::vector<Field>& fields, const FieldGroup& group,
-                 bool reversed)
+                 bool reversed, unsigned threads)
 {
     const std::size_t n = order.size();
     const std::uint64_t most = group.values - 1;
     Scratch<Pair<K>> pairs(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    forRows(n, threads, [&](std::size_t i) {
         const std::uint32_t row = order[i];
         std::uint64_t v = 0;
         for (std::size_t f = group.first; f < group.last; ++f) {
@@ -775,16 +799,15 @@ void sortByGroup(std::vector<std::uint32_t>& order, const std::vector<Field>& fi
             v = v * (std::uint64_t(x.high - x.low) + 1) + (x.value[row] - x.low);
         }
         pairs[i] = Pair<K>{static_cast<K>(reversed ? most - v : v), row};
-    }
-    radixSort(pairs, bitWidth(most));
-    for (std::size_t i = 0; i < n; ++i)
-        order[i] = pairs[i].row;
+    });
+    radixSort(pairs, bitWidth(most), threads);
+    forRows(n, threads, [&](std::size_t i) { order[i] = pairs[i].row; });
 }
 
 // The stable order by the fields (most significant first), each reversed
 // when `reversed`: the fields are packed into 64-bit groups, then the rows
 // are sorted by the groups from the last to the first.
-std::vector<std::uint32_t> orderByFields(std::vector<Field>& fields, std::size_t n, bool reversed)
+std::vector<std::uint32_t> orderByFields(std::vector<Field>& fields, std::size_t n, bool reversed, unsigned threads)
 {
     fields.erase(std::remove_if(fields.begin(), fields.end(), [](const Field& f) { return f.low == f.high; }),
                  fields.end());
@@ -804,9 +827,9 @@ std::vector<std::uint32_t> orderByFields(std::vector<Field>& fields, std::size_t
         order[i] = static_cast<std::uint32_t>(i);
     for (std::size_t g = groups.size(); g-- > 0;) {
         if (bitWidth(groups[g].values - 1) <= 32)
-            sortByGroup<std::uint32_t>(order, fields, groups[g], reversed);
+            sortByGroup<std::uint32_t>(order, fields, groups[g], reversed, threads);
         else
-            sortByGroup<std::uint64_t>(order, fields, groups[g], reversed);
+            sortByGroup<std::uint64_t>(order, fields, groups[g], reversed, threads);
     }
     return order;
 }
@@ -1033,7 +1056,7 @@ std::vector<std::uint32_t> buildOrder(std::size_t count, const RecordAt& recordA
             break;
         }
     }
-    return orderByFields(fields, count, reversed);
+    return orderByFields(fields, count, reversed, threads);
 }
 
 } // namespace
