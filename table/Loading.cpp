@@ -295,6 +295,8 @@ public:
     RecordModel& model() { return model_; }
     char delimiter() const { return d_; }
     char quote() const { return q_; }
+    // Where a run's scan copies a record to undo its QQ pairs.
+    std::string& runScratch() { return runScratch_; }
     qint64 fileBytes() const { return progress_.total(); }
     bool recordLine(int number, std::string_view line) override
     {
@@ -375,13 +377,14 @@ public:
             batchFirst_ = number;
         try {
             if (r.bounded) {
+                const char* base = r.undone ? runScratch_.data() : run;
                 if (!warned_ && r.size > MaxFieldBytes) {
                     std::vector<std::string_view> fields(columns_);
                     for (std::size_t i = 0; i < columns_; ++i)
-                        fields[i] = std::string_view(run + begin[i], end[i] - begin[i]);
+                        fields[i] = std::string_view(base + begin[i], end[i] - begin[i]);
                     warnLong(number, fields);
                 }
-                batch_.push_back(model_.buildPaddedRecord(run, begin, end, columns_, r.total));
+                batch_.push_back(model_.buildPaddedRecord(base, begin, end, columns_, r.total));
                 return true;
             }
             csv::PlainSplit split;
@@ -497,6 +500,7 @@ private:
     bool lines_;
     std::vector<std::string_view> fields_;
     std::string scratch_;
+    std::string runScratch_;
     std::vector<std::size_t> begin_, end_;
     RecordModel& model_ = *view_.recordModel();
     std::vector<Record> batch_;
@@ -576,19 +580,27 @@ void readQuotedRuns(csv::LineReader& reader, std::size_t n, ViewSink& sink)
         std::uint64_t records = 0;
         bool lastEnded = true;
         bool stop = false;
-        const std::size_t took = csv::scanQuotedRun(
-            run.data(), run.size(), n, d, q, begin.data(), end.data(), reader.maxJoinedBytes(),
-            reader.maxJoinedLines(), ends, [&](const csv::QuotedRecord& r) {
-                lines += r.lines;
-                ++records;
-                lastEnded = r.end != csv::LineEnding::None;
-                if (!sink.quotedRecord(number, run.data(), r, begin.data(), end.data())) {
-                    stop = true;
-                    return false;
-                }
-                ++number;
-                return true;
-            });
+        std::size_t took = 0;
+        try {
+            took = csv::scanQuotedRun(run.data(), run.size(), n, d, q, begin.data(), end.data(), sink.runScratch(),
+                                      reader.maxJoinedBytes(), reader.maxJoinedLines(), ends,
+                                      [&](const csv::QuotedRecord& r) {
+                                          lines += r.lines;
+                                          ++records;
+                                          lastEnded = r.end != csv::LineEnding::None;
+                                          if (!sink.quotedRecord(number, run.data(), r, begin.data(), end.data())) {
+                                              stop = true;
+                                              return false;
+                                          }
+                                          ++number;
+                                          return true;
+                                      });
+        } catch (const std::bad_alloc&) {
+            // No room for a record's copy: the load ends there.
+            sink.runEnded(0);
+            sink.outOfMemory(number);
+            return;
+        }
         reader.tookRun(ends, lines, lastEnded);
         if (!estimated && records > 0) {
             // The first run tells about how long a record is: the index gets

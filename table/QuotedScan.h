@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -25,17 +27,22 @@ struct QuotedRecord {
     std::uint64_t lines = 1; // lines of the file it takes
     // Some byte of the record may have its top bit set; false: none has.
     bool maybeHigh = false;
-    // The bounds were written. False for a record with a field whose QQ
-    // pairs must be undone, or with a surplus field that must be joined to a
-    // quoted last one: its bytes go to the line splitters.
+    // The bounds were written. False for a record with a surplus field that
+    // must be joined to a quoted last one (or that has QQ pairs, or QQ pairs
+    // past the 64th field): its bytes go to the line splitters.
     bool bounded = true;
+    // The bounds are offsets into the scratch bytes: a copy of the record in
+    // which fields had their QQ pairs undone.
+    bool undone = false;
     LineEnding end = LineEnding::None;
 };
 
 // Splits run[0, size) into records and each into n >= 1 fields with the
 // rules of splitRecordInto (d the delimiter, q the quote), written as
 // offsets into the run to begin[0, n) and end[0, n); then calls
-// onRecord(const QuotedRecord&), which returns false to stop. A record whose
+// onRecord(const QuotedRecord&), which returns false to stop; a record with
+// QQ pairs to undo is copied to `scratch` (with 32 readable bytes after it)
+// and bounded there. A record whose
 // quote is still open at the end of the run, or would stay open past
 // maxBytes bytes or maxLines lines (where the reader stops joining), is not
 // handed on: the scan stops at its start, and the rest is for the reader to
@@ -45,8 +52,8 @@ struct QuotedRecord {
 // included.
 template <class OnRecord>
 std::size_t scanQuotedRun(const char* run, std::size_t size, std::size_t n, char d, char q, std::size_t* begin,
-                          std::size_t* end, std::size_t maxBytes, std::size_t maxLines, LineEndCounts& ends,
-                          OnRecord&& onRecord)
+                          std::size_t* end, std::string& scratch, std::size_t maxBytes, std::size_t maxLines,
+                          LineEndCounts& ends, OnRecord&& onRecord)
 {
     std::size_t rs = 0;        // where the current record starts
     std::size_t from = 0;      // bytes of interest before this are settled
@@ -56,6 +63,8 @@ std::size_t scanQuotedRun(const char* run, std::size_t size, std::size_t n, char
     bool quoted = false;       // it began with q and no q has closed it
     bool lastPlain = false;    // field n - 1 did not start with q: surplus may extend it in place
     bool bounded = true;
+    bool pairs = false;          // the open field holds QQ pairs
+    std::uint64_t pairFields = 0; // fields of the record (below 64) that hold them
     std::uint64_t lines = 1;   // lines of the file the record takes so far
     LineEndCounts inside;      // line ends inside the record's quotes
     std::size_t highEnd = 0;   // one past the last byte with its top bit seen so far
@@ -66,6 +75,7 @@ std::size_t scanQuotedRun(const char* run, std::size_t size, std::size_t n, char
         if (!open)
             return;
         quoted = run[p] == q;
+        pairs = false;
         fieldBegin = p + quoted;
         from = fieldBegin;
     };
@@ -74,6 +84,7 @@ std::size_t scanQuotedRun(const char* run, std::size_t size, std::size_t n, char
         count = 0;
         lastPlain = false;
         bounded = true;
+        pairFields = 0;
         lines = 1;
         inside = {};
         beginField(p);
@@ -82,6 +93,13 @@ std::size_t scanQuotedRun(const char* run, std::size_t size, std::size_t n, char
         open = false;
         if (!bounded)
             return;
+        if (pairs) {
+            if (count >= n || count >= 64) {
+                bounded = false;
+                return;
+            }
+            pairFields |= std::uint64_t(1) << count;
+        }
         if (count < n) {
             begin[count] = fieldBegin;
             end[count] = e;
@@ -108,6 +126,26 @@ std::size_t scanQuotedRun(const char* run, std::size_t size, std::size_t n, char
         if (bounded) {
             for (std::size_t i = count; i < n; ++i)
                 begin[i] = end[i] = le;
+            if (pairFields) {
+                // QQ pairs are undone in a copy of the record, left to right.
+                scratch.resize(le - rs + 32);
+                char* const c = scratch.data();
+                std::memcpy(c, run + rs, le - rs);
+                for (std::size_t i = 0; i < n; ++i) {
+                    begin[i] -= rs;
+                    end[i] -= rs;
+                    if (i >= 64 || !(pairFields >> i & 1))
+                        continue;
+                    std::size_t w = begin[i];
+                    for (std::size_t k = begin[i]; k < end[i]; ++k) {
+                        c[w++] = c[k];
+                        if (c[k] == q && k + 1 < end[i] && c[k + 1] == q)
+                            ++k;
+                    }
+                    end[i] = w;
+                }
+                r.undone = true;
+            }
             for (std::size_t i = 0; i < n; ++i)
                 r.total += end[i] - begin[i];
         }
@@ -138,6 +176,15 @@ std::size_t scanQuotedRun(const char* run, std::size_t size, std::size_t n, char
     // One byte of interest at s >= from.
     const auto event = [&](std::size_t s) {
         const char c = run[s];
+        if (c == d) {
+            // The most common byte first: a delimiter ends a plain field, and
+            // is an ordinary byte inside quotes.
+            if (open && !quoted) {
+                endField(s, true);
+                beginField(s + 1);
+            }
+            return Step::More;
+        }
         if (c == '\n' || c == '\r') {
             std::size_t next;
             const LineEnding kind = lineEnd(s, next);
@@ -182,7 +229,7 @@ std::size_t scanQuotedRun(const char* run, std::size_t size, std::size_t n, char
             endField(s, false);
             from = s + 1;
         } else if (after == q) {
-            bounded = false; // QQ to undo
+            pairs = true; // undone when the record is complete
             from = s + 2;
         }
         return Step::More;
