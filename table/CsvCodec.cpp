@@ -664,7 +664,11 @@ void appendRecord(std::string& out, const Record& record, std::size_t n, char d,
     // Sixteen bytes may be read only inside the block.
     const std::size_t safe = bytes.size() >= Move ? bytes.size() - Move + 1 : 0;
     const std::size_t start = out.size();
-    if (!order && n == m) {
+    bool inPlace = n == m;
+    if (order)
+        for (std::size_t p = 0; p < n && p < order->size() && inPlace; ++p)
+            inPlace = (*order)[p] == static_cast<int>(p);
+    if (inPlace) {
         // Every field in its own place: the line is the bytes with a
         // delimiter after each field but the last.
         const std::size_t need = bytes.size() + n - 1;
