@@ -66,6 +66,7 @@ std::size_t scanQuotedRun(const char* run, std::size_t size, std::size_t n, char
     bool pairs = false;          // the open field holds QQ pairs
     std::uint64_t pairFields = 0; // fields of the record (below 64) that hold them
     std::uint64_t lines = 1;   // lines of the file the record takes so far
+    std::size_t total = 0;     // bytes of its fields so far
     LineEndCounts inside;      // line ends inside the record's quotes
     std::size_t highEnd = 0;   // one past the last byte with its top bit seen so far
 
@@ -85,6 +86,7 @@ std::size_t scanQuotedRun(const char* run, std::size_t size, std::size_t n, char
         lastPlain = false;
         bounded = true;
         pairFields = 0;
+        total = 0;
         lines = 1;
         inside = {};
         beginField(p);
@@ -103,9 +105,11 @@ std::size_t scanQuotedRun(const char* run, std::size_t size, std::size_t n, char
         if (count < n) {
             begin[count] = fieldBegin;
             end[count] = e;
+            total += e - fieldBegin;
             if (count == n - 1)
                 lastPlain = plain;
         } else if (lastPlain && plain) {
+            total += e - end[n - 1];
             end[n - 1] = e;
         } else {
             bounded = false;
@@ -142,12 +146,12 @@ std::size_t scanQuotedRun(const char* run, std::size_t size, std::size_t n, char
                         if (c[k] == q && k + 1 < end[i] && c[k + 1] == q)
                             ++k;
                     }
+                    total -= end[i] - w;
                     end[i] = w;
                 }
                 r.undone = true;
             }
-            for (std::size_t i = 0; i < n; ++i)
-                r.total += end[i] - begin[i];
+            r.total = total;
         }
         ends.crlf += inside.crlf;
         ends.lf += inside.lf;
