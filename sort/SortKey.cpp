@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -46,7 +47,8 @@ unsigned threadsFor(std::size_t n)
 
 // Runs work(t) for every t below `threads`, t = 0 on the calling thread. A
 // thread that cannot be started leaves its share, and those after it, to the
-// calling thread. work must not throw.
+// calling thread. Should a share throw (out of memory), every thread is
+// joined first and the first exception is then thrown on the caller.
 template <typename Work>
 void onThreads(unsigned threads, const Work& work)
 {
@@ -54,19 +56,31 @@ void onThreads(unsigned threads, const Work& work)
         work(0u);
         return;
     }
+    std::exception_ptr failure;
+    std::atomic_flag failed = ATOMIC_FLAG_INIT;
+    const auto share = [&](unsigned t) {
+        try {
+            work(t);
+        } catch (...) {
+            if (!failed.test_and_set())
+                failure = std::current_exception();
+        }
+    };
     std::vector<std::thread> pool;
     unsigned started = 1;
     try {
         pool.reserve(threads - 1);
         for (; started < threads; ++started)
-            pool.emplace_back([&work, started] { work(started); });
+            pool.emplace_back([&share, started] { share(started); });
     } catch (const std::exception&) {
     }
-    work(0u);
+    share(0u);
     for (unsigned t = started; t < threads; ++t)
-        work(t);
+        share(t);
     for (std::thread& th : pool)
         th.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // Uninitialised storage for the large per-row arrays of one sort. Every

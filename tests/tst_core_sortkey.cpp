@@ -7,12 +7,39 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
 Q_DECLARE_METATYPE(SortKeys)
+
+// Allocations may be made to fail: while `limited`, once `allocationsLeft`
+// have been made every further one throws, on whichever thread.
+namespace {
+std::atomic<bool> limited{false};
+std::atomic<long> allocationsLeft{0};
+}
+
+void* operator new(std::size_t size)
+{
+    if (limited.load(std::memory_order_relaxed) && allocationsLeft.fetch_sub(1) <= 0)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -186,6 +213,8 @@ private slots:
     void recordAccessorAndSmallTables();
     void sameOnSeveralThreads_data();
     void sameOnSeveralThreads();
+    void outOfMemoryOnThreadsThrows_data();
+    void outOfMemoryOnThreadsThrows();
 
 private:
     std::vector<Record> table;
@@ -418,6 +447,47 @@ void TestSortKey::sameOnSeveralThreads()
         setSortThreads(0);
         QCOMPARE(order, reference);
     }
+}
+
+void TestSortKey::outOfMemoryOnThreadsThrows_data()
+{
+    QTest::addColumn<SortKeys>("descriptor");
+    QTest::newRow("one text key") << keys({{3, General}});
+    QTest::newRow("three typed keys") << keys({{4, General}, {1, DateDMY}, {2, TimeHMS}}, true);
+    QTest::newRow("numbers, zeros among them") << keys({{0, Numeric}});
+}
+
+void TestSortKey::outOfMemoryOnThreadsThrows()
+{
+    // Memory running out at any allocation of a sort on two threads gives
+    // std::bad_alloc on the caller (the table then keeps its order), never a
+    // crash; with enough memory the order is the plain one.
+    QFETCH(SortKeys, descriptor);
+    Generator gen(41);
+    std::vector<Record> rows;
+    for (int r = 0; r < 70000; ++r) {
+        std::vector<std::string> fields;
+        for (int c = 0; c < 5; ++c)
+            fields.push_back(gen.value(c));
+        rows.emplace_back(fields);
+    }
+    const std::vector<std::uint32_t> reference = referenceOrder(rows, descriptor);
+    setSortThreads(2);
+    for (long allowed = 0;; ++allowed) {
+        allocationsLeft = allowed;
+        limited = true;
+        try {
+            const std::vector<std::uint32_t> order = sortedOrder(rows, descriptor);
+            limited = false;
+            setSortThreads(0);
+            QCOMPARE(order, reference);
+            break;
+        } catch (const std::bad_alloc&) {
+            limited = false;
+        }
+        QVERIFY(allowed < 10000);
+    }
+    setSortThreads(0);
 }
 
 QTEST_APPLESS_MAIN(TestSortKey)
