@@ -125,10 +125,11 @@ private:
     std::size_t size_ = 0;
 };
 
-// The t-th of `parts` nearly equal slices of [0, n).
+// The t-th of `parts` nearly equal slices of [0, n) (n below 2^32, so the
+// product cannot overflow).
 std::size_t sliceBegin(std::size_t n, unsigned t, unsigned parts)
 {
-    return static_cast<std::size_t>((unsigned __int128)n * t / parts);
+    return n * t / parts;
 }
 
 template <typename Fill>
