@@ -1,0 +1,50 @@
+#!/bin/bash
+# Compares what two builds of tabrix-bench make of the same random tables:
+# the load line (records, columns, encoding, dialect, line ends) and the bytes
+# each saves, after the same steps. A difference is a change in behaviour,
+# found before a user finds it (a faster reader or writer must give the same
+# bytes).
+#
+#   scripts/compare-builds.sh OLD_BENCH NEW_BENCH [FIRST_SEED LAST_SEED] [rough|clean]
+#
+# Steps tried for every table are in STEPS (one set per line); the tables
+# that differ are kept in the work folder (WORK, default a new temporary one).
+set -u
+old=$1 new=$2 first=${3:-1} last=${4:-50} kind=${5:-clean}
+here=$(cd "$(dirname "$0")" && pwd)
+work=${WORK:-$(mktemp -d)}
+steps=${STEPS:-'
+--quote \"
+--delim , --quote \"
+--quote none
+--sort 0:3
+--sort 1:1,0:3 --reverse
+--replace a Я --sort 0:1
+--delete-every 3 --sort 1:3'}
+differ=0
+tried=0
+load_line() { grep -E '^load' | sed -E 's/ [0-9.]+ s / /; s/ table=.*//'; }
+for seed in $(seq "$first" "$last"); do
+    table=$work/t$seed.csv
+    python3 "$here/random_tables.py" "$seed" "$table" "$kind"
+    while IFS= read -r opts; do
+        eval "set -- $opts" || { echo "bad steps: $opts"; exit 2; }
+        "$old" "$table" "$@" --save "$work/old.csv" 2>/dev/null | load_line >"$work/old.load"
+        "$new" "$table" "$@" --save "$work/new.csv" 2>/dev/null | load_line >"$work/new.load"
+        tried=$((tried + 1))
+        same=1
+        cmp -s "$work/old.load" "$work/new.load" || same=0
+        if [ -e "$work/old.csv" ] || [ -e "$work/new.csv" ]; then
+            cmp -s "$work/old.csv" "$work/new.csv" || same=0
+        fi
+        if [ $same = 0 ]; then
+            echo "differ: seed $seed ($kind), steps: $opts"
+            cp "$table" "$work/differ-$seed.csv"
+            differ=$((differ + 1))
+        fi
+        rm -f "$work/old.csv" "$work/new.csv"
+    done <<<"$(printf '%s\n' "$steps" | sed '/^$/d')"
+    rm -f "$table"
+done
+echo "$tried runs, $differ differ (work folder $work)"
+[ $differ = 0 ]
