@@ -118,7 +118,7 @@ std::size_t scanQuotedRun(const char* run, std::size_t size, std::size_t n, char
     };
     // The record ends before le, its line end of that kind.
     const auto endRecord = [&](std::size_t le, LineEnding kind) {
-        if (open)
+        if (open && fieldBegin < le) // a field after a delimiter that ends the line is none
             endField(le, true);
         QuotedRecord r;
         r.start = rs;
@@ -182,10 +182,13 @@ std::size_t scanQuotedRun(const char* run, std::size_t size, std::size_t n, char
         const char c = run[s];
         if (c == d) {
             // The most common byte first: a delimiter ends a plain field, and
-            // is an ordinary byte inside quotes.
+            // is an ordinary byte inside quotes. The next field is looked at
+            // when its first byte is: a quote there opens it, a line end
+            // there leaves it out.
             if (open && !quoted) {
                 endField(s, true);
-                beginField(s + 1);
+                open = true;
+                fieldBegin = from = s + 1;
             }
             return Step::More;
         }
@@ -216,9 +219,10 @@ std::size_t scanQuotedRun(const char* run, std::size_t size, std::size_t n, char
         if (!open)
             return Step::More;
         if (!quoted) {
-            if (c == d) {
-                endField(s, true);
-                beginField(s + 1);
+            if (c == q && s == fieldBegin) {
+                quoted = true;
+                pairs = false;
+                fieldBegin = from = s + 1;
             }
             return Step::More; // a q inside a plain field is an ordinary byte
         }
