@@ -562,6 +562,11 @@ void readPlainRuns(csv::LineReader& reader, std::size_t n, ViewSink& sink)
         sink.outOfMemory(number);
 }
 
+bool isLineEndByte(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
 // With quoting on the lines come in runs too; a record whose quoted field
 // runs past its run (or past the joining bounds) is read line by line, the
 // reader joining it, and the runs go on after it.
@@ -648,9 +653,11 @@ int CRowvexView::readRecords(csv::LineReader& reader)
     beginBulkInsert();
     const auto n = std::size_t(columnCount());
     ViewSink sink(*this, progress, sniffer_, format_.encoding, n, delimiter(1), delimiter(3));
+    // With a line-end byte as a separator the quoted lines come one by one, as they always did.
+    const bool lineEndSeparator = isLineEndByte(delimiter(1)) || isLineEndByte(delimiter(3));
     if (n > 0 && delimiter(3) == 0)
         readPlainRuns(reader, n, sink);
-    else if (n > 0 && delimiter(3) != delimiter(1))
+    else if (n > 0 && delimiter(3) != delimiter(1) && !lineEndSeparator)
         readQuotedRuns(reader, n, sink);
     else
         csv::readRecordLines(reader, n, delimiter(1), delimiter(3), rowCount() + 1, sink);
