@@ -14,6 +14,7 @@
 #include "table/EncodingDetect.h"
 #include "base/FrameSettings.h"
 #include "table/QtByteSource.h"
+#include "table/RecordArena.h"
 #include "table/RecordModel.h"
 #include "table/TableReader.h"
 #include "table/TextCodec.h"
@@ -351,8 +352,10 @@ public:
                 fields[i] = std::string_view(run + begin[i], end[i] - begin[i]);
             warnLong(number, fields);
         }
-        if (batch_.empty())
+        if (batch_.empty()) {
             batchFirst_ = number;
+            batchArenaStart_ = model_.arenaBytesUsed();
+        }
         try {
             batch_.push_back(model_.buildPaddedRecord(run, begin, end, columns_, line.total));
         } catch (const std::bad_alloc&) {
@@ -373,8 +376,10 @@ public:
         const std::string_view bytes(run + r.start, r.size);
         if (sniffer_ && r.maybeHigh)
             sniffer_->line(bytes);
-        if (batch_.empty())
+        if (batch_.empty()) {
             batchFirst_ = number;
+            batchArenaStart_ = model_.arenaBytesUsed();
+        }
         try {
             if (r.bounded) {
                 const char* base = r.undone ? runScratch_.data() : run;
@@ -422,10 +427,15 @@ public:
             // The list holds at most INT_MAX - 1 rows; past that it refuses.
             const std::size_t room = std::size_t(INT_MAX - 1) - std::size_t(model_.recordCount());
             const bool full = batch_.size() > room;
-            if (full)
+            std::size_t bytes = model_.arenaBytesUsed() - batchArenaStart_;
+            if (full) {
                 batch_.resize(room);
+                bytes = 0;
+                for (const Record& r : batch_)
+                    bytes += RecordArena::footprint(r);
+            }
             try {
-                model_.appendRecords(batch_);
+                model_.appendRecords(batch_, bytes);
             } catch (const std::exception&) {
                 batch_.clear();
                 notAdded(Strings::InsertError, batchFirst_);
@@ -505,6 +515,7 @@ private:
     RecordModel& model_ = *view_.recordModel();
     std::vector<Record> batch_;
     int batchFirst_ = 0;
+    std::size_t batchArenaStart_ = 0;
     bool warned_ = false;
     bool quoteWarned_ = false;
 };

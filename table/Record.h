@@ -47,7 +47,11 @@ public:
     }
     Record(const Record& other);
     Record& operator=(const Record& other);
-    ~Record() { release(); }
+    ~Record()
+    {
+        if (bits_ && !(bits_ & ArenaBit))
+            release();
+    }
 
     // Number of fields; 0 for an empty (default) record.
     std::size_t size() const noexcept

@@ -187,7 +187,7 @@ void RecordModel::insertRecord(int row, Record&& record)
     insertRecords(row, std::move(one));
 }
 
-void RecordModel::appendRecords(std::vector<Record>& records)
+void RecordModel::appendRecords(std::vector<Record>& records, std::size_t arenaBytes)
 {
     if (records.empty())
         return;
@@ -212,8 +212,6 @@ void RecordModel::appendRecords(std::vector<Record>& records)
     }
     auto s = std::uint32_t(slots_.size());
     for (Record& r : records) {
-        if (r.inArena())
-            arenaLive_ += RecordArena::footprint(r);
         slots_.push_back(std::move(r));
         if (mapped) {
             // The next identity (there is one for every slot).
@@ -222,9 +220,19 @@ void RecordModel::appendRecords(std::vector<Record>& records)
         }
         order_.push_back(s++);
     }
+    arenaLive_ += arenaBytes;
     marks_.resize(slots_.size(), 0);
     gone_.resize(slots_.size(), false);
     records.clear();
+}
+
+void RecordModel::appendRecords(std::vector<Record>& records)
+{
+    std::size_t bytes = 0;
+    for (const Record& r : records)
+        if (r.inArena())
+            bytes += RecordArena::footprint(r);
+    appendRecords(records, bytes);
 }
 
 void RecordModel::reserveRecords(std::size_t count)

@@ -117,9 +117,13 @@ public:
     void insertRecords(int row, std::vector<Record>&& records);
     // Appends the records (left empty) at the end: inside a bulk insertion
     // with the whole table listed one step for all of them, else as
-    // insertRecords. Throws std::bad_alloc or std::length_error, and then
-    // appends none of them.
+    // insertRecords. arenaBytes: what they take in the table's arena (how
+    // much arenaBytesUsed() grew while they were built). Throws
+    // std::bad_alloc or std::length_error, and then appends none of them.
+    void appendRecords(std::vector<Record>& records, std::size_t arenaBytes);
+    // The same, counting what the records take in the arena.
     void appendRecords(std::vector<Record>& records);
+    std::size_t arenaBytesUsed() const noexcept { return arena_.bytesUsed(); }
     // Room for that many records in all, so that a load that knows about how
     // many records come does not grow its index step by step.
     void reserveRecords(std::size_t count);
