@@ -320,8 +320,14 @@ void RecordArena::releaseRest() noexcept
     constexpr std::uintptr_t page = 4096;
     const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(next_) + page - 1) & ~(page - 1);
     const auto to = reinterpret_cast<std::uintptr_t>(end_);
-    if (next_ && from < to)
+    if (next_ && from < to) {
+#if defined(MADV_NOHUGEPAGE)
+        // Else the system's background merging fills the freed pages of a
+        // huge-page chunk into whole huge pages again (2 MB per arena).
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_NOHUGEPAGE);
+#endif
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    }
 #endif
 }
 
