@@ -3,12 +3,13 @@
 // to the process's memory. Figures only; nothing here is a test.
 //
 //   tabrix-bench [--delim C] [--hdelim C] [--quote C] [--savewidth] [--no-detect] FILE
-//                [--select-half] [--sort K[,K[,K]]] [--reverse] [--threads N]
+//                [--select-half] [--sort K[,K[,K]]] [--reverse] [--threads N] [--no-idle]
 //                [--save OUT] [--export OUT]... [--import FILE] [--print PDF [--pages N]]
 //                [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]
 //                [--report "P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]"]
-//                [--replace OLD NEW] [--invert]
-//                [--columns] [--width-by-data P] [--paste N]
+//                [--replace OLD NEW] [--set-field P TEXT] [--undo-redo] [--invert]
+//                [--columns] [--width-by-data P] [--paste N] [--no-huge-pages]
+//                [--delete-every K] [--delete-span N] [--move N]
 //
 // K is POSITION:TYPE: a display position counted from 0 and a sort type code
 // (1 General, 2 case-sensitive, 3 Numeric, 4 D-M-Y, 5 M-D-Y, 6 M-Y, 7 H:M:S).
@@ -194,7 +195,9 @@ struct Options {
                  "                    [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]\n"
                  "                    [--report \"P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]\"]\n"
                  "                    [--replace OLD NEW] [--set-field P TEXT] [--undo-redo] [--invert]\n"
-                 "                    [--columns] [--width-by-data P] [--paste N]\n"
+                 "                    [--columns] [--width-by-data P] [--paste N] [--no-huge-pages]\n"
+                 "  --no-huge-pages: record chunks in ordinary 4 kB pages (they are asked for\n"
+                 "      as huge pages where the system offers them)\n"
                  "  --no-detect: the file's encoding and separators are not found out; the\n"
                  "      given separators and the windows-1251 code page are taken as they are\n"
                  "                    [--delete-every K] [--delete-span N] [--move N]\n"
@@ -356,6 +359,8 @@ Options parseOptions(int argc, char** argv)
             o.quote = parseChar(value(i), true);
         else if (a == "--no-detect")
             o.noDetect = true;
+        else if (a == "--no-huge-pages")
+            RecordArena::useHugePages(false);
         else if (a == "--savewidth")
             o.saveWidth = true;
         else if (a == "--sort") {

@@ -15,6 +15,7 @@
 namespace {
 
 std::atomic<std::size_t> mapped{0};
+std::atomic<bool> hugePages{true};
 
 // Chunks come straight from the system, not from the allocator: a freed
 // chunk goes back at once instead of staying in a heap that cannot shrink
@@ -31,7 +32,7 @@ void* chunkMemory(std::size_t size) noexcept
 #if defined(__unix__)
     void* p = MAP_FAILED;
 #if defined(MADV_HUGEPAGE)
-    if (size % HugePage == 0 && !std::getenv("NOHUGE")) {
+    if (size % HugePage == 0 && hugePages.load(std::memory_order_relaxed)) {
         // Over-map by one huge page, then cut the ends off to align.
         void* raw = ::mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw != MAP_FAILED) {
@@ -334,6 +335,11 @@ void RecordArena::releaseRest() noexcept
 std::size_t RecordArena::mappedBytes() noexcept
 {
     return mapped.load();
+}
+
+void RecordArena::useHugePages(bool on) noexcept
+{
+    hugePages.store(on, std::memory_order_relaxed);
 }
 
 bool RecordArena::owns(const Record& record) const noexcept

@@ -55,6 +55,9 @@ public:
     void releaseRest() noexcept;
     // Bytes every arena of the process holds in chunks (for memory accounting).
     static std::size_t mappedBytes() noexcept;
+    // Whether new chunks are asked for as huge pages (on unless turned off;
+    // the benchmark compares both).
+    static void useHugePages(bool on) noexcept;
     // Arena bytes a record's block takes (blocks stay two-byte aligned).
     static std::size_t footprint(const Record& record) noexcept { return (record.blockSize() + 1) & ~std::size_t(1); }
     // The record's block lies in one of this arena's chunks.
