@@ -39,9 +39,9 @@ constexpr std::size_t MaxShownBytes = 1000;
 // What is looked at before the first line is read: whether the file is text,
 // its byte-order mark, its separators.
 constexpr qint64 HeadBytes = 64 * 1024;
-// Enough text for the code page guess (64 KB of non-ASCII lines tells the
+// Enough text for the code page guess (16 KB of non-ASCII lines tells the
 // Cyrillic pages apart); more only costs load time.
-constexpr std::size_t GuessBytes = 64 * 1024;
+constexpr std::size_t GuessBytes = 16 * 1024;
 
 // The memory message of a line that could not be read or split; line 0 is
 // the header, which is no record.
@@ -73,13 +73,16 @@ class FormatSniffer {
 public:
     void line(std::string_view l)
     {
-        if (!utf8 && guesser.bytesFed() >= GuessBytes)
+        if (decided())
             return;
         if (csv::isAscii(l) || (utf8 && csv::isValidUtf8(l)))
             return;
         utf8 = false;
         guesser.feed(l);
     }
+
+    // Nothing more to learn: not UTF-8, and the guess has its text.
+    bool decided() const { return !utf8 && guesser.bytesFed() >= GuessBytes; }
 
     bool utf8 = true;
     csv::CharsetGuesser guesser;
@@ -329,8 +332,11 @@ public:
         } else {
             split = csv::splitPlainBounds(line, columns_, d_, begin_.data(), end_.data());
         }
-        if (sniffer_ && !split.ascii)
+        if (sniffer_ && !split.ascii) {
             sniffer_->line(line);
+            if (sniffer_->decided())
+                sniffer_ = nullptr; // the rest of the file is not looked at
+        }
         if (!warned_ && split.longest > MaxFieldBytes) {
             std::vector<std::string_view> fields(columns_);
             for (std::size_t i = 0; i < columns_; ++i)
@@ -344,8 +350,11 @@ public:
     bool plainLine(int number, const char* run, const csv::PlainLine& line, const std::size_t* begin,
                    const std::size_t* end)
     {
-        if (sniffer_ && line.maybeHigh)
+        if (sniffer_ && line.maybeHigh) {
             sniffer_->line(std::string_view(run + line.start, line.size));
+            if (sniffer_->decided())
+                sniffer_ = nullptr; // the rest of the file is not looked at
+        }
         if (!warned_ && line.size > MaxFieldBytes) {
             std::vector<std::string_view> fields(columns_);
             for (std::size_t i = 0; i < columns_; ++i)
@@ -374,8 +383,11 @@ public:
                       const std::size_t* end)
     {
         const std::string_view bytes(run + r.start, r.size);
-        if (sniffer_ && r.maybeHigh)
+        if (sniffer_ && r.maybeHigh) {
             sniffer_->line(bytes);
+            if (sniffer_->decided())
+                sniffer_ = nullptr; // the rest of the file is not looked at
+        }
         if (batch_.empty()) {
             batchFirst_ = number;
             batchArenaStart_ = model_.arenaBytesUsed();
