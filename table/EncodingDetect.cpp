@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace csv {
 
 bool startsWithUtf8Bom(std::string_view bytes) noexcept
@@ -30,10 +34,91 @@ bool isAscii(std::string_view bytes) noexcept
     return (acc & 0x8080808080808080ull) == 0;
 }
 
+namespace {
+
+// The sequence at p (p < e): the byte after it, or nullptr when it is no
+// well-formed UTF-8.
+const unsigned char* sequenceEnd(const unsigned char* p, const unsigned char* e) noexcept
+{
+    const unsigned c = *p;
+    if (c < 0x80)
+        return p + 1;
+    std::size_t len;
+    unsigned lo = 0x80, hi = 0xBF; // bounds of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0)
+            lo = 0xA0; // overlong
+        else if (c == 0xED)
+            hi = 0x9F; // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0)
+            lo = 0x90;
+        else if (c == 0xF4)
+            hi = 0x8F; // above U+10FFFF
+    } else {
+        return nullptr;
+    }
+    if (std::size_t(e - p) < len)
+        return nullptr;
+    if (p[1] < lo || p[1] > hi)
+        return nullptr;
+    for (std::size_t i = 2; i < len; ++i)
+        if ((p[i] & 0xC0) != 0x80)
+            return nullptr;
+    return p + len;
+}
+
+} // namespace
+
 bool isValidUtf8(std::string_view bytes) noexcept
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const unsigned char* const e = p + bytes.size();
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they hold only ASCII, two-byte leads and
+    // continuation bytes (Cyrillic, most Latin letters): then the text is
+    // well formed exactly when every continuation byte follows a lead and
+    // every lead is followed by one. Blocks with other bytes go one sequence
+    // at a time.
+    const __m128i contBelow = _mm_set1_epi8(-64);  // 0x80..0xBF are below
+    const __m128i leadAbove = _mm_set1_epi8(-63);  // 0xC2.. are above
+    const __m128i leadBelow = _mm_set1_epi8(-32);  // ..0xDF are below
+    unsigned carry = 0; // the block before ended with a lead
+    while (e - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned high = unsigned(_mm_movemask_epi8(v));
+        if (high == 0) {
+            if (carry)
+                return false;
+            p += 16;
+            continue;
+        }
+        const unsigned cont = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, contBelow)));
+        const unsigned lead = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, leadAbove), _mm_cmplt_epi8(v, leadBelow))));
+        if ((cont | lead) == high) {
+            if ((((lead << 1) | carry) & 0xFFFF) != cont)
+                return false;
+            carry = lead >> 15;
+            p += 16;
+            continue;
+        }
+        // From the lead the block before ended with, to past this block.
+        const unsigned char* const stop = p + 16;
+        if (carry)
+            --p;
+        carry = 0;
+        while (p < stop)
+            if (!(p = sequenceEnd(p, e)))
+                return false;
+    }
+    if (carry)
+        --p;
+#endif
     while (p < e) {
         // Runs of ASCII go eight bytes at a time.
         while (e - p >= 8) {
@@ -45,38 +130,8 @@ bool isValidUtf8(std::string_view bytes) noexcept
         }
         if (p == e)
             break;
-        const unsigned c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        std::size_t len;
-        unsigned lo = 0x80, hi = 0xBF; // bounds of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0)
-                lo = 0xA0; // overlong
-            else if (c == 0xED)
-                hi = 0x9F; // surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F; // above U+10FFFF
-        } else {
+        if (!(p = sequenceEnd(p, e)))
             return false;
-        }
-        if (std::size_t(e - p) < len)
-            return false;
-        if (p[1] < lo || p[1] > hi)
-            return false;
-        for (std::size_t i = 2; i < len; ++i)
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-        p += len;
     }
     return true;
 }

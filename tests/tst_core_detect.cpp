@@ -6,6 +6,8 @@
 #include <QStringEncoder>
 #include <QtTest>
 
+#include <cstdint>
+#include <random>
 #include <string>
 
 namespace {
@@ -47,6 +49,7 @@ private slots:
     void codePage();
     void utf8_data();
     void utf8();
+    void utf8AgainstCodePoints();
     void binary_data();
     void binary();
     void dialect_data();
@@ -95,6 +98,8 @@ void TestDetect::utf8_data()
     QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
     QTest::newRow("cut short") << QByteArray("ab\xD0") << false;
     QTest::newRow("lone continuation") << QByteArray("a\x80z") << false;
+    QTest::newRow("lead ending a block, ASCII after") << QByteArray(15, 'a') + "\xD0" + QByteArray(16, 'b') << false;
+    QTest::newRow("lead ending a block, its byte after") << QByteArray(15, 'a') + "\xD0\x9C" + QByteArray(16, 'b') << true;
 }
 
 void TestDetect::utf8()
@@ -185,6 +190,63 @@ void TestDetect::dialectHeaderDelimiterStaysApart()
     const csv::DialectGuess g = csv::detectDialect("a|b\n1|2\n", true, defaults);
     QCOMPARE(g.dialect.data, '|');
     QVERIFY(g.dialect.header != '|');
+}
+
+
+namespace {
+
+// Well-formed UTF-8 by its code points: shortest form, no surrogates, at most U+10FFFF.
+bool wellFormed(std::string_view s)
+{
+    static const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size())
+            return false;
+        std::uint32_t cp = n == 1 ? c : c & (0x7Fu >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            const unsigned char b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if (cp < smallest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+} // namespace
+
+void TestDetect::utf8AgainstCodePoints()
+{
+    // Texts of ASCII, Cyrillic, three- and four-byte characters, with now and
+    // then a stray byte or a cut sequence, across every alignment of the
+    // sixteen-byte blocks.
+    const char* const pieces[] = {"a", " ", "12", "\xD0\x9C", "\xD1\x8F", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                  "\xED\x9F\xBF", "\xEF\xBF\xBD", "\xF4\x8F\xBF\xBF"};
+    std::mt19937 rng(7);
+    int invalid = 0;
+    for (int round = 0; round < 60000; ++round) {
+        std::string s;
+        const int n = int(rng() % 40);
+        for (int i = 0; i < n; ++i) {
+            const unsigned r = rng() % 100;
+            if (r < 3)
+                s += char(0x80 + rng() % 0x80); // any high byte
+            else if (r < 4 && !s.empty())
+                s.pop_back(); // may cut a sequence
+            else
+                s += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+        }
+        const bool expected = wellFormed(s);
+        invalid += !expected;
+        if (csv::isValidUtf8(s) != expected)
+            QFAIL(qPrintable(QStringLiteral("%1: %2").arg(expected).arg(QString::fromLatin1(QByteArray::fromStdString(s).toHex(' ')))));
+    }
+    QVERIFY(invalid > 10000 && invalid < 50000); // both answers well represented
 }
 
 QTEST_APPLESS_MAIN(TestDetect)
