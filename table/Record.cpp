@@ -84,15 +84,7 @@ void writeFields(unsigned char* offsets, const std::string_view* fields, std::si
         if (len)
             std::memcpy(data + end, fields[i].data(), len);
         end += len;
-        const auto v = static_cast<std::uint32_t>(end);
-        unsigned char* o = offsets + i * W;
-        o[0] = static_cast<unsigned char>(v);
-        if constexpr (W >= 2)
-            o[1] = static_cast<unsigned char>(v >> 8);
-        if constexpr (W == 4) {
-            o[2] = static_cast<unsigned char>(v >> 16);
-            o[3] = static_cast<unsigned char>(v >> 24);
-        }
+        writeFieldOffset<W>(offsets + i * W, static_cast<std::uint32_t>(end));
     }
 }
 } // namespace

@@ -189,6 +189,20 @@ inline std::size_t writeRecordHeader(unsigned char* p, std::size_t count, std::s
     return 3;
 }
 
+// Writes a field's end offset v into a block's offset slot of W bytes
+// (1, 2 or 4), least significant byte first.
+template <std::size_t W>
+inline void writeFieldOffset(unsigned char* o, std::uint32_t v) noexcept
+{
+    o[0] = static_cast<unsigned char>(v);
+    if constexpr (W >= 2)
+        o[1] = static_cast<unsigned char>(v >> 8);
+    if constexpr (W == 4) {
+        o[2] = static_cast<unsigned char>(v >> 16);
+        o[3] = static_cast<unsigned char>(v >> 24);
+    }
+}
+
 // Writes a record block for the fields into dst, which holds at least
 // recordBlockSize(fields, count) bytes. Throws std::length_error for more
 // than 65535 fields or 4 GB of field bytes.

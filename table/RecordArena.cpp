@@ -218,15 +218,7 @@ void writeBounds(unsigned char* offsets, const char* base, const std::size_t* be
         const std::size_t len = end[i] - begin[i];
         copySmall(data + at, base + begin[i], len);
         at += len;
-        const auto v = static_cast<std::uint32_t>(at);
-        unsigned char* o = offsets + i * W;
-        o[0] = static_cast<unsigned char>(v);
-        if constexpr (W >= 2)
-            o[1] = static_cast<unsigned char>(v >> 8);
-        if constexpr (W == 4) {
-            o[2] = static_cast<unsigned char>(v >> 16);
-            o[3] = static_cast<unsigned char>(v >> 24);
-        }
+        writeFieldOffset<W>(offsets + i * W, static_cast<std::uint32_t>(at));
     }
 }
 } // namespace
@@ -270,15 +262,7 @@ void writePadded(unsigned char* offsets, const char* base, const std::size_t* be
             std::memcpy(dst + k, chunk, 16);
         }
         at += len;
-        const auto v = static_cast<std::uint32_t>(at);
-        unsigned char* o = offsets + i * W;
-        o[0] = static_cast<unsigned char>(v);
-        if constexpr (W >= 2)
-            o[1] = static_cast<unsigned char>(v >> 8);
-        if constexpr (W == 4) {
-            o[2] = static_cast<unsigned char>(v >> 16);
-            o[3] = static_cast<unsigned char>(v >> 24);
-        }
+        writeFieldOffset<W>(offsets + i * W, static_cast<std::uint32_t>(at));
     }
 }
 } // namespace
