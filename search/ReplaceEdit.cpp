@@ -5,30 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-void putNumber(std::string& out, std::size_t v)
-{
-    while (v >= 0x80) {
-        out.push_back(char((v & 0x7F) | 0x80));
-        v >>= 7;
-    }
-    out.push_back(char(v));
-}
-
-std::size_t getNumber(const std::string& in, std::size_t& at)
-{
-    std::size_t v = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto b = static_cast<unsigned char>(in[at++]);
-        v |= std::size_t(b & 0x7F) << shift;
-        if (!(b & 0x80))
-            return v;
-    }
-}
-
-} // namespace
-
 ReplaceEdit::ReplaceEdit(CRowvexView& view)
     : view_(view)
 {
@@ -37,11 +13,11 @@ ReplaceEdit::ReplaceEdit(CRowvexView& view)
 void ReplaceEdit::add(RecordModel::RecordId id, const std::vector<int>& columns, const Record& from)
 {
     ids_.push_back(id);
-    putNumber(fields_, columns.size());
+    edits::putNumber(fields_, columns.size());
     for (int c : columns) {
         const std::string_view f = from.field(std::size_t(c));
-        putNumber(fields_, std::size_t(c));
-        putNumber(fields_, f.size());
+        edits::putNumber(fields_, std::size_t(c));
+        edits::putNumber(fields_, f.size());
         fields_.append(f);
     }
 }
@@ -69,11 +45,11 @@ bool ReplaceEdit::exchangeOne(RecordModel& model, RecordModel::RecordId id, cons
     Record rebuilt = model.buildRecord(views);
     const std::size_t written = other.size();
     try {
-        putNumber(other, stored.size());
+        edits::putNumber(other, stored.size());
         for (const Stored& s : stored) {
             const std::string_view now = current->field(s.column);
-            putNumber(other, s.column);
-            putNumber(other, now.size());
+            edits::putNumber(other, s.column);
+            edits::putNumber(other, now.size());
             other.append(now);
         }
     } catch (...) {
@@ -97,10 +73,10 @@ void ReplaceEdit::exchange()
     std::size_t done = 0; // where the entries not yet exchanged start
     try {
         for (RecordModel::RecordId id : ids_) {
-            stored.resize(getNumber(fields_, at));
+            stored.resize(edits::getNumber(fields_, at));
             for (Stored& s : stored) {
-                s.column = getNumber(fields_, at);
-                const std::size_t length = getNumber(fields_, at);
+                s.column = edits::getNumber(fields_, at);
+                const std::size_t length = edits::getNumber(fields_, at);
                 s.bytes = std::string_view(fields_).substr(at, length);
                 at += length;
             }

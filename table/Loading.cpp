@@ -332,17 +332,9 @@ public:
         } else {
             split = csv::splitPlainBounds(line, columns_, d_, begin_.data(), end_.data());
         }
-        if (sniffer_ && !split.ascii) {
-            sniffer_->line(line);
-            if (sniffer_->decided())
-                sniffer_ = nullptr; // the rest of the file is not looked at
-        }
-        if (!warned_ && split.longest > MaxFieldBytes) {
-            std::vector<std::string_view> fields(columns_);
-            for (std::size_t i = 0; i < columns_; ++i)
-                fields[i] = std::string_view(base + begin_[i], end_[i] - begin_[i]);
-            warnLong(number, fields);
-        }
+        if (sniffer_ && !split.ascii)
+            sniff(line);
+        warnLongBounds(number, split.longest, base, begin_.data(), end_.data());
         return view_.insertRecord(number, base, begin_.data(), end_.data(), columns_, split.total) >= 0;
     }
     // A line of a run (a table without quoting): its fields are in the
@@ -350,17 +342,9 @@ public:
     bool plainLine(int number, const char* run, const csv::PlainLine& line, const std::size_t* begin,
                    const std::size_t* end)
     {
-        if (sniffer_ && line.maybeHigh) {
-            sniffer_->line(std::string_view(run + line.start, line.size));
-            if (sniffer_->decided())
-                sniffer_ = nullptr; // the rest of the file is not looked at
-        }
-        if (!warned_ && line.size > MaxFieldBytes) {
-            std::vector<std::string_view> fields(columns_);
-            for (std::size_t i = 0; i < columns_; ++i)
-                fields[i] = std::string_view(run + begin[i], end[i] - begin[i]);
-            warnLong(number, fields);
-        }
+        if (sniffer_ && line.maybeHigh)
+            sniff(std::string_view(run + line.start, line.size));
+        warnLongBounds(number, line.size, run, begin, end);
         if (batch_.empty()) {
             batchFirst_ = number;
             batchArenaStart_ = model_.arenaBytesUsed();
@@ -383,11 +367,8 @@ public:
                       const std::size_t* end)
     {
         const std::string_view bytes(run + r.start, r.size);
-        if (sniffer_ && r.maybeHigh) {
-            sniffer_->line(bytes);
-            if (sniffer_->decided())
-                sniffer_ = nullptr; // the rest of the file is not looked at
-        }
+        if (sniffer_ && r.maybeHigh)
+            sniff(bytes);
         if (batch_.empty()) {
             batchFirst_ = number;
             batchArenaStart_ = model_.arenaBytesUsed();
@@ -395,24 +376,14 @@ public:
         try {
             if (r.bounded) {
                 const char* base = r.undone ? runScratch_.data() : run;
-                if (!warned_ && r.size > MaxFieldBytes) {
-                    std::vector<std::string_view> fields(columns_);
-                    for (std::size_t i = 0; i < columns_; ++i)
-                        fields[i] = std::string_view(base + begin[i], end[i] - begin[i]);
-                    warnLong(number, fields);
-                }
+                warnLongBounds(number, r.size, base, begin, end);
                 batch_.push_back(model_.buildPaddedRecord(base, begin, end, columns_, r.total));
                 return true;
             }
             csv::PlainSplit split;
             if (csv::splitQuotedBounds(bytes, columns_, d_, q_, begin_.data(), end_.data(), split, scratch_)) {
                 const char* base = scratch_.empty() ? bytes.data() : scratch_.data();
-                if (!warned_ && split.longest > MaxFieldBytes) {
-                    std::vector<std::string_view> fields(columns_);
-                    for (std::size_t i = 0; i < columns_; ++i)
-                        fields[i] = std::string_view(base + begin_[i], end_[i] - begin_[i]);
-                    warnLong(number, fields);
-                }
+                warnLongBounds(number, split.longest, base, begin_.data(), end_.data());
                 batch_.push_back(model_.buildRecord(base, begin_.data(), end_.data(), columns_, split.total));
                 return true;
             }
@@ -490,6 +461,26 @@ private:
     {
         showMessage(Strings::text(what) + u' '
                     + Strings::format(Strings::text(Strings::RecordDNotAdded), {QString::number(number)}));
+    }
+
+    // The same for a record given as bounds into base (a cheap size check first).
+    void warnLongBounds(int number, std::size_t longest, const char* base, const std::size_t* begin,
+                        const std::size_t* end)
+    {
+        if (warned_ || longest <= MaxFieldBytes)
+            return;
+        std::vector<std::string_view> fields(columns_);
+        for (std::size_t i = 0; i < columns_; ++i)
+            fields[i] = std::string_view(base + begin[i], end[i] - begin[i]);
+        warnLong(number, fields);
+    }
+    // Shows a line that may hold high bytes to the encoding sniffer, which is
+    // let go once it has decided: the rest of the file is not looked at.
+    void sniff(std::string_view line)
+    {
+        sniffer_->line(line);
+        if (sniffer_->decided())
+            sniffer_ = nullptr;
     }
 
     void warnLong(int number, const std::vector<std::string_view>& fields)

@@ -30,29 +30,9 @@ void selectAfterRemoval(CRowvexView& view, int firstRemoved)
 
 namespace {
 
-void putNumber(std::string& out, std::size_t v)
-{
-    while (v >= 0x80) {
-        out.push_back(char((v & 0x7F) | 0x80));
-        v >>= 7;
-    }
-    out.push_back(char(v));
-}
-
-std::size_t getNumber(std::string_view in, std::size_t& at)
-{
-    std::size_t v = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto b = static_cast<unsigned char>(in[at++]);
-        v |= std::size_t(b & 0x7F) << shift;
-        if (!(b & 0x80))
-            return v;
-    }
-}
-
 std::string_view getBytes(std::string_view in, std::size_t& at)
 {
-    const std::size_t n = getNumber(in, at);
+    const std::size_t n = edits::getNumber(in, at);
     const std::string_view v = in.substr(at, n);
     at += n;
     return v;
@@ -68,10 +48,10 @@ FieldChangesEdit::FieldChangesEdit(CRowvexView& view)
 void FieldChangesEdit::add(RecordModel::RecordId id, int column, std::string_view before, std::string_view after)
 {
     ids_.push_back(id);
-    putNumber(bytes_, std::size_t(column));
-    putNumber(bytes_, before.size());
+    edits::putNumber(bytes_, std::size_t(column));
+    edits::putNumber(bytes_, before.size());
     bytes_.append(before);
-    putNumber(bytes_, after.size());
+    edits::putNumber(bytes_, after.size());
     bytes_.append(after);
 }
 
@@ -90,7 +70,7 @@ void FieldChangesEdit::apply(bool after)
     const std::string_view bytes(bytes_);
     std::size_t at = 0;
     for (std::size_t i = 0; i < ids_.size(); ++i) {
-        const auto column = int(getNumber(bytes, at));
+        const auto column = int(edits::getNumber(bytes, at));
         const std::string_view before = getBytes(bytes, at);
         const std::string_view now = getBytes(bytes, at);
         const std::string_view value = after ? now : before;
@@ -285,6 +265,26 @@ void selectOnly(CRowvexView& view, const std::vector<int>& rows)
     // the edit itself when the rows are many and scattered.
     view.recordSelection()->selectRows(rows);
     view.selectRow(rows.front());
+}
+
+void putNumber(std::string& out, std::size_t v)
+{
+    while (v >= 0x80) {
+        out.push_back(char((v & 0x7F) | 0x80));
+        v >>= 7;
+    }
+    out.push_back(char(v));
+}
+
+std::size_t getNumber(std::string_view in, std::size_t& at)
+{
+    std::size_t v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<unsigned char>(in[at++]);
+        v |= std::size_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return v;
+    }
 }
 
 } // namespace edits

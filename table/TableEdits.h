@@ -116,4 +116,10 @@ void recordsInserted(CRowvexView& view, std::vector<int> rows);
 // first becomes focused and the selection mark.
 void selectOnly(CRowvexView& view, const std::vector<int>& rows);
 
+// Undo steps keep their numbers packed, seven bits a byte (lengths and
+// column numbers are mostly small): appends v to out, and reads the number
+// at `at` (moving it past).
+void putNumber(std::string& out, std::size_t v);
+std::size_t getNumber(std::string_view in, std::size_t& at);
+
 } // namespace edits
