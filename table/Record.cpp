@@ -18,10 +18,26 @@ std::size_t widthFor(std::size_t total) noexcept
 
 void Record::release() noexcept
 {
-    if (bits_ && !(bits_ & ArenaBit))
-        std::free(reinterpret_cast<void*>(bits_));
-    bits_ = 0;
+    const std::uint64_t b = bits();
+    if (b && !(b & ArenaBit))
+        std::free(reinterpret_cast<void*>(static_cast<std::uintptr_t>(b)));
+    setBits(0);
 }
+
+namespace {
+// A heap block for a record, or std::bad_alloc.
+unsigned char* heapBlock(std::size_t bytes)
+{
+    auto* p = static_cast<unsigned char*>(std::malloc(bytes));
+    if (p && !Record::holds(p)) {
+        std::free(p);
+        p = nullptr;
+    }
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+} // namespace
 
 Record::Record(const std::vector<std::string>& fields)
 {
@@ -41,13 +57,11 @@ Record::Record(const std::string_view* fields, std::size_t count)
 
 Record::Record(const Record& other)
 {
-    if (other.bits_) {
+    if (!other.isNull()) {
         const std::size_t n = other.blockSize();
-        auto* p = static_cast<unsigned char*>(std::malloc(n));
-        if (!p)
-            throw std::bad_alloc();
+        unsigned char* p = heapBlock(n);
         std::memcpy(p, other.block(), n);
-        bits_ = reinterpret_cast<std::uintptr_t>(p);
+        setBits(reinterpret_cast<std::uintptr_t>(p));
     }
 }
 
@@ -105,18 +119,15 @@ void writeRecordBlock(unsigned char* p, const std::string_view* fields, std::siz
 
 void Record::build(const std::string_view* fields, std::size_t count)
 {
-    const std::size_t bytes = recordBlockSize(fields, count);
-    auto* p = static_cast<unsigned char*>(std::malloc(bytes));
-    if (!p)
-        throw std::bad_alloc();
+    unsigned char* p = heapBlock(recordBlockSize(fields, count));
     writeRecordBlock(p, fields, count);
-    bits_ = reinterpret_cast<std::uintptr_t>(p);
+    setBits(reinterpret_cast<std::uintptr_t>(p));
 }
 
 std::size_t Record::blockSize() const noexcept
 {
     const std::size_t n = size();
-    if (!bits_)
+    if (isNull())
         return 0;
     return headerBytes() + n * width() + (n ? endOffset(n - 1) : 0);
 }
@@ -177,3 +188,6 @@ void Record::removeField(std::size_t i)
     Record rebuilt(views);
     *this = std::move(rebuilt);
 }
+
+// A table keeps one per record: a larger record shows in its memory.
+static_assert(sizeof(Record) == 6 && alignof(Record) == 2);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,16 +33,16 @@ public:
     Record(const std::string_view* fields, std::size_t count);
 
     Record(Record&& other) noexcept
-        : bits_(other.bits_)
     {
-        other.bits_ = 0;
+        setBits(other.bits());
+        other.setBits(0);
     }
     Record& operator=(Record&& other) noexcept
     {
         if (this != &other) {
             release();
-            bits_ = other.bits_;
-            other.bits_ = 0;
+            setBits(other.bits());
+            other.setBits(0);
         }
         return *this;
     }
@@ -49,7 +50,8 @@ public:
     Record& operator=(const Record& other);
     ~Record()
     {
-        if (bits_ && !(bits_ & ArenaBit))
+        const std::uint64_t b = bits();
+        if (b && !(b & ArenaBit))
             release();
     }
 
@@ -61,9 +63,9 @@ public:
             return 0;
         return b[0] < 0x80 ? std::size_t(b[0] & 0x3F) : (std::size_t(b[1]) | (std::size_t(b[2]) << 8));
     }
-    bool isNull() const noexcept { return bits_ == 0; }
+    bool isNull() const noexcept { return bits() == 0; }
     // The block lies in an arena (see above).
-    bool inArena() const noexcept { return (bits_ & ArenaBit) != 0; }
+    bool inArena() const noexcept { return (bits() & ArenaBit) != 0; }
     // Field i as a view into the block; valid while the record lives and is not
     // changed. An index at or past size() gives an empty view.
     std::string_view field(std::size_t i) const noexcept
@@ -136,13 +138,53 @@ public:
     // Bytes held by the block (for memory accounting).
     std::size_t blockSize() const noexcept;
 
+    // Arena blocks may start at any multiple of this (see bits()).
+#if defined(__x86_64__)
+    static constexpr std::size_t BlockAlignment = 1;
+#else
+    static constexpr std::size_t BlockAlignment = 2;
+#endif
+    // Whether a block at p can be held: its address must fit the 48 bits a
+    // record keeps (user-space addresses do on the systems built for; a
+    // block elsewhere is refused like memory that ran out).
+    static bool holds(const void* p) noexcept
+    {
+        return (reinterpret_cast<std::uintptr_t>(p) & ~(AddressBits - 1)) == 0;
+    }
+
 private:
     friend class RecordArena;
-    static constexpr std::uintptr_t ArenaBit = 1;
+    // A table keeps a record per row: its size is a share of the table's
+    // memory. The block's address takes 48 bits, kept in three 16-bit parts
+    // (six bytes, two-byte aligned). On x86-64 user addresses stay below
+    // 2^47, so bit 47 marks an arena block and blocks may lie at any byte;
+    // elsewhere the low bit marks it and arena blocks stay two-byte aligned.
+#if defined(__x86_64__)
+    static constexpr std::uint64_t ArenaBit = std::uint64_t(1) << 47;
+    static constexpr std::uint64_t AddressBits = std::uint64_t(1) << 47;
+#else
+    static constexpr std::uint64_t ArenaBit = 1;
+    static constexpr std::uint64_t AddressBits = std::uint64_t(1) << 48;
+#endif
 
+    std::uint64_t bits() const noexcept
+    {
+        std::uint32_t low;
+        std::uint16_t high;
+        std::memcpy(&low, parts_, 4);
+        std::memcpy(&high, parts_ + 2, 2);
+        return std::uint64_t(low) | (std::uint64_t(high) << 32);
+    }
+    void setBits(std::uint64_t v) noexcept
+    {
+        const auto low = static_cast<std::uint32_t>(v);
+        const auto high = static_cast<std::uint16_t>(v >> 32);
+        std::memcpy(parts_, &low, 4);
+        std::memcpy(parts_ + 2, &high, 2);
+    }
     const unsigned char* block() const noexcept
     {
-        return reinterpret_cast<const unsigned char*>(bits_ & ~ArenaBit);
+        return reinterpret_cast<const unsigned char*>(static_cast<std::uintptr_t>(bits() & ~ArenaBit));
     }
     void release() noexcept;
     void build(const std::string_view* fields, std::size_t count);
@@ -166,9 +208,7 @@ private:
         return b[0] < 0x80 ? (b[0] & 0x40 ? 2 : 1) : std::size_t(b[0] & 0x7F);
     }
     std::size_t headerBytes() const noexcept { return block()[0] < 0x80 ? 1 : 3; }
-    // The block's address; the low bit marks an arena block (blocks are at
-    // least two-byte aligned).
-    std::uintptr_t bits_ = 0;
+    std::uint16_t parts_[3] = {0, 0, 0};
 };
 
 // The header of a block of count fields with offsets of width bytes: its

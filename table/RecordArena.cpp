@@ -125,6 +125,10 @@ unsigned char* RecordArena::addChunk(std::size_t size, bool own)
 {
     ranges_.reserve(ranges_.size() + 1);
     auto* c = static_cast<unsigned char*>(chunkMemory(size));
+    if (c && !Record::holds(c + size - 1)) {
+        freeChunk(c, size);
+        c = nullptr;
+    }
     if (!c)
         throw std::bad_alloc();
     // An own chunk is one block; the current one's use is known once the
@@ -156,9 +160,7 @@ unsigned char* RecordArena::addChunk(std::size_t size, bool own)
 
 unsigned char* RecordArena::allocate(std::size_t bytes)
 {
-    // Even sizes keep every block two-byte aligned: a record marks an arena
-    // block in the low bit of its address.
-    bytes = (bytes + 1) & ~std::size_t(1);
+    bytes = footprintOf(bytes);
     if (std::size_t(end_ - next_) < bytes) {
         // A record larger than a quarter chunk gets a chunk of its own, so
         // that the current chunk's rest is not thrown away for it.
@@ -178,7 +180,7 @@ unsigned char* RecordArena::allocate(std::size_t bytes)
 Record RecordArena::adopt(unsigned char* block) noexcept
 {
     Record r;
-    r.bits_ = reinterpret_cast<std::uintptr_t>(block) | Record::ArenaBit;
+    r.setBits(reinterpret_cast<std::uintptr_t>(block) | Record::ArenaBit);
     return r;
 }
 
@@ -274,7 +276,7 @@ Record RecordArena::buildPadded(const char* base, const std::size_t* begin, cons
     if (n > 0xFFFF || total > 0xFFFF)
         return buildBounds(base, begin, end, n, total);
     const std::size_t w = total <= 0xFF ? 1 : 2;
-    const std::size_t bytes = (recordHeaderSize(n, w) + n * w + total + 1) & ~std::size_t(1);
+    const std::size_t bytes = footprintOf(recordHeaderSize(n, w) + n * w + total);
     if (std::size_t(end_ - next_) < bytes + Spare)
         addChunk(ChunkBytes, false);
     unsigned char* p = next_;

@@ -58,8 +58,12 @@ public:
     // Whether new chunks are asked for as huge pages (on unless turned off;
     // the benchmark compares both).
     static void useHugePages(bool on) noexcept;
-    // Arena bytes a record's block takes (blocks stay two-byte aligned).
-    static std::size_t footprint(const Record& record) noexcept { return (record.blockSize() + 1) & ~std::size_t(1); }
+    // Arena bytes a block of `bytes` takes, and a record's block.
+    static constexpr std::size_t footprintOf(std::size_t bytes) noexcept
+    {
+        return (bytes + Record::BlockAlignment - 1) & ~(Record::BlockAlignment - 1);
+    }
+    static std::size_t footprint(const Record& record) noexcept { return footprintOf(record.blockSize()); }
     // The record's block lies in one of this arena's chunks.
     bool owns(const Record& record) const noexcept;
 

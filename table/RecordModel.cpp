@@ -117,7 +117,7 @@ std::uint32_t RecordModel::newSlot(Record&& record)
         throw std::length_error("too many records");
     // All grow together; a failure in a later one leaves the earlier ones a
     // spare entry, never a half-made record.
-    marks_.push_back(0);
+    marks_.push_back(false);
     gone_.push_back(false);
     const std::size_t bytes = record.inArena() ? RecordArena::footprint(record) : 0;
     const auto slot = std::uint32_t(slots_.size());
@@ -146,7 +146,7 @@ void RecordModel::freeSlot(std::uint32_t slot)
 {
     replaceInSlot(slot, Record());
     if (marks_[slot]) {
-        marks_[slot] = 0;
+        marks_[slot] = false;
         --markedCount_;
     }
     gone_[slot] = true;
@@ -221,7 +221,7 @@ void RecordModel::appendRecords(std::vector<Record>& records, std::size_t arenaB
         order_.push_back(s++);
     }
     arenaLive_ += arenaBytes;
-    marks_.resize(slots_.size(), 0);
+    marks_.resize(slots_.size(), false);
     gone_.resize(slots_.size(), false);
     records.clear();
 }
@@ -770,7 +770,7 @@ void RecordModel::changeListing(std::vector<std::uint32_t> listed, bool subset)
     // Unlisted records lose their marks: a hidden record is never selected.
     for (std::uint32_t s : order_)
         if (newRowOf[s] < 0 && marks_[s]) {
-            marks_[s] = 0;
+            marks_[s] = false;
             --markedCount_;
         }
     listed_.swap(listed);
@@ -808,11 +808,10 @@ int RecordModel::setMarked(int first, int last, bool on)
     last = std::min(last, recordCount() - 1);
     int changed = 0;
     const std::vector<std::uint32_t>& listedRows = rows();
-    const unsigned char v = on ? 1 : 0;
     for (int r = first; r <= last; ++r) {
-        unsigned char& m = marks_[listedRows[std::size_t(r)]];
-        if (m != v) {
-            m = v;
+        auto m = marks_[listedRows[std::size_t(r)]];
+        if (m != on) {
+            m = on;
             ++changed;
         }
     }
@@ -829,8 +828,8 @@ void RecordModel::toggleMarked(int first, int last)
     last = std::min(last, recordCount() - 1);
     const std::vector<std::uint32_t>& listedRows = rows();
     for (int r = first; r <= last; ++r) {
-        unsigned char& m = marks_[listedRows[std::size_t(r)]];
-        m ^= 1;
+        auto m = marks_[listedRows[std::size_t(r)]];
+        m.flip();
         if (m)
             ++markedCount_;
         else
@@ -842,7 +841,7 @@ void RecordModel::clearMarks()
 {
     if (markedCount_ == 0)
         return;
-    std::fill(marks_.begin(), marks_.end(), 0);
+    marks_.assign(marks_.size(), false);
     markedCount_ = 0;
 }
 
@@ -954,7 +953,9 @@ bool RecordModel::renumberAt(std::size_t p)
             return false;
     }
     std::swap(slots_[p], slots_[s]);
-    std::swap(marks_[p], marks_[s]);
+    const bool wasMarked = marks_[p];
+    marks_[p] = marks_[s];
+    marks_[s] = wasMarked;
     const bool wasGone = gone_[p];
     gone_[p] = gone_[s];
     gone_[s] = wasGone;
@@ -1026,7 +1027,6 @@ bool RecordModel::relayoutStep(std::size_t records)
                 if (p + 2 * Ahead < order_.size() && order_[p + 2 * Ahead] < placeOfSlot_.size()) {
                     const std::uint32_t s = order_[p + 2 * Ahead];
                     __builtin_prefetch(&idOfSlot_[s]);
-                    __builtin_prefetch(&marks_[s]);
                     __builtin_prefetch(&slots_[s]);
                     __builtin_prefetch(&placeOfSlot_[s]);
                     __builtin_prefetch(&slotOfId_[idOfSlot_[p + 2 * Ahead] - 1]);

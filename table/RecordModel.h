@@ -191,7 +191,7 @@ public:
     bool subsetListed() const { return subset_; }
 
     // ---- selected marks (by row) ----
-    bool isMarked(int row) const { return marks_[slotOf(row)] != 0; }
+    bool isMarked(int row) const { return marks_[slotOf(row)]; }
     // Sets or clears the mark of rows [first, last]; returns how many changed.
     int setMarked(int first, int last, bool on);
     void toggleMarked(int first, int last);
@@ -336,7 +336,7 @@ private:
     void relayoutWhenIdle();
     std::size_t arenaLive_ = 0; // bytes of arena records still in slots
     std::vector<Record> slots_;
-    std::vector<unsigned char> marks_; // by slot
+    std::vector<bool> marks_; // by slot: a bit each (a byte would be a share of the table's memory)
     // Slots whose record left the table. Slots are never reused, so that a
     // slot stands for one identity until the table is cleared.
     std::vector<bool> gone_;

@@ -13,6 +13,7 @@ private slots:
     void editing();
     void copyIsIndependent();
     void arenaGivesEmptyChunksBack();
+    void arenaAndHeapRecordsSideBySide();
 };
 
 void TestRecord::fieldsRoundTrip_data()
@@ -79,6 +80,38 @@ void TestRecord::copyIsIndependent()
     QVERIFY(a.field(0) == "x");
     QVERIFY(a.field(1) == std::string_view("\0y", 2));
     QVERIFY(b.field(0) == "changed");
+}
+
+// Arena blocks of odd sizes lie back to back at any byte; heap and arena
+// records share one vector, move, swap and are edited (an edit makes a heap
+// block): each must keep its own bytes and free only what it owns.
+void TestRecord::arenaAndHeapRecordsSideBySide()
+{
+    RecordArena arena;
+    std::vector<Record> records;
+    std::vector<std::vector<std::string>> expected;
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<std::string> fields{std::string(std::size_t(i % 7), char('a' + i % 26)),
+                                        std::string(std::size_t(i % 3), '\0'), std::to_string(i)};
+        std::vector<std::string_view> views(fields.begin(), fields.end());
+        records.push_back(i % 5 == 0 ? Record(views) : arena.build(views));
+        expected.push_back(fields);
+    }
+    QVERIFY(!records[0].inArena());
+    QVERIFY(records[1].inArena());
+    for (std::size_t i = 0; i + 1 < records.size(); i += 2)
+        std::swap(records[i], records[i + 1]), std::swap(expected[i], expected[i + 1]);
+    for (std::size_t i = 0; i < records.size(); i += 3) {
+        records[i].setField(1, "edited");
+        expected[i][1] = "edited";
+        QVERIFY(!records[i].inArena());
+    }
+    Record moved = std::move(records[7]);
+    QVERIFY(records[7].isNull());
+    records[7] = std::move(moved);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        QCOMPARE(records[i].fields(), expected[i]);
+    records.clear();
 }
 
 void TestRecord::arenaGivesEmptyChunksBack()
