@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#if defined(Q_OS_LINUX)
+#include <fcntl.h>
+#endif
+
 #if defined(Q_OS_UNIX)
 #include <csignal>
 #include <sys/stat.h>
@@ -39,6 +43,19 @@ void ignoreFileSizeSignal()
 #endif
 }
 
+void startWriteBack(int handle, qint64 offset, qint64 length)
+{
+#if defined(Q_OS_LINUX)
+    // Only a hint: a failure leaves the final sync to do all of it.
+    if (handle >= 0 && length > 0)
+        (void)::sync_file_range(handle, off64_t(offset), off64_t(length), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)handle;
+    (void)offset;
+    (void)length;
+#endif
+}
+
 #else
 
 bool keepOwner(int, const QString&)
@@ -48,6 +65,8 @@ bool keepOwner(int, const QString&)
 }
 
 void ignoreFileSizeSignal() {}
+
+void startWriteBack(int, qint64, qint64) {}
 
 #endif
 

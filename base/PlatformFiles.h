@@ -18,4 +18,10 @@ bool keepOwner(int handle, const QString& oldPath);
 // document with it. Called once at start-up.
 void ignoreFileSizeSignal();
 
+// Starts writing the given bytes of the open file (its handle) to the disk
+// without waiting: a save that does so as it goes finds most of its file on
+// the disk already when it syncs at the end, instead of formatting first and
+// waiting for the disk after. Does nothing where the system has no such call.
+void startWriteBack(int handle, qint64 offset, qint64 length);
+
 } // namespace PlatformFiles

@@ -6,6 +6,7 @@
 
 #include "base/CProgressDlg.h"
 #include "base/FrameSettings.h"
+#include "base/PlatformFiles.h"
 #include "base/WaitCursor.h"
 #include "table/CsvCodec.h"
 #include "table/RecordModel.h"
@@ -44,6 +45,32 @@ bool writeAll(QIODevice& file, const std::string& bytes)
     }
     return true;
 }
+
+// Hands what was written to the disk a few blocks at a time (see
+// PlatformFiles::startWriteBack), for files only.
+class WriteBack {
+public:
+    explicit WriteBack(QIODevice& device)
+    {
+        const auto* f = qobject_cast<const QFileDevice*>(&device);
+        handle_ = f ? f->handle() : -1;
+        from_ = to_ = handle_ >= 0 ? device.pos() : 0;
+    }
+    void wrote(qint64 bytes)
+    {
+        to_ += bytes;
+        if (handle_ < 0 || to_ - from_ < Every)
+            return;
+        PlatformFiles::startWriteBack(handle_, from_, to_ - from_);
+        from_ = to_;
+    }
+
+private:
+    static constexpr qint64 Every = qint64(8) << 20;
+    int handle_ = -1;
+    qint64 from_ = 0;
+    qint64 to_ = 0;
+};
 
 } // namespace
 
@@ -145,6 +172,7 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
     int result = 0;
     std::string buffer;
     buffer.reserve(WriteChunk + WriteChunk / 4);
+    WriteBack writeBack(file);
     for (int row = 0; row < r; ++row) {
         model.prefetchTable(row);
         if (convert.active()) {
@@ -165,6 +193,7 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
                 result = -1;
                 break;
             }
+            writeBack.wrote(qint64(buffer.size()));
             buffer.clear();
         }
         progress.advance(1);
