@@ -66,7 +66,7 @@ public:
     }
 
 private:
-    static constexpr qint64 Every = qint64(8) << 20;
+    static constexpr qint64 Every = qint64(1) << 20;
     int handle_ = -1;
     qint64 from_ = 0;
     qint64 to_ = 0;
