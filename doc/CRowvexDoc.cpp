@@ -156,6 +156,7 @@ void CRowvexDoc::setPathName(const QString& path)
 bool CRowvexDoc::onNewDocument(int number)
 {
     path_.clear();
+    readShort_ = -1;
     setModified(false);
     setTitle(Strings::text(Strings::AppTitle) + QString::number(number));
     if (view_) {
@@ -204,6 +205,7 @@ bool CRowvexDoc::initialLoad()
     const int r = view_->loadFile(path_);
     if (r <= 0)
         return false;
+    noteLoad();
     watchFile();
     stamp_ = before;
 
@@ -241,6 +243,8 @@ bool CRowvexDoc::confirmFieldsReadBack()
 
 bool CRowvexDoc::store(const QString& path, const DocumentFormat* form)
 {
+    if (!confirmShortOverwrite(path))
+        return false;
     if (!confirmFilteredSave())
         return false;
     if (!confirmFieldsReadBack())
@@ -249,11 +253,28 @@ bool CRowvexDoc::store(const QString& path, const DocumentFormat* form)
         return false;
     if (!doSave(path, form))
         return false;
+    // The file written is the document's from now on (save as takes its
+    // path), and it holds the whole table.
+    readShort_ = -1;
     // Through the view: its undo history marks this state as the file's.
     if (view_)
         view_->setModified(false);
     setModified(false);
     return true;
+}
+
+bool CRowvexDoc::confirmShortOverwrite(const QString& path)
+{
+    if (readShort_ < 0 || path_.isEmpty())
+        return true;
+    // The same file by another name (a link) loses its records just the same.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (cleanPath(path) != path_ && (canonical.isEmpty() || canonical != QFileInfo(path_).canonicalFilePath()))
+        return true;
+    return showMessage(Strings::format(Strings::text(Strings::ReadShortOverwrite),
+                                       {path_, QString::number(readShort_)}),
+                       Ui::YesNo, Ui::Warning, QString(), Ui::AnswerNo)
+        == Ui::AnswerYes;
 }
 
 bool CRowvexDoc::confirmOverwriteChanged(const QString& path)
@@ -338,10 +359,16 @@ bool CRowvexDoc::reload(const LoadOptions& options)
             });
         return false;
     }
+    noteLoad();
     watchFile();
     stamp_ = before;
     view_->setModified(false);
     return true;
+}
+
+void CRowvexDoc::noteLoad()
+{
+    readShort_ = view_ && view_->loadStoppedEarly() ? qint64(view_->recordModel()->tableCount()) : -1;
 }
 
 void CRowvexDoc::reopenInEncoding(const QByteArray& encoding)

@@ -92,6 +92,11 @@ public:
     // Reads the file again in another encoding, asking first when modified.
     void reopenInEncoding(const QByteArray& encoding);
 
+    // The last load stopped before the end of the file (a record that could
+    // not be added): the table holds only the records read, and saving over
+    // that file asks first. Cleared by a full load and by a save.
+    bool isReadShort() const { return readShort_ >= 0; }
+
     // ---- the file on disk ----
     // How the file looked when it was last loaded or saved.
     const FileStamp& diskStamp() const { return stamp_; }
@@ -116,6 +121,11 @@ signals:
 private:
     // The save with the filter question before it; clears the modified flag on success.
     bool store(const QString& path, const DocumentFormat* form = nullptr);
+    // Before writing over the file a short table was read from: asks, No
+    // the default. False: do not write.
+    bool confirmShortOverwrite(const QString& path);
+    // Takes from the view whether the load just done read the whole file.
+    void noteLoad();
     // Before writing over the document's own file: asks when another program
     // changed it since it was loaded or saved. False: do not write.
     bool confirmOverwriteChanged(const QString& path);
@@ -130,6 +140,8 @@ private:
     QString path_;
     QString title_;
     bool modified_ = false;
+    // Records the last load read when it stopped early; -1: the whole file.
+    qint64 readShort_ = -1;
     QPointer<CChildFrame> frame_;
     QPointer<CRowvexView> view_;
     QPointer<CDocManager> manager_;

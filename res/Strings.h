@@ -153,6 +153,9 @@ enum Id : int {
 
     // Own texts of search and replace (53200-53299).
     DelimiterInField = 53200,
+
+    // A document whose load stopped before the end of its file (53990-53999).
+    ReadShortOverwrite = 53990,
 };
 
 // The text of a string id; an unknown id gives an empty text.

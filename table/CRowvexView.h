@@ -155,15 +155,21 @@ public:
     int headerImageIndex(int column) const;
 
     // ---- loading (table/Loading.cpp) ----
-    // 1 loaded; 0 empty header line; -1 a line did not fit in memory (the
-    // table is cleared); -3 too many columns; -5 not text (refused); -7 empty
-    // file; -99 cannot open.
+    // 1 loaded (also when it stopped at a record it could not add, see
+    // loadStoppedEarly); 0 empty header line; -1 a line did not fit in
+    // memory (the table is cleared); -3 too many columns; -5 not text
+    // (refused); -7 empty file; -99 cannot open.
     int loadFile(const QString& path);
     // Header cells, or -1 (memory), -3, -7, -99 (read error).
     int readHeader(csv::LineReader& reader, bool full);
     // 1, also when an insertion stopped the reading; -1 when a line did not
     // fit in memory (the message is shown, the rows before it stay).
     int readRecords(csv::LineReader& reader);
+    // The last load (or readRecords) stopped at a record it could not add
+    // (or, for readRecords alone, at a line that did not fit in memory): the
+    // table holds only the records before it, not the whole file. A load
+    // that clears its table is not counted here.
+    bool loadStoppedEarly() const { return stoppedEarly_; }
 
     // ---- the file's form (table/FileForm.cpp) ----
     // Encoding, line ends and separators of the document; new views take the
@@ -270,6 +276,7 @@ private:
     } reading_;
 
     bool tableLoaded_ = false;
+    bool stoppedEarly_ = false;
     SortKeys sortKeys_;
     std::array<bool, MaxColumns> printColumns_;
     std::array<bool, MaxColumns> exportColumns_;

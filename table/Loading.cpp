@@ -151,6 +151,7 @@ int CRowvexView::loadFile(const QString& path)
     sniffer_ = sniff ? &sniffer : nullptr;
 
     tableLoaded_ = false;
+    stoppedEarly_ = false;
     beginBulkInsert();
     int r = readHeader(input.reader(), true);
     if (r > 0) {
@@ -167,6 +168,7 @@ int CRowvexView::loadFile(const QString& path)
     if (r == -1) {
         clearTable();
         tableLoaded_ = false;
+        stoppedEarly_ = false;
         setModified(false);
         return r;
     }
@@ -199,6 +201,7 @@ int CRowvexView::loadFile(const QString& path)
         showFileFailure(path, input.errorString());
         clearTable();
         tableLoaded_ = false;
+        stoppedEarly_ = false;
         setModified(false);
         return -99;
     }
@@ -335,7 +338,10 @@ public:
         if (sniffer_ && !split.ascii)
             sniff(line);
         warnLongBounds(number, split.longest, base, begin_.data(), end_.data());
-        return view_.insertRecord(number, base, begin_.data(), end_.data(), columns_, split.total) >= 0;
+        // The view has said why the record could not go in.
+        if (view_.insertRecord(number, base, begin_.data(), end_.data(), columns_, split.total) < 0)
+            return stoppedShort();
+        return true;
     }
     // A line of a run (a table without quoting): its fields are in the
     // bounds the scan wrote; the record waits in a batch until runEnded.
@@ -446,7 +452,9 @@ public:
     {
         if (!warned_)
             warnLong(number, fields);
-        return view_.insertRecord(number, fields) >= 0;
+        if (view_.insertRecord(number, fields) < 0)
+            return stoppedShort();
+        return true;
     }
     void outOfMemory(int number) override
     {
@@ -455,12 +463,21 @@ public:
     }
 
     bool memoryFailed = false;
+    // A record could not go into the table and the load stopped there: the
+    // records before it are shown, the rest of the file is not in the table.
+    bool stoppedEarly = false;
 
 private:
     void notAdded(Strings::Id what, int number)
     {
         showMessage(Strings::text(what) + u' '
                     + Strings::format(Strings::text(Strings::RecordDNotAdded), {QString::number(number)}));
+        stoppedShort();
+    }
+    bool stoppedShort()
+    {
+        stoppedEarly = true;
+        return false;
     }
 
     // The same for a record given as bounds into base (a cheap size check first).
@@ -677,5 +694,6 @@ int CRowvexView::readRecords(csv::LineReader& reader)
         csv::readRecordLines(reader, n, delimiter(1), delimiter(3), rowCount() + 1, sink);
     endBulkInsert();
     progress.finish();
+    stoppedEarly_ = sink.stoppedEarly || sink.memoryFailed;
     return sink.memoryFailed ? -1 : 1;
 }
