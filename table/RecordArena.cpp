@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -27,12 +28,26 @@ std::atomic<bool> hugePages{true};
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 #endif
 
-void* chunkMemory(std::size_t size) noexcept
+// Filling huge pages costs about 0.1 ms a megabyte where the system has
+// them at hand; where it must first get them (a virtual machine whose host
+// took back the memory that lay free) about 1 ms, ten times what 4 KB pages
+// cost, which it keeps at hand. After a fill slower than this the next
+// chunks take 4 KB pages; then huge pages are tried again.
+constexpr double SlowFillMsPerMB = 0.4;
+constexpr int SmallPageChunks = 16;
+
+// A chunk of `size` bytes; huge pages unless `smallPages` (chunks still to
+// take 4 KB pages) says otherwise.
+void* chunkMemory(std::size_t size, int& smallPages) noexcept
 {
+    (void)smallPages; // where there are no huge pages to choose
 #if defined(__unix__)
     void* p = MAP_FAILED;
 #if defined(MADV_HUGEPAGE)
-    if (size % HugePage == 0 && hugePages.load(std::memory_order_relaxed)) {
+    const bool huge = size % HugePage == 0 && hugePages.load(std::memory_order_relaxed);
+    if (huge && smallPages > 0)
+        --smallPages;
+    else if (huge) {
         // Over-map by one huge page, then cut the ends off to align.
         void* raw = ::mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw != MAP_FAILED) {
@@ -46,7 +61,11 @@ void* chunkMemory(std::size_t size) noexcept
             ::madvise(p, size, MADV_HUGEPAGE);
 #if defined(MADV_POPULATE_WRITE)
             // Filled at once where the system can (see below).
+            const auto started = std::chrono::steady_clock::now();
             ::madvise(p, size, MADV_POPULATE_WRITE);
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+            if (took.count() > SlowFillMsPerMB * double(size >> 20))
+                smallPages = SmallPageChunks;
 #endif
         }
     }
@@ -91,6 +110,7 @@ RecordArena::RecordArena(RecordArena&& other) noexcept
     , end_(std::exchange(other.end_, nullptr))
     , used_(std::exchange(other.used_, 0))
     , held_(std::exchange(other.held_, 0))
+    , smallPages_(std::exchange(other.smallPages_, 0))
 {
     other.ranges_.clear();
 }
@@ -106,6 +126,7 @@ RecordArena& RecordArena::operator=(RecordArena&& other) noexcept
         end_ = std::exchange(other.end_, nullptr);
         used_ = std::exchange(other.used_, 0);
         held_ = std::exchange(other.held_, 0);
+        smallPages_ = std::exchange(other.smallPages_, 0);
     }
     return *this;
 }
@@ -119,12 +140,13 @@ void RecordArena::clear() noexcept
     current_ = 0;
     next_ = end_ = nullptr;
     used_ = held_ = 0;
+    smallPages_ = 0;
 }
 
 unsigned char* RecordArena::addChunk(std::size_t size, bool own)
 {
     ranges_.reserve(ranges_.size() + 1);
-    auto* c = static_cast<unsigned char*>(chunkMemory(size));
+    auto* c = static_cast<unsigned char*>(chunkMemory(size, smallPages_));
     if (c && !Record::holds(c + size - 1)) {
         freeChunk(c, size);
         c = nullptr;

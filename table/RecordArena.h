@@ -96,4 +96,5 @@ private:
     unsigned char* end_ = nullptr;
     std::size_t used_ = 0;
     std::size_t held_ = 0;
+    int smallPages_ = 0; // chunks to take 4 KB pages after a slow fill of huge ones
 };
