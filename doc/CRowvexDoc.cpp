@@ -271,6 +271,9 @@ bool CRowvexDoc::confirmShortOverwrite(const QString& path)
     const QString canonical = QFileInfo(path).canonicalFilePath();
     if (cleanPath(path) != path_ && (canonical.isEmpty() || canonical != QFileInfo(path_).canonicalFilePath()))
         return true;
+    // A file that vanished has nothing left to lose.
+    if (!QFileInfo::exists(path))
+        return true;
     return showMessage(Strings::format(Strings::text(Strings::ReadShortOverwrite),
                                        {path_, QString::number(readShort_)}),
                        Ui::YesNo, Ui::Warning, QString(), Ui::AnswerNo)

@@ -195,29 +195,39 @@ private slots:
     {
         QTest::addColumn<bool>("modified");
         QTest::addColumn<int>("answer");
-        QTest::newRow("not modified, No") << false << int(Ui::AnswerNo);
-        QTest::newRow("modified, No") << true << int(Ui::AnswerNo);
-        QTest::newRow("modified, Yes") << true << int(Ui::AnswerYes);
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("not modified, No") << false << int(Ui::AnswerNo) << false;
+        QTest::newRow("modified, No") << true << int(Ui::AnswerNo) << false;
+        QTest::newRow("modified, Yes") << true << int(Ui::AnswerYes) << false;
+        // Nothing left to lose: written without a question.
+        QTest::newRow("file removed meanwhile") << true << int(Ui::AnswerNo) << true;
     }
 
     void saveOverTheFileAsks()
     {
         QFETCH(bool, modified);
         QFETCH(int, answer);
+        QFETCH(bool, gone);
         int rows = 0;
         CRowvexDoc* doc = openShort(QStringLiteral("s.csv"), &rows);
         QVERIFY(doc);
         QVERIFY(doc->isReadShort());
         QVERIFY(!doc->isModified());
         doc->view()->setModified(modified);
+        if (gone)
+            QVERIFY(QFile::remove(doc->path()));
 
         ui->queueAnswer(Ui::Answer(answer));
-        const bool yes = answer == Ui::AnswerYes;
+        const bool yes = answer == Ui::AnswerYes || gone;
         QCOMPARE(doc->save(), yes);
-        QCOMPARE(ui->messages.size(), 1);
-        QCOMPARE(ui->messages[0].text, shortQuestion(doc->path(), rows));
-        QCOMPARE(ui->messages[0].buttons, Ui::YesNo);
-        QCOMPARE(ui->messages[0].defaultButton, Ui::AnswerNo);
+        if (gone) {
+            QVERIFY(ui->messages.isEmpty());
+        } else {
+            QCOMPARE(ui->messages.size(), 1);
+            QCOMPARE(ui->messages[0].text, shortQuestion(doc->path(), rows));
+            QCOMPARE(ui->messages[0].buttons, Ui::YesNo);
+            QCOMPARE(ui->messages[0].defaultButton, Ui::AnswerNo);
+        }
         if (!yes) {
             // Nothing written, nothing forgotten.
             QCOMPARE(testfiles::readBytes(doc->path()), table_);
@@ -230,6 +240,7 @@ private slots:
         QVERIFY(!doc->isModified());
         QVERIFY(!doc->isReadShort());
         ui->clear();
+        ui->queueAnswer(Ui::AnswerNo);
         QVERIFY(doc->save());
         QVERIFY(ui->messages.isEmpty());
     }
