@@ -159,8 +159,9 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
             }
         }
         if (bad > 0) {
-            showMessage(Strings::format(Strings::text(Strings::CharacterNotInEncoding),
-                                        {missing, QString::fromLatin1(tableEncoding.name())}));
+            // The record is counted in the imported file, the header not included.
+            showMessage(Strings::format(Strings::text(Strings::ImportRecordNotInEncoding),
+                                        {QString::number(bad), missing, QString::fromLatin1(tableEncoding.name())}));
             return -5;
         }
         if (!file.seek(dataStart)) {

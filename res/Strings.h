@@ -109,6 +109,7 @@ enum Id : int {
     FormOk = 53529,
     FormCancel = 53530,
     DelimitersChangedNote = 53531,
+    ImportRecordNotInEncoding = 53532,
     // The preferences dialog and the delimiter-change question (53800-53849).
     PreferencesCaption = 53800,
     RecentFilesLabel = 53801,

@@ -388,16 +388,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("refused"); // the character named, or empty: imported
-        QTest::newRow("encodable") << QByteArray("a;b;c\r\nИван;\"Тверь; \"\"центр\"\"\";5\r\n") << QString();
+        QTest::addColumn<int>("record");      // the first record refused, in the imported file
+        QTest::newRow("encodable") << QByteArray("a;b;c\r\nИван;\"Тверь; \"\"центр\"\"\";5\r\n") << QString() << 0;
         QTest::newRow("lacking") << QByteArray("a;b;c\r\nИван;Тверь;5\r\nJan;Łódź;6\r\nLi;北京;7\r\n")
-                                 << QString("Ł");
+                                 << QString("Ł") << 2;
         QTest::newRow("lacking in a quoted surplus field")
-            << QByteArray("a;b;c\r\nИван;Тверь;5;\"x\r\n€ ok, Ł not\"\r\n") << QString("Ł");
+            << QByteArray("a;b;c\r\nИван;Тверь;5;\"x\r\n€ ok, Ł not\"\r\n") << QString("Ł") << 1;
     }
     void importRefusesCharactersTheTableCannotHold()
     {
         QFETCH(QByteArray, data);
         QFETCH(QString, refused);
+        QFETCH(int, record);
         view->setEncoding(text::Encoding::fromCodePage(1251));
         fill({"a", "b", "c"}, {{"\xc8\xec\xff", "1", "2"}});
         sortBy(1);
@@ -412,7 +414,8 @@ private slots:
             return;
         }
         QCOMPARE(r, -5);
-        QCOMPARE(ui->messageTexts(), QStringList({"Символ «" + refused + "» нельзя записать в кодировке windows-1251."}));
+        QCOMPARE(ui->messageTexts(), QStringList({"Запись " + QString::number(record) + ": символ «" + refused
+                                                  + "» нельзя записать в кодировке windows-1251. Записи не добавлены."}));
         QCOMPARE(view->rowCount(), 1);
         QCOMPARE(view->recordAt(0).fields(), std::vector<std::string>({"\xc8\xec\xff", "1", "2"}));
         QCOMPARE(view->sortKeys().column[0], 1);
