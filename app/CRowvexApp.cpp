@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QLockFile>
 #include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 
@@ -55,11 +56,22 @@ CRowvexApp* CRowvexApp::instance()
     return theApp;
 }
 
-CRowvexApp::StartResult CRowvexApp::startUp(const QStringList& arguments)
+void CRowvexApp::setUpProcess()
 {
     // Past the file-size limit a save fails and says so; the signal would
     // end the program with every unsaved document.
     PlatformFiles::ignoreFileSizeSignal();
+    // Qt paints with helper threads of its shared pool and waits for them; a
+    // thread it cannot start leaves the window hung. Where the memory a
+    // process may take is limited, the default stack of a thread (8 MB
+    // each, one thread per processor) is what runs out first once a large
+    // table has used the rest: the pool's work is shallow and needs little.
+    QThreadPool::globalInstance()->setStackSize(PoolThreadStackBytes);
+}
+
+CRowvexApp::StartResult CRowvexApp::startUp(const QStringList& arguments)
+{
+    setUpProcess();
 
     // The first argument names the file; there are no options, so a name
     // starting with "-" is a file name like any other.

@@ -31,6 +31,9 @@ public:
 
     // Runs the start-up steps with the program's arguments (without argv[0]).
     StartResult startUp(const QStringList& arguments);
+    // What the process needs set before its first window, once (startUp does
+    // it; the benchmark, which has no CRowvexApp, calls it itself).
+    static void setUpProcess();
     CMainFrame* mainFrame() const { return mainFrame_.get(); }
 
     // The open-document operation shared by the command line, File Open, the
@@ -52,6 +55,8 @@ public:
 
     // Entries the recent-file list can hold at most, whatever "MaxMRU" says.
     static constexpr int MaxMruLimit = 16;
+    // The stack of each thread of Qt's shared pool (see setUpProcess).
+    static constexpr unsigned PoolThreadStackBytes = 1u << 20;
 
 signals:
     void recentFilesChanged();

@@ -14,6 +14,7 @@
 // K is POSITION:TYPE: a display position counted from 0 and a sort type code
 // (1 General, 2 case-sensitive, 3 Numeric, 4 D-M-Y, 5 M-D-Y, 6 M-Y, 7 H:M:S).
 
+#include "app/CRowvexApp.h"
 #include "base/CProgressDlg.h"
 #include "base/FrameSettings.h"
 #include "base/Ui.h"
@@ -525,6 +526,7 @@ int main(int argc, char** argv)
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir.path()));
 
     QApplication app(argc, argv);
+    CRowvexApp::setUpProcess(); // as the program does
     QuietUi quiet;
     Ui::install(&quiet);
 

@@ -307,6 +307,8 @@ public:
     qint64 fileBytes() const { return progress_.total(); }
     bool recordLine(int number, std::string_view line) override
     {
+        if (!keepsViewRoom(number))
+            return false;
         // With quoting on, a line takes the one pass over delimiters and
         // quotes unless a quote stays open (or the like); that line goes
         // through the quoting splitter.
@@ -423,6 +425,7 @@ public:
                 for (const Record& r : batch_)
                     bytes += RecordArena::footprint(r);
             }
+            nextNumber_ = batchFirst_ + int(batch_.size());
             try {
                 model_.appendRecords(batch_, bytes);
             } catch (const std::exception&) {
@@ -439,7 +442,7 @@ public:
             view_.showLoadedSoFar();
             clock_.restart();
         }
-        return true;
+        return keepsViewRoom(nextNumber_);
     }
     void quoteNotClosed(std::uint64_t lineNumber) override
     {
@@ -450,6 +453,8 @@ public:
     }
     bool record(int number, const std::vector<std::string_view>& fields) override
     {
+        if (!keepsViewRoom(number))
+            return false;
         if (!warned_)
             warnLong(number, fields);
         if (view_.insertRecord(number, fields) < 0)
@@ -477,6 +482,16 @@ private:
     bool stoppedShort()
     {
         stoppedEarly = true;
+        return false;
+    }
+    // Memory is too short to keep the view's share free (see
+    // RecordModel::keepsViewRoom): the load stops before record `number`
+    // rather than leave the view none.
+    bool keepsViewRoom(int number)
+    {
+        if (model_.keepsViewRoom())
+            return true;
+        notAdded(Strings::MemoryError, number);
         return false;
     }
 
@@ -535,6 +550,7 @@ private:
     RecordModel& model_ = *view_.recordModel();
     std::vector<Record> batch_;
     int batchFirst_ = 0;
+    int nextNumber_ = 1; // the record after the last one the table took
     std::size_t batchArenaStart_ = 0;
     bool warned_ = false;
     bool quoteWarned_ = false;

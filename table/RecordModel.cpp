@@ -6,7 +6,12 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 constexpr std::uint32_t NoSlot = 0xFFFFFFFFu;
@@ -30,7 +35,10 @@ RecordModel::RecordModel(QObject* parent)
     connect(relayoutTimer_, &QTimer::timeout, this, &RecordModel::relayoutWhenIdle);
 }
 
-RecordModel::~RecordModel() = default;
+RecordModel::~RecordModel()
+{
+    releaseViewRoom();
+}
 
 int RecordModel::rowCount(const QModelIndex& parent) const
 {
@@ -243,6 +251,56 @@ void RecordModel::reserveRecords(std::size_t count)
     marks_.reserve(count);
     gone_.reserve(count);
     order_.reserve(count);
+    if (bulkDepth_ > 0)
+        holdViewRoom(count);
+}
+
+// ---- memory kept free for the view during a bulk insert ----
+
+void RecordModel::holdViewRoom(std::size_t rows)
+{
+    // The view keeps 8 bytes a row (the vertical header) and grows that
+    // list by copying or doubling it; some megabytes more for painting and
+    // for the message that may follow. The whole of it where it fits, else
+    // what the rows announced so far need.
+    constexpr std::size_t Base = std::size_t(8) << 20;
+    if (viewRoomLost_ || (viewRoom_ && viewRoomBytes_ >= Base + 16 * rows))
+        return;
+    releaseViewRoom();
+    if (!mapViewRoom(Base + 16 * rows) && !mapViewRoom(Base + 16 * std::size_t(announced_)))
+        viewRoomLost_ = true;
+}
+
+bool RecordModel::mapViewRoom(std::size_t bytes) noexcept
+{
+    // Address space only: never touched, it costs no memory unless the
+    // system counts what a process may use (a limit, strict accounting),
+    // which is where it is needed. Mapped apart from the allocator so that
+    // giving it back changes nothing in how the heap behaves.
+#if defined(__unix__)
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+#else
+    void* p = std::malloc(bytes);
+    if (!p)
+        return false;
+#endif
+    viewRoom_ = p;
+    viewRoomBytes_ = bytes;
+    return true;
+}
+
+void RecordModel::releaseViewRoom() noexcept
+{
+    if (!viewRoom_)
+        return;
+#if defined(__unix__)
+    ::munmap(viewRoom_, viewRoomBytes_);
+#else
+    std::free(viewRoom_);
+#endif
+    viewRoom_ = nullptr;
 }
 
 void RecordModel::insertRecords(int row, std::vector<Record>&& records)
@@ -463,6 +521,8 @@ void RecordModel::endBulkInsert()
 {
     if (bulkDepth_ > 0 && --bulkDepth_ == 0) {
         flushPending();
+        releaseViewRoom();
+        viewRoomLost_ = false;
         arena_.releaseRest();
     }
 }
@@ -472,9 +532,14 @@ void RecordModel::flushPending()
     const int total = recordCount();
     if (announced_ == total)
         return;
+    // The view's share of memory is given back just before it takes the rows.
+    const bool room = viewRoom_ != nullptr;
+    releaseViewRoom();
     beginInsertRows(QModelIndex(), announced_, total - 1);
     announced_ = total;
     endInsertRows();
+    if (room && bulkDepth_ > 0 && !mapViewRoom(viewRoomBytes_))
+        viewRoomLost_ = true;
 }
 
 // ---- reordering ----

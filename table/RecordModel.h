@@ -152,6 +152,12 @@ public:
     void beginBulkInsert();
     void endBulkInsert();
     bool inBulkInsert() const { return bulkDepth_ > 0; }
+    // A bulk insert that reserved room for its records (reserveRecords) also
+    // keeps memory free for the view, which cannot survive memory running out
+    // while it takes new rows: that memory is given back each time the view
+    // is told of rows and taken again after. False once it could not be taken
+    // again: memory is that short, and the insert stops there.
+    bool keepsViewRoom() const { return !viewRoomLost_; }
     // Tells the view of the rows appended so far in a bulk insertion.
     void announcePending() { flushPending(); }
 
@@ -352,5 +358,12 @@ private:
     std::vector<std::string> titles_;
     int announced_ = 0; // rows the view has been told of
     int bulkDepth_ = 0;
+    // The memory kept free for the view during a bulk insert (see keepsViewRoom).
+    void holdViewRoom(std::size_t rows);
+    bool mapViewRoom(std::size_t bytes) noexcept;
+    void releaseViewRoom() noexcept;
+    void* viewRoom_ = nullptr;
+    std::size_t viewRoomBytes_ = 0;
+    bool viewRoomLost_ = false;
     text::Encoding encoding_;
 };

@@ -24,7 +24,8 @@
 #include <cerrno>
 #include <sys/mman.h>
 
-// The table's records live in the record arena's chunks, which are the only
+// The table's records live in the record arena's chunks, which with the
+// room a load keeps free for the view (mapped without reserve) are the only
 // memory maps this program's own code asks for; this test's link routes
 // those calls here, so the arena can be refused memory after a number of
 // chunks, as a system out of memory would refuse it.
@@ -35,7 +36,7 @@ int chunksLeft = -1; // -1: no refusal
 extern "C" void* __real_mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset);
 extern "C" void* __wrap_mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset)
 {
-    if ((flags & MAP_ANONYMOUS) && chunksLeft >= 0) {
+    if ((flags & MAP_ANONYMOUS) && !(flags & MAP_NORESERVE) && chunksLeft >= 0) {
         if (chunksLeft == 0) {
             errno = ENOMEM;
             return MAP_FAILED;
