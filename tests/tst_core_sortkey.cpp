@@ -40,20 +40,7 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
-// The library's own no-throw form would not pair with the free() above under
-// a sanitizer's allocator (std::stable_sort's buffer takes it).
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
+#include "support/NoThrowNew.h"
 
 namespace {
 
