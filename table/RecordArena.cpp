@@ -37,17 +37,20 @@ constexpr double SlowFillMsPerMB = 0.4;
 constexpr int SmallPageChunks = 16;
 
 // A chunk of `size` bytes; huge pages unless `smallPages` (chunks still to
-// take 4 KB pages) says otherwise.
-void* chunkMemory(std::size_t size, int& smallPages) noexcept
+// take 4 KB pages; -1: huge pages however slow) says otherwise. `tookSmall`
+// tells that it took 4 KB pages for that reason.
+void* chunkMemory(std::size_t size, int& smallPages, bool& tookSmall) noexcept
 {
     (void)smallPages; // where there are no huge pages to choose
+    tookSmall = false;
 #if defined(__unix__)
     void* p = MAP_FAILED;
 #if defined(MADV_HUGEPAGE)
     const bool huge = size % HugePage == 0 && hugePages.load(std::memory_order_relaxed);
-    if (huge && smallPages > 0)
+    if (huge && smallPages > 0) {
         --smallPages;
-    else if (huge) {
+        tookSmall = true;
+    } else if (huge) {
         // Over-map by one huge page, then cut the ends off to align.
         void* raw = ::mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw != MAP_FAILED) {
@@ -64,7 +67,7 @@ void* chunkMemory(std::size_t size, int& smallPages) noexcept
             const auto started = std::chrono::steady_clock::now();
             ::madvise(p, size, MADV_POPULATE_WRITE);
             const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-            if (took.count() > SlowFillMsPerMB * double(size >> 20))
+            if (smallPages >= 0 && took.count() > SlowFillMsPerMB * double(size >> 20))
                 smallPages = SmallPageChunks;
 #endif
         }
@@ -111,6 +114,7 @@ RecordArena::RecordArena(RecordArena&& other) noexcept
     , used_(std::exchange(other.used_, 0))
     , held_(std::exchange(other.held_, 0))
     , smallPages_(std::exchange(other.smallPages_, 0))
+    , smallChunks_(std::exchange(other.smallChunks_, 0))
 {
     other.ranges_.clear();
 }
@@ -127,6 +131,7 @@ RecordArena& RecordArena::operator=(RecordArena&& other) noexcept
         used_ = std::exchange(other.used_, 0);
         held_ = std::exchange(other.held_, 0);
         smallPages_ = std::exchange(other.smallPages_, 0);
+        smallChunks_ = std::exchange(other.smallChunks_, 0);
     }
     return *this;
 }
@@ -141,12 +146,14 @@ void RecordArena::clear() noexcept
     next_ = end_ = nullptr;
     used_ = held_ = 0;
     smallPages_ = 0;
+    smallChunks_ = 0;
 }
 
 unsigned char* RecordArena::addChunk(std::size_t size, bool own)
 {
     ranges_.reserve(ranges_.size() + 1);
-    auto* c = static_cast<unsigned char*>(chunkMemory(size, smallPages_));
+    bool tookSmall = false;
+    auto* c = static_cast<unsigned char*>(chunkMemory(size, smallPages_, tookSmall));
     if (c && !Record::holds(c + size - 1)) {
         freeChunk(c, size);
         c = nullptr;
@@ -162,6 +169,8 @@ unsigned char* RecordArena::addChunk(std::size_t size, bool own)
                                 - ranges_.begin());
     ranges_.insert(ranges_.begin() + std::ptrdiff_t(at), range);
     held_ += size;
+    if (tookSmall)
+        ++smallChunks_;
     const bool hadCurrent = next_ != nullptr;
     if (hadCurrent && at <= current_)
         ++current_;
@@ -343,6 +352,16 @@ void RecordArena::releaseRest() noexcept
 std::size_t RecordArena::mappedBytes() noexcept
 {
     return mapped.load();
+}
+
+void RecordArena::fillHugePagesAlways(bool on) noexcept
+{
+    smallPages_ = on ? -1 : 0;
+}
+
+bool RecordArena::mostlySmallPages() const noexcept
+{
+    return smallChunks_ * 2 > ranges_.size();
 }
 
 void RecordArena::useHugePages(bool on) noexcept

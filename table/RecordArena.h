@@ -58,6 +58,13 @@ public:
     // Whether new chunks are asked for as huge pages (on unless turned off;
     // the benchmark compares both).
     static void useHugePages(bool on) noexcept;
+    // Huge pages that are slow to fill (memory the system must fetch first)
+    // make the next chunks take 4 KB pages: a load is then faster, a close
+    // slower. True when most of the chunks took 4 KB pages so.
+    bool mostlySmallPages() const noexcept;
+    // For work in the background (a relayout): huge pages however slowly
+    // they fill; off again gives the choice back.
+    void fillHugePagesAlways(bool on) noexcept;
     // Arena bytes a block of `bytes` takes, and a record's block.
     static constexpr std::size_t footprintOf(std::size_t bytes) noexcept
     {
@@ -96,5 +103,6 @@ private:
     unsigned char* end_ = nullptr;
     std::size_t used_ = 0;
     std::size_t held_ = 0;
-    int smallPages_ = 0; // chunks to take 4 KB pages after a slow fill of huge ones
+    int smallPages_ = 0; // chunks to take 4 KB pages after a slow fill of huge ones; -1: never
+    std::size_t smallChunks_ = 0; // chunks that took 4 KB pages so
 };

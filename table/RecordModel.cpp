@@ -524,7 +524,24 @@ void RecordModel::endBulkInsert()
         releaseViewRoom();
         viewRoomLost_ = false;
         arena_.releaseRest();
+        relayoutIntoHugePages();
     }
+}
+
+void RecordModel::relayoutIntoHugePages()
+{
+    // A large table that got mostly 4 KB pages moves into huge pages while
+    // the program is idle (the relayout's slices, as after a sort): closing
+    // it then gives back hundreds of pages instead of hundreds of thousands,
+    // and the filling of huge pages costs no one a wait.
+    constexpr std::size_t From = std::size_t(64) << 20;
+    if (!retired_.empty() || arena_.bytesUsed() < From || !arena_.mostlySmallPages())
+        return;
+    retired_.push_back(std::move(arena_));
+    arena_.fillHugePagesAlways(true);
+    relayoutCursor_ = relayoutSweep_ = 0;
+    renumberPending_ = true;
+    relayoutTimer_->start(IdleStartMs);
 }
 
 void RecordModel::flushPending()
@@ -1129,6 +1146,7 @@ bool RecordModel::relayoutStep(std::size_t records)
     // No record points into the retired chunks any more.
     retired_.clear();
     arena_.releaseRest();
+    arena_.fillHugePagesAlways(false);
     relayoutCursor_ = relayoutSweep_ = 0;
     return true;
 }

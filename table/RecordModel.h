@@ -340,6 +340,7 @@ private:
     std::size_t placesFound_ = 0;            // positions looked at for placeOfSlot_
     QTimer* relayoutTimer_ = nullptr;
     void relayoutWhenIdle();
+    void relayoutIntoHugePages();
     std::size_t arenaLive_ = 0; // bytes of arena records still in slots
     std::vector<Record> slots_;
     std::vector<bool> marks_; // by slot: a bit each (a byte would be a share of the table's memory)
