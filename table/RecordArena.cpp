@@ -359,9 +359,11 @@ void RecordArena::fillHugePagesAlways(bool on) noexcept
     smallPages_ = on ? -1 : 0;
 }
 
-bool RecordArena::mostlySmallPages() const noexcept
+bool RecordArena::manySmallPages() const noexcept
 {
-    return smallChunks_ * 2 > ranges_.size();
+    // An eighth of 4 KB chunks already costs a close about 0.01 s per
+    // gigabyte of table (4 KB pages: 0.075 s per gigabyte to unmap).
+    return smallChunks_ * 8 > ranges_.size();
 }
 
 void RecordArena::useHugePages(bool on) noexcept

@@ -60,8 +60,8 @@ public:
     static void useHugePages(bool on) noexcept;
     // Huge pages that are slow to fill (memory the system must fetch first)
     // make the next chunks take 4 KB pages: a load is then faster, a close
-    // slower. True when most of the chunks took 4 KB pages so.
-    bool mostlySmallPages() const noexcept;
+    // slower. True when more than an eighth of the chunks took 4 KB pages so.
+    bool manySmallPages() const noexcept;
     // For work in the background (a relayout): huge pages however slowly
     // they fill; off again gives the choice back.
     void fillHugePagesAlways(bool on) noexcept;

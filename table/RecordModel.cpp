@@ -530,12 +530,12 @@ void RecordModel::endBulkInsert()
 
 void RecordModel::relayoutIntoHugePages()
 {
-    // A large table that got mostly 4 KB pages moves into huge pages while
+    // A large table that got many 4 KB pages moves into huge pages while
     // the program is idle (the relayout's slices, as after a sort): closing
     // it then gives back hundreds of pages instead of hundreds of thousands,
     // and the filling of huge pages costs no one a wait.
     constexpr std::size_t From = std::size_t(64) << 20;
-    if (!retired_.empty() || arena_.bytesUsed() < From || !arena_.mostlySmallPages())
+    if (!retired_.empty() || arena_.bytesUsed() < From || !arena_.manySmallPages())
         return;
     retired_.push_back(std::move(arena_));
     arena_.fillHugePagesAlways(true);
