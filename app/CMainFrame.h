@@ -8,7 +8,7 @@
 #include "app/CMenuIconFrame.h"
 #include "base/CommandTarget.h"
 #include "base/FrameSettings.h"
-#include "doc/DocumentHost.h"
+#include "document/DocumentHost.h"
 #include "output/OutputHost.h"
 #include "table/ViewMenuHost.h"
 

@@ -8,8 +8,8 @@
 #include "base/PlatformFiles.h"
 #include "base/SettingsStore.h"
 #include "base/Ui.h"
-#include "doc/CDocManager.h"
-#include "doc/CRowvexDoc.h"
+#include "document/CDocManager.h"
+#include "document/CRowvexDoc.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
 

@@ -1,6 +1,6 @@
 #include "base/FrameSettings.h"
-#include "doc/CRowvexDoc.h"
-#include "doc/ViewCommands.h"
+#include "document/CRowvexDoc.h"
+#include "document/ViewCommands.h"
 #include "edit/CCellEdit.h"
 #include "edit/ClipboardCommands.h"
 #include "edit/FieldEditing.h"

@@ -8,9 +8,9 @@
 
 #include "base/FrameSettings.h"
 #include "base/SettingsStore.h"
-#include "doc/CDocManager.h"
-#include "doc/CRowvexDoc.h"
-#include "doc/ViewCommands.h"
+#include "document/CDocManager.h"
+#include "document/CRowvexDoc.h"
+#include "document/ViewCommands.h"
 #include "edit/ColumnCommands.h"
 #include "res/Commands.h"
 #include "search/CFilterBar.h"

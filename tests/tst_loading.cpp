@@ -6,7 +6,7 @@
 
 #include "base/CProgressDlg.h"
 #include "base/FrameSettings.h"
-#include "doc/CRowvexDoc.h"
+#include "document/CRowvexDoc.h"
 #include "res/Strings.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"

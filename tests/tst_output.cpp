@@ -4,7 +4,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
 
-#include "doc/ViewCommands.h"
+#include "document/ViewCommands.h"
 
 #include "output/CColumnCheckList.h"
 #include "output/CExportDlg.h"

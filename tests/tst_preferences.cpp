@@ -6,8 +6,8 @@
 #include "support/TestFiles.h"
 
 #include "app/CMainFrame.h"
-#include "doc/CDocManager.h"
-#include "doc/CRowvexDoc.h"
+#include "document/CDocManager.h"
+#include "document/CRowvexDoc.h"
 #include "res/Commands.h"
 #include "table/CRowvexView.h"
 

@@ -2,7 +2,7 @@
 // tester attached: every notification must agree with the rows it describes.
 
 #include "support/ScriptedUi.h"
-#include "doc/ViewCommands.h"
+#include "document/ViewCommands.h"
 #include "base/CProgressDlg.h"
 #include "sort/SortCommands.h"
 #include "table/CRowvexView.h"

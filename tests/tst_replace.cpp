@@ -4,8 +4,8 @@
 
 #include "support/ScriptedUi.h"
 
-#include "doc/CRowvexDoc.h"
-#include "doc/ViewCommands.h"
+#include "document/CRowvexDoc.h"
+#include "document/ViewCommands.h"
 #include "res/Commands.h"
 #include "search/CReplaceConfirmDlg.h"
 #include "search/CReplaceDlg.h"

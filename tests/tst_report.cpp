@@ -3,7 +3,7 @@
 
 #include "support/ScriptedUi.h"
 
-#include "doc/CRowvexDoc.h"
+#include "document/CRowvexDoc.h"
 #include "res/Commands.h"
 #include "search/CReportDlg.h"
 #include "search/ReportCommands.h"

@@ -6,7 +6,7 @@
 #include "support/TestFiles.h"
 
 #include "base/FrameSettings.h"
-#include "doc/CRowvexDoc.h"
+#include "document/CRowvexDoc.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"

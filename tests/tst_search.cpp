@@ -8,7 +8,7 @@
 #include "search/FindCommands.h"
 #include "search/GotoCommands.h"
 #include "support/ScriptedUi.h"
-#include "doc/CRowvexDoc.h"
+#include "document/CRowvexDoc.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
 

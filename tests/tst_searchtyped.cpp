@@ -4,8 +4,8 @@
 // (filter bar).
 
 #include "support/ScriptedUi.h"
-#include "doc/CRowvexDoc.h"
-#include "doc/ViewCommands.h"
+#include "document/CRowvexDoc.h"
+#include "document/ViewCommands.h"
 #include "res/Strings.h"
 #include "search/CFilterBar.h"
 #include "search/CReplaceConfirmDlg.h"

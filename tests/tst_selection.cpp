@@ -4,7 +4,7 @@
 
 #include "support/ScriptedUi.h"
 
-#include "doc/ViewCommands.h"
+#include "document/ViewCommands.h"
 #include "sort/SortCommands.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"

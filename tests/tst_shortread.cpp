@@ -8,9 +8,9 @@
 
 #include "base/FrameSettings.h"
 #include "base/Ui.h"
-#include "doc/CChildFrame.h"
-#include "doc/CDocManager.h"
-#include "doc/CRowvexDoc.h"
+#include "document/CChildFrame.h"
+#include "document/CDocManager.h"
+#include "document/CRowvexDoc.h"
 #include "table/CRowvexView.h"
 #include "table/RecordArena.h"
 #include "table/RecordModel.h"

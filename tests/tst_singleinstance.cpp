@@ -6,8 +6,8 @@
 #include "app/CRowvexApp.h"
 #include "app/Platform.h"
 #include "app/SingleInstance.h"
-#include "doc/CDocManager.h"
-#include "doc/CRowvexDoc.h"
+#include "document/CDocManager.h"
+#include "document/CRowvexDoc.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
 

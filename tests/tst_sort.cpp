@@ -2,8 +2,8 @@
 // advanced sort dialog, re-sort, no sort, header pictures, and what moves
 // with the records (selection, focus) and what must not (columns, flags).
 
-#include "doc/CRowvexDoc.h"
-#include "doc/ViewCommands.h"
+#include "document/CRowvexDoc.h"
+#include "document/ViewCommands.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "sort/SortCommands.h"

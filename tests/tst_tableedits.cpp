@@ -1,5 +1,5 @@
 #include "support/ScriptedUi.h"
-#include "doc/CRowvexDoc.h"
+#include "document/CRowvexDoc.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
 #include "table/TableCopy.h"

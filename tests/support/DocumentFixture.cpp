@@ -4,7 +4,7 @@
 
 #include "base/FrameSettings.h"
 #include "base/SettingsStore.h"
-#include "doc/CDocManager.h"
+#include "document/CDocManager.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "support/FakeHost.h"
 
-#include "doc/CDocManager.h"
+#include "document/CDocManager.h"
 
 #include <QMdiArea>
 

@@ -2,7 +2,7 @@
 // A DocumentHost for tests: keeps a document bar by the main frame's rules
 // and records every call made to it. Installs itself while it lives.
 
-#include "doc/DocumentHost.h"
+#include "document/DocumentHost.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "doc/DocumentHost.h"
+#include "document/DocumentHost.h"
 
 namespace {
 DocumentHost* installed = nullptr;

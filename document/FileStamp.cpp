@@ -1,4 +1,4 @@
-#include "doc/FileStamp.h"
+#include "document/FileStamp.h"
 
 #include <QFile>
 #include <QFileInfo>

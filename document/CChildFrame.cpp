@@ -1,6 +1,6 @@
-#include "doc/CChildFrame.h"
+#include "document/CChildFrame.h"
 
-#include "doc/CRowvexDoc.h"
+#include "document/CRowvexDoc.h"
 #include "table/CRowvexView.h"
 
 #include <QCloseEvent>

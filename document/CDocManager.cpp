@@ -1,12 +1,12 @@
-#include "doc/CDocManager.h"
+#include "document/CDocManager.h"
 
 #include <algorithm>
 
 #include "base/PathNames.h"
-#include "doc/CChildFrame.h"
-#include "doc/CRowvexDoc.h"
-#include "doc/DocumentHost.h"
-#include "doc/ViewCommands.h"
+#include "document/CChildFrame.h"
+#include "document/CRowvexDoc.h"
+#include "document/DocumentHost.h"
+#include "document/ViewCommands.h"
 #include "table/CRowvexView.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "doc/ViewCommands.h"
+#include "document/ViewCommands.h"
 
 #include "edit/ClipboardCommands.h"
 #include "edit/ColumnCommands.h"

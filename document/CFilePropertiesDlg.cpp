@@ -1,4 +1,4 @@
-#include "doc/CFilePropertiesDlg.h"
+#include "document/CFilePropertiesDlg.h"
 
 #include "res/Strings.h"
 

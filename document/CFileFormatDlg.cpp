@@ -1,4 +1,4 @@
-#include "doc/CFileFormatDlg.h"
+#include "document/CFileFormatDlg.h"
 
 #include "res/Strings.h"
 

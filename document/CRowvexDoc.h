@@ -4,7 +4,7 @@
 // loading and saving.
 
 #include "base/CommandTarget.h"
-#include "doc/FileStamp.h"
+#include "document/FileStamp.h"
 #include "table/DocumentFormat.h"
 
 #include <QObject>
