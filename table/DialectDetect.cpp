@@ -2,14 +2,14 @@
 
 #include "table/LineReader.h"
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace csv {
 
 namespace {
-
-constexpr std::size_t FirstLines = 5;
 
 // The sample's lines as a reader with (d, q) delivers them.
 std::vector<std::string> sampleLines(std::string_view sample, bool complete, char d, char q)
@@ -29,20 +29,70 @@ std::vector<std::string> sampleLines(std::string_view sample, bool complete, cha
     return lines;
 }
 
+// Fields of a line as a reader of the candidate would see them, a trailing
+// delimiter counting as an empty last field: "4,5," has three, as "1,2,3".
 std::size_t countFields(std::string_view line, char d, char q)
 {
-    std::size_t n = 0;
+    const std::size_t L = line.size();
+    std::size_t n = 1;
     std::size_t pos = 0;
-    while (pos < line.size()) {
-        if (q) {
-            nextField(line, pos, d, q);
+    while (pos < L) {
+        std::size_t e = L; // the delimiter after this field; L: none
+        if (q && line[pos] == q) {
+            // Unclosed, the field is the rest of the line.
+            for (std::size_t i = pos + 1; i < L;) {
+                if (line[i] == q && (i + 1 == L || line[i + 1] == d)) {
+                    e = i + 1;
+                    break;
+                }
+                i += line[i] == q && line[i + 1] == q ? 2 : 1;
+            }
         } else {
-            const std::size_t e = line.find(d, pos);
-            pos = e == std::string_view::npos ? line.size() : e + 1;
+            e = std::min(line.find(d, pos), L);
         }
+        if (e >= L)
+            break;
         ++n;
+        pos = e + 1;
     }
     return n;
+}
+
+// Every field of the line starts with q and is closed before a delimiter or
+// the line end (as "\"a\",\"b\"" is).
+bool allFieldsQuoted(std::string_view line, char d, char q)
+{
+    const std::size_t n = line.size();
+    std::size_t pos = 0;
+    if (n == 0)
+        return false;
+    while (pos < n) {
+        if (line[pos] != q)
+            return false;
+        std::size_t i = pos + 1;
+        bool closed = false;
+        while (i < n) {
+            if (line[i] == q) {
+                if (i + 1 == n || line[i + 1] == d) {
+                    closed = true;
+                    break;
+                }
+                if (line[i + 1] != q)
+                    return false;
+                i += 2;
+                continue;
+            }
+            ++i;
+        }
+        if (!closed)
+            return false;
+        if (i + 1 == n)
+            return true;
+        pos = i + 2;
+        if (pos == n)
+            return false; // a trailing delimiter leaves an empty, unquoted field
+    }
+    return true;
 }
 
 bool lineShowsQuoting(std::string_view line, char d, char q)
@@ -90,11 +140,66 @@ bool lineShowsQuoting(std::string_view line, char d, char q)
 
 bool quotingEvident(std::string_view sample, bool complete, char d, char q)
 {
-    for (const std::string& line : sampleLines(sample, complete, d, q))
+    const std::vector<std::string> lines = sampleLines(sample, complete, d, q);
+    for (const std::string& line : lines)
         if (lineShowsQuoting(line, d, q))
             return true;
-    return false;
+    // Quoted throughout, as R and pandas write: a header of several quoted
+    // titles, or every line quoted field by field.
+    std::size_t quoted = 0;
+    std::size_t filled = 0;
+    for (const std::string& line : lines) {
+        if (line.empty())
+            continue;
+        if (filled++ == 0 && countFields(line, d, q) > 1 && allFieldsQuoted(line, d, q))
+            return true;
+        quoted += allFieldsQuoted(line, d, q);
+    }
+    return filled > 1 && quoted == filled;
 }
+
+namespace {
+
+// How well one delimiter splits the sample into a table.
+struct Fit {
+    std::size_t columns = 0; // the rows' most common field count
+    std::size_t agreeing = 0; // lines of that count (the header also one field short)
+    std::size_t lines = 0;
+    bool headerExact = false; // the header has the rows' count, not one fewer
+    // At least 90 % of the lines agree, on more than one column.
+    bool consistent() const { return columns > 1 && agreeing * 10 >= lines * 9; }
+};
+
+Fit fitOf(const std::vector<std::size_t>& counts)
+{
+    Fit fit;
+    fit.lines = counts.size();
+    if (counts.empty())
+        return fit;
+    // Rows are the lines after the header; a header alone is its own count.
+    std::vector<std::size_t> rows(counts.begin() + (counts.size() > 1 ? 1 : 0), counts.end());
+    std::sort(rows.begin(), rows.end());
+    std::size_t best = 0;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j < rows.size() && rows[j] == rows[i])
+            ++j;
+        // The wider count wins a tie: a ragged tail is mostly short lines.
+        if (j - i >= best) {
+            best = j - i;
+            fit.columns = rows[i];
+        }
+        i = j;
+    }
+    fit.agreeing = counts.size() > 1 ? best : 0;
+    const std::size_t header = counts.front();
+    fit.headerExact = header == fit.columns;
+    if (fit.headerExact || header + 1 == fit.columns)
+        ++fit.agreeing;
+    return fit;
+}
+
+} // namespace
 
 DialectGuess detectDialect(std::string_view sample, bool complete, const Dialect& defaults)
 {
@@ -106,32 +211,41 @@ DialectGuess detectDialect(std::string_view sample, bool complete, const Dialect
         return quotingEvident(sample, complete, d) ? '"' : 0;
     };
     // Column counts of the non-empty sampled lines.
-    auto counts = [&](char d, char q) {
-        std::vector<std::size_t> out;
+    auto fit = [&](char d) {
+        const char q = quoteFor(d);
+        std::vector<std::size_t> counts;
         for (const std::string& line : sampleLines(sample, complete, d, q))
             if (!line.empty())
-                out.push_back(countFields(line, d, q));
-        return out;
+                counts.push_back(countFields(line, d, q));
+        return fitOf(counts);
     };
 
-    const std::vector<std::size_t> own = counts(defaults.data, quoteFor(defaults.data));
-    bool single = !own.empty();
-    for (std::size_t i = 0; i < own.size() && i < FirstLines; ++i)
-        single = single && own[i] <= 1;
-    if (single) {
-        std::size_t best = 1;
+    // The default stays when it makes a table whose header matches its rows.
+    // Else the best table of the candidates wins: a header that matches over
+    // one a field short (a ';' inside the fields of a tab file gives the
+    // latter), then the most agreeing lines, the most columns, the default,
+    // the order below. Without any table the default stays.
+    const Fit own = fit(defaults.data);
+    if (!(own.consistent() && own.headerExact)) {
+        Fit best = own.consistent() ? own : Fit();
+        char chosen = defaults.data;
         for (const char c : {',', '\t', ';', '|'}) {
             if (c == defaults.data)
                 continue;
-            const std::vector<std::size_t> n = counts(c, quoteFor(c));
-            bool same = !n.empty() && n.front() > 1;
-            for (const std::size_t k : n)
-                same = same && k == n.front();
-            if (same && n.front() > best) {
-                best = n.front();
-                guess.dialect.data = c;
-                guess.delimiterFound = true;
+            const Fit f = fit(c);
+            if (!f.consistent())
+                continue;
+            const bool better = !best.consistent()
+                || std::make_tuple(f.headerExact, f.agreeing, f.columns)
+                    > std::make_tuple(best.headerExact, best.agreeing, best.columns);
+            if (better) {
+                best = f;
+                chosen = c;
             }
+        }
+        if (chosen != defaults.data) {
+            guess.dialect.data = chosen;
+            guess.delimiterFound = true;
         }
     }
     if (!defaults.quote && quotingEvident(sample, complete, guess.dialect.data)) {

@@ -20,13 +20,18 @@ inline constexpr std::size_t DialectSampleLines = 100;
 // sample: the file's first bytes (after any byte-order mark); complete: the
 // sample is the whole file (else its last, possibly cut line is ignored).
 //
-// The default delimiter stays unless it gives one column on each of the
-// first lines while another of ',', tab, ';', '|' gives one same column
-// count above one on every sampled line (empty lines aside); among several,
-// the most columns win, then the order above. Independently, a dialect
-// without a quote character takes '"' when some field of the sample starts
-// with '"', is closed, and holds the delimiter, a line break or a doubled
-// '""'; a stray quote inside a field ("5\"") never counts.
+// Each candidate delimiter (the default, ',', tab, ';', '|') is counted on
+// the sampled lines (empty lines aside; a trailing delimiter counts as an
+// empty last field). It makes a table when one count above one holds on at
+// least 90 % of the lines, the header allowed one field fewer than the rows
+// (row names). The default stays when it makes a table whose header has the
+// rows' count; else the best table wins: a header of the rows' count over
+// one a field short, then more agreeing lines, more columns, the order
+// above; without any, the default stays. Independently, a dialect without a
+// quote character takes '"' when some field of the sample starts with '"',
+// is closed, and holds the delimiter, a line break or a doubled '""' (a stray
+// quote inside a field, "5\"", never counts), or when the header's several
+// fields, or every field of every line, are quoted.
 DialectGuess detectDialect(std::string_view sample, bool complete, const Dialect& defaults);
 
 // Whether the sample shows quoting with q for delimiter d, as above.

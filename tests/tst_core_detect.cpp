@@ -163,6 +163,29 @@ void TestDetect::dialect_data()
     QTest::newRow("cut last line ignored") << QByteArray("a,b\n1,2\n3,4,5,6,") << false << none << ',' << none;
     QTest::newRow("tab file with quoted tabs")
         << QByteArray("h1\th2\th3\n\"a\tb\"\tc\td\n") << true << none << '\t' << '"';
+    QTest::newRow("comma, empty last field on a line")
+        << QByteArray("a,b,c\n1,2,3\n4,5,\n") << true << none << ',' << none;
+    QTest::newRow("comma, empty last field on every row")
+        << QByteArray("a,b,c\n1,2,\n4,5,\n7,,\n") << true << none << ',' << none;
+    QTest::newRow("tab, a semicolon inside one field")
+        << QByteArray("name\tnote\tsum\nA\tx;y\t1\nB\tz\t2\nC\tw\t3\n") << true << none << '\t' << none;
+    QTest::newRow("tab, a semicolon inside a field of every row")
+        << QByteArray("name\tnote\nA\tx;y\nB\tz;w\nC\tv;u\n") << true << none << '\t' << none;
+    QTest::newRow("R with an empty row-name title")
+        << QByteArray("\"\",\"x\",\"y\"\n\"1\",1.5,\"a\"\n\"2\",2.5,\"b\"\n") << true << none << ',' << '"';
+    QTest::newRow("R row names: header one field short")
+        << QByteArray("\"x\",\"y\"\n\"1\",1.5,\"a\"\n\"2\",2.5,\"b\"\n\"3\",3.5,\"c\"\n") << true << none << ','
+        << '"';
+    QTest::newRow("pandas, every field quoted")
+        << QByteArray("\"id\",\"name\"\n\"1\",\"Smith\"\n\"2\",\"Brown\"\n") << true << none << ',' << '"';
+    QTest::newRow("one line in twenty ragged still a table")
+        << QByteArray("a,b,c\n" + QByteArray("1,2,3\n").repeated(18) + "4,5\n") << true << none << ',' << none;
+    QTest::newRow("one line in five ragged is no table")
+        << QByteArray("a,b,c\n1,2,3\n1,2,3\n1,2,3\n4,5\n") << true << none << ';' << none;
+    QTest::newRow("semicolon, decimal commas in every row")
+        << QByteArray("a;b;c\n1,5;2;3\n4;5,5;6\n7;8;9,25\n") << true << none << ';' << none;
+    QTest::newRow("semicolon with row names keeps it")
+        << QByteArray("x;y\n1;a,b;c\n2;d,e;f\n") << true << none << ';' << none;
 }
 
 void TestDetect::dialect()
