@@ -1045,14 +1045,13 @@ int main(int argc, char** argv)
     // All records, all columns in display order, as the export command with
     // every column checked and "Все" chosen.
     for (const QString& out : opt.exports) {
-        for (int p = 0; p < CRowvexView::MaxColumns; ++p)
-            view->setExportColumn(p, true);
-        view->setExportSelectedOnly(false);
+        ExportOptions options;
+        options.exportSelectedOnly = false;
         const output::ExportFormat format = output::exportFormatFor(out);
         const bool worksheet = format == output::ExportFormat::Xls;
         int r = 0;
         const double cpu0 = cpuSeconds();
-        const double seconds = timed([&] { r = output::exportTable(*view, out, format); });
+        const double seconds = timed([&] { r = output::exportTable(*view, options, out, format); });
         const double cpu = cpuSeconds() - cpu0;
         if (r != 0 && !worksheet) {
             std::fprintf(stderr, "tabrix-bench: export to %s failed\n", qUtf8Printable(out));

@@ -12,7 +12,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-CExportDlg::CExportDlg(CRowvexView& view, QWidget* parent) : QDialog(parent), view_(view)
+CExportDlg::CExportDlg(const CRowvexView& view, ExportOptions& options, QWidget* parent)
+    : QDialog(parent), view_(view), options_(options)
 {
     setObjectName(QStringLiteral("dialog134"));
     setWindowTitle(QStringLiteral("Экспорт"));
@@ -61,10 +62,10 @@ CExportDlg::CExportDlg(CRowvexView& view, QWidget* parent) : QDialog(parent), vi
     for (int p = 0; p < view.columnCount(); ++p)
         titles << view.displayText(view.columnTitle(p));
     list_->setTitles(titles);
-    for (int p = 0; p < view.columnCount() && p < CRowvexView::MaxColumns; ++p)
-        list_->setChecked(p, view.exportColumn(p));
+    for (int p = 0; p < view.columnCount() && p < ColumnFlags::Size; ++p)
+        list_->setChecked(p, options.exportColumns.at(p));
     list_->scrollToTop();
-    (view.exportSelectedOnly() ? selected_ : all_)->setChecked(true);
+    (options.exportSelectedOnly ? selected_ : all_)->setChecked(true);
 
     connect(checkAll, &QPushButton::clicked, this, [this] { list_->setAllChecked(true); });
     connect(checkNone, &QPushButton::clicked, this, [this] { list_->setAllChecked(false); });
@@ -89,8 +90,8 @@ void CExportDlg::chooseFile()
         return;
     path_ = QFileInfo(name).absoluteFilePath();
     extension_ = QFileInfo(name).suffix();
-    for (int p = 0; p < view_.columnCount() && p < CRowvexView::MaxColumns; ++p)
-        view_.setExportColumn(p, list_->isChecked(p));
-    view_.setExportSelectedOnly(selected_->isChecked());
+    for (int p = 0; p < view_.columnCount() && p < ColumnFlags::Size; ++p)
+        options_.exportColumns.set(p, list_->isChecked(p));
+    options_.exportSelectedOnly = selected_->isChecked();
     accept();
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The export dialog: the columns to export (by display position), all or the
 // selected records, and the file, chosen by its own save dialog from the
-// dialog's "Экспорт" button. The choices are stored in the view only when a
-// file was chosen.
+// dialog's "Экспорт" button. The choices are stored in the options only when
+// a file was chosen.
+
+#include "output/ExportOptions.h"
 
 #include <QDialog>
 #include <QString>
@@ -14,7 +16,7 @@ class QRadioButton;
 class CExportDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CExportDlg(CRowvexView& view, QWidget* parent = nullptr);
+    CExportDlg(const CRowvexView& view, ExportOptions& options, QWidget* parent = nullptr);
 
     // The save dialog's filter.
     static QString fileFilter();
@@ -31,7 +33,8 @@ public:
     void chooseFile();
 
 private:
-    CRowvexView& view_;
+    const CRowvexView& view_;
+    ExportOptions& options_;
     CColumnCheckList* list_;
     QRadioButton* all_;
     QRadioButton* selected_;

@@ -17,7 +17,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-CPrintOptionsDlg::CPrintOptionsDlg(CRowvexView& view, PrintOptions& options, QWidget* parent)
+CPrintOptionsDlg::CPrintOptionsDlg(const CRowvexView& view, PrintOptions& options, QWidget* parent)
     : QDialog(parent), view_(view), options_(options)
 {
     setObjectName(QStringLiteral("dialog143"));
@@ -93,8 +93,8 @@ CPrintOptionsDlg::CPrintOptionsDlg(CRowvexView& view, PrintOptions& options, QWi
     for (int p = 0; p < view.columnCount(); ++p)
         titles << view.displayText(view.columnTitle(p));
     list_->setTitles(titles);
-    for (int p = 0; p < view.columnCount() && p < CRowvexView::MaxColumns; ++p)
-        list_->setChecked(p, view.printColumn(p));
+    for (int p = 0; p < view.columnCount() && p < ColumnFlags::Size; ++p)
+        list_->setChecked(p, options.printColumns.at(p));
     list_->scrollToTop();
     (options.printSelectedOnly ? selected_ : all_)->setChecked(true);
     onePerPage_->setChecked(options.printOnePerPage);
@@ -122,8 +122,8 @@ void CPrintOptionsDlg::store()
             return;
         }
     }
-    for (int p = 0; p < view_.columnCount() && p < CRowvexView::MaxColumns; ++p)
-        view_.setPrintColumn(p, list_->isChecked(p));
+    for (int p = 0; p < view_.columnCount() && p < ColumnFlags::Size; ++p)
+        options_.printColumns.set(p, list_->isChecked(p));
     options_.printSelectedOnly = selected_->isChecked();
     options_.printGrid = grid_[1]->isChecked() ? PrintOptions::Lines
         : grid_[2]->isChecked()               ? PrintOptions::Bands

@@ -1,8 +1,7 @@
 #pragma once
 // The print options dialog: the columns to print, all or the selected
 // records, one record per page or a grid with optional line numbers, the
-// grid's look and the page margins. OK stores into the view's print flags
-// and the options; margins outside 0..99 keep the dialog open.
+// grid's look and the page margins. OK stores into the options; margins outside 0..99 keep the dialog open.
 
 #include "output/PrintOptions.h"
 
@@ -17,7 +16,7 @@ class QRadioButton;
 class CPrintOptionsDlg : public QDialog {
     Q_OBJECT
 public:
-    CPrintOptionsDlg(CRowvexView& view, PrintOptions& options, QWidget* parent = nullptr);
+    CPrintOptionsDlg(const CRowvexView& view, PrintOptions& options, QWidget* parent = nullptr);
 
     CColumnCheckList* columnList() const { return list_; }
 
@@ -25,7 +24,7 @@ public:
     void store();
 
 private:
-    CRowvexView& view_;
+    const CRowvexView& view_;
     PrintOptions& options_;
     CColumnCheckList* list_;
     QRadioButton* all_;

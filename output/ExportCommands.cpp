@@ -17,8 +17,8 @@ void ExportCommands::runCommand(int id)
 int ExportCommands::exportCommand()
 {
     // Preset every time: more than one selected record suggests exporting them.
-    view_.setExportSelectedOnly(view_.selectedCount() > 1);
-    CExportDlg dialog(view_, &view_);
+    options.exportSelectedOnly = view_.selectedCount() > 1;
+    CExportDlg dialog(view_, options, &view_);
     if (Ui::instance().execDialog(dialog) != QDialog::Accepted)
         return 0;
     const QString path = dialog.path();
@@ -29,5 +29,5 @@ int ExportCommands::exportCommand()
         if (a != Ui::AnswerYes)
             return 0;
     }
-    return output::exportTable(view_, path, output::exportFormatFor(path));
+    return output::exportTable(view_, options, path, output::exportFormatFor(path));
 }

@@ -3,6 +3,7 @@
 // the export itself in the format the file name's extension picks.
 
 #include "base/CommandTarget.h"
+#include "output/ExportOptions.h"
 #include "res/Commands.h"
 
 class CRowvexView;
@@ -19,6 +20,9 @@ public:
     // The whole command; returns the export's result, 0 when the user
     // stopped before anything was written, -1 after a failure was shown.
     int exportCommand();
+
+    // The columns and records the next export takes.
+    ExportOptions options;
 
 private:
     CRowvexView& view_;

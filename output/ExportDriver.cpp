@@ -21,6 +21,8 @@
 
 #include <array>
 
+static_assert(ColumnFlags::Size == CRowvexView::MaxColumns, "a flag for every column a table may have");
+
 namespace output {
 
 namespace {
@@ -107,18 +109,18 @@ ExportFormat exportFormatFor(const QString& fileName)
     return ExportFormat::Csv;
 }
 
-ExportSelection exportSelection(const CRowvexView& view)
+ExportSelection exportSelection(const CRowvexView& view, const ExportOptions& options)
 {
     ExportSelection s;
     const int n = view.columnCount();
-    for (int p = 0; p < n && p < CRowvexView::MaxColumns; ++p) {
-        if (!view.exportColumn(p))
+    for (int p = 0; p < n && p < ColumnFlags::Size; ++p) {
+        if (!options.exportColumns.at(p))
             continue;
         s.positions.push_back(p);
         s.columns.push_back(view.columnAtPosition(p));
         s.titles.push_back(view.columnTitle(p));
     }
-    if (view.exportSelectedOnly()) {
+    if (options.exportSelectedOnly) {
         s.rows = view.selectedRows();
     } else {
         s.rows.resize(std::size_t(view.rowCount()));
@@ -181,10 +183,10 @@ std::vector<std::uint32_t> textWidths(const CRowvexView& view, const ExportSelec
     return widths;
 }
 
-int exportTable(const CRowvexView& view, const QString& path, ExportFormat format)
+int exportTable(const CRowvexView& view, const ExportOptions& options, const QString& path, ExportFormat format)
 {
     WaitCursor wait;
-    const ExportSelection s = exportSelection(view);
+    const ExportSelection s = exportSelection(view, options);
     const TextEncoding encoding = tableEncoding(view);
 
     // Row numbers of a worksheet are 16 bits and row 0 holds the titles: more

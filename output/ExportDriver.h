@@ -1,10 +1,11 @@
 #pragma once
 // Feeding a view's records to one of the export writers: the columns and
-// records chosen (the view's export flags by display position and its
-// selected-only flag), the width pass of the text format, the progress
+// records chosen (the export flags by display position and the selected-only
+// flag), the width pass of the text format, the progress
 // window and the file, which is written through a QSaveFile so that a failed
 // export leaves an existing file as it was.
 
+#include "output/ExportOptions.h"
 #include "output/TextEncoding.h"
 
 #include <QString>
@@ -23,15 +24,15 @@ enum class ExportFormat { Csv, Html, Txt, Xls, Xml };
 // else, no extension included, is CSV.
 ExportFormat exportFormatFor(const QString& fileName);
 
-// The export's snapshot of the view: display positions with their export
-// flag set, their column indexes and titles, and the rows in export order.
+// The export's snapshot of the view: display positions whose export flag is
+// set, their column indexes and titles, and the rows in export order.
 struct ExportSelection {
     std::vector<int> positions;
     std::vector<int> columns;
     std::vector<std::string> titles;
     std::vector<int> rows;
 };
-ExportSelection exportSelection(const CRowvexView& view);
+ExportSelection exportSelection(const CRowvexView& view, const ExportOptions& options);
 
 // The character counts of the records whose bytes are not all characters
 // (multi-byte text), kept by the text format's width pass for its writer:
@@ -55,6 +56,6 @@ std::vector<std::uint32_t> textWidths(const CRowvexView& view, const ExportSelec
 // Writes the file. 0 when it was written; -1 after the failure was shown
 // (the file could not be created or written, or a worksheet would have more
 // records than it can hold, which is refused before the file is created).
-int exportTable(const CRowvexView& view, const QString& path, ExportFormat format);
+int exportTable(const CRowvexView& view, const ExportOptions& options, const QString& path, ExportFormat format);
 
 } // namespace output

@@ -1,9 +1,13 @@
 #pragma once
-// A view's print options (the columns to print are the view's printColumns,
-// by display position). They live as long as the view.
+// A view's print options, the columns to print by display position among
+// them. They live as long as the view, in its print commands.
+
+#include "output/ColumnFlags.h"
 
 struct PrintOptions {
     enum Grid { NoGrid = 0, Lines = 1, Bands = 2 };
+
+    ColumnFlags printColumns;
 
     bool printSelectedOnly = false;
     bool printOnePerPage = false;

@@ -89,9 +89,9 @@ int TablePrinter::begin(QPrinter& printer)
 
     positions_.clear();
     titles_.clear();
-    const int columns = std::min(view_.columnCount(), int(CRowvexView::MaxColumns));
+    const int columns = std::min(view_.columnCount(), ColumnFlags::Size);
     for (int p = 0; p < columns; ++p) {
-        if (!view_.printColumn(p))
+        if (!options_.printColumns.at(p))
             continue;
         positions_.push_back(p);
         QString t = view_.displayText(view_.columnTitle(p));

@@ -78,8 +78,6 @@ private:
 CRowvexView::CRowvexView(QWidget* parent)
     : QTableView(parent)
 {
-    printColumns_.fill(true);
-    exportColumns_.fill(true);
     const DelimiterSettings& defaults = FrameSettings::current().delimiters;
     format_.dialect = csv::Dialect{defaults.data, defaults.header, defaults.quote};
     format_.readDialect = format_.dialect;

@@ -123,13 +123,6 @@ public:
     // header pictures; it does not reorder records (the sort commands do).
     const SortKeys& sortKeys() const { return sortKeys_; }
     void setSortKeys(const SortKeys& keys);
-    // Print and export column choices, by display position.
-    bool printColumn(int position) const { return printColumns_[std::size_t(position)]; }
-    void setPrintColumn(int position, bool on) { printColumns_[std::size_t(position)] = on; }
-    bool exportColumn(int position) const { return exportColumns_[std::size_t(position)]; }
-    void setExportColumn(int position, bool on) { exportColumns_[std::size_t(position)] = on; }
-    bool exportSelectedOnly() const { return exportSelectedOnly_; }
-    void setExportSelectedOnly(bool on) { exportSelectedOnly_ = on; }
     // List font size in tenths of a point.
     int listFontSize() const { return listFontSize_; }
     void setListFontSize(int tenths);
@@ -278,9 +271,6 @@ private:
     bool tableLoaded_ = false;
     bool stoppedEarly_ = false;
     SortKeys sortKeys_;
-    std::array<bool, MaxColumns> printColumns_;
-    std::array<bool, MaxColumns> exportColumns_;
-    bool exportSelectedOnly_ = true;
     int listFontSize_ = 90;
     int screenDpiX_ = 96;
     int screenDpiY_ = 96;

@@ -81,6 +81,7 @@ class TestOutput : public QObject {
     QTemporaryDir dir;
 
     QString path(const QString& name) const { return dir.filePath(name); }
+    ExportOptions& exportOptions() const { return view->commands<ExportCommands>()->options; }
 
     // Sorts by the column as the sort commands do.
     void sortBy(int column)
@@ -110,8 +111,6 @@ private slots:
         ui = new ScriptedUi;
         view = new CRowvexView;
         installViewCommands(*view);
-        for (int p = 0; p < CRowvexView::MaxColumns; ++p)
-            view->setExportColumn(p, true);
         fillSample();
     }
     void cleanup()
@@ -148,8 +147,9 @@ private slots:
     // choices when a file was chosen, and the export follows display order.
     void exportCommand()
     {
-        view->header()->moveSection(2, 0); // Код, Имя, Город
-        view->setExportColumn(1, false);    // the position, not the column
+        ExportCommands& commands = *view->commands<ExportCommands>();
+        view->header()->moveSection(2, 0);           // Код, Имя, Город
+        commands.options.exportColumns.set(1, false); // the position, not the column
         view->selectRow(1);
         view->selectRow(3);
         const QString out = path("cmd.csv");
@@ -167,7 +167,6 @@ private slots:
             button(d, "button1")->click();
             return d.result();
         });
-        ExportCommands commands(*view);
         QVERIFY(commands.hasCommand(Commands::Export));
         QCOMPARE(commands.exportCommand(), 0);
         QCOMPARE(listed, QStringList({"Код", "Имя", "Город"}));
@@ -200,7 +199,7 @@ private slots:
         QCOMPARE(m.buttons, Ui::YesNo);
         QCOMPARE(m.defaultButton, Ui::AnswerNo);
         QCOMPARE(testfiles::readBytes(out), QByteArray("Код;Город\r\n22;Oslo\r\n4;Пекин\r\n")); // declined
-        QVERIFY(!view->exportColumn(0));                                                     // stored anyway
+        QVERIFY(!commands.options.exportColumns.at(0));                                                     // stored anyway
 
         ui->clear();
         ui->queueFileName(out);
@@ -219,28 +218,28 @@ private slots:
             return open ? d.result() : -1;
         });
         QCOMPARE(commands.exportCommand(), 0);
-        QVERIFY(!view->exportColumn(0));
+        QVERIFY(!commands.options.exportColumns.at(0));
     }
 
     void textWidthsAndHtmlTitle()
     {
-        view->setExportSelectedOnly(true);
+        exportOptions().exportSelectedOnly = true;
         view->selectRow(0); // Иван, Москва, 1
         view->selectRow(2); // Ян, Тверь, 333
         const QString txt = path("t.txt");
-        QCOMPARE(output::exportTable(*view, txt, ExportFormat::Txt), 0);
+        QCOMPARE(output::exportTable(*view, exportOptions(), txt, ExportFormat::Txt), 0);
         QCOMPARE(QString::fromUtf8(testfiles::readBytes(txt)),
                  QString("Имя  Город  Код\r\nИван Москва 1  \r\nЯн   Тверь  333\r\n"));
         // ASCII and Cyrillic records in turn: the counts the width pass kept
         // for the Cyrillic ones must reach the right records.
-        view->setExportSelectedOnly(false);
-        QCOMPARE(output::exportTable(*view, txt, ExportFormat::Txt), 0);
+        exportOptions().exportSelectedOnly = false;
+        QCOMPARE(output::exportTable(*view, exportOptions(), txt, ExportFormat::Txt), 0);
         QCOMPARE(QString::fromUtf8(testfiles::readBytes(txt)),
                  QString("Имя  Город  Код\r\nИван Москва 1  \r\nBob  Oslo   22 \r\nЯн   Тверь  333\r\n"
                          "Ли   Пекин  4  \r\n"));
 
         const QString html = path("report.final.html");
-        QCOMPARE(output::exportTable(*view, html, ExportFormat::Html), 0);
+        QCOMPARE(output::exportTable(*view, exportOptions(), html, ExportFormat::Html), 0);
         const QByteArray page = testfiles::readBytes(html);
         QVERIFY(page.contains("<TITLE>\"report.final\"</TITLE>"));
         QVERIFY(page.endsWith("</HTML>"));
@@ -251,18 +250,18 @@ private slots:
     {
         view->setEncoding(text::Encoding::fromCodePage(1251));
         fill({"\xc8\xec\xff"}, {{"\xc8\xe2\xe0\xed"}});
-        view->setExportSelectedOnly(false);
-        QCOMPARE(output::exportTable(*view, path("w.xml"), ExportFormat::Xml), 0);
+        exportOptions().exportSelectedOnly = false;
+        QCOMPARE(output::exportTable(*view, exportOptions(), path("w.xml"), ExportFormat::Xml), 0);
         QVERIFY(testfiles::readBytes(path("w.xml"))
                     .startsWith("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<XML>\r\n    <record>\r\n"
                                 "    <\xc8\xec\xff>\xc8\xe2\xe0\xed</\xc8\xec\xff>"));
-        QCOMPARE(output::exportTable(*view, path("w.html"), ExportFormat::Html), 0);
+        QCOMPARE(output::exportTable(*view, exportOptions(), path("w.html"), ExportFormat::Html), 0);
         QVERIFY(testfiles::readBytes(path("w.html")).contains("charset=windows-1251\">"));
-        QCOMPARE(output::exportTable(*view, path("w.xls"), ExportFormat::Xls), 0);
+        QCOMPARE(output::exportTable(*view, exportOptions(), path("w.xls"), ExportFormat::Xls), 0);
         const QByteArray xls = testfiles::readBytes(path("w.xls"));
         QCOMPARE(xls.mid(8, 6), QByteArray::fromHex("42000200e304"));
         QVERIFY(xls.contains(QByteArray("\x04\xc8\xe2\xe0\xed")));
-        QCOMPARE(output::exportTable(*view, path("w.txt"), ExportFormat::Txt), 0);
+        QCOMPARE(output::exportTable(*view, exportOptions(), path("w.txt"), ExportFormat::Txt), 0);
         QCOMPARE(testfiles::readBytes(path("w.txt")), QByteArray("\xc8\xec\xff \r\n\xc8\xe2\xe0\xed\r\n"));
     }
 
@@ -272,9 +271,9 @@ private slots:
         view->beginBulkInsert();
         fill({"A"}, rows);
         view->endBulkInsert();
-        view->setExportSelectedOnly(false);
+        exportOptions().exportSelectedOnly = false;
         const QString xls = path("big.xls");
-        QCOMPARE(output::exportTable(*view, xls, ExportFormat::Xls), -1);
+        QCOMPARE(output::exportTable(*view, exportOptions(), xls, ExportFormat::Xls), -1);
         QVERIFY(!QFile::exists(xls));
         QCOMPARE(ui->messages.size(), 1);
         QVERIFY(ui->messages[0].text.contains("65535"));
@@ -282,7 +281,7 @@ private slots:
 
         view->recordModel()->removeRecords(0, 1);
         ui->clear();
-        QCOMPARE(output::exportTable(*view, xls, ExportFormat::Xls), 0);
+        QCOMPARE(output::exportTable(*view, exportOptions(), xls, ExportFormat::Xls), 0);
         QCOMPARE(QFileInfo(xls).size(), 8 + 6 + 14 + 8 + 65536 * 13 + 4);
         QVERIFY(ui->messages.isEmpty());
     }
@@ -290,8 +289,8 @@ private slots:
     void worksheetReportsChangedText()
     {
         fill({"A"}, {{std::string(300, 'a')}, {"中"}});
-        view->setExportSelectedOnly(false);
-        QCOMPARE(output::exportTable(*view, path("c.xls"), ExportFormat::Xls), 0);
+        exportOptions().exportSelectedOnly = false;
+        QCOMPARE(output::exportTable(*view, exportOptions(), path("c.xls"), ExportFormat::Xls), 0);
         QCOMPARE(ui->messages.size(), 1);
         QCOMPARE(ui->messages[0].text,
                  Strings::format(Strings::text(Strings::XlsCellsChanged), {"1", "1"}));
@@ -314,7 +313,7 @@ private slots:
         view->beginBulkInsert();
         fill({"A", "B"}, rows);
         view->endBulkInsert();
-        view->setExportSelectedOnly(false);
+        exportOptions().exportSelectedOnly = false;
         QTemporaryDir own;
         const QString target = testfiles::writeBytes(own.filePath("keep.out"), "old contents\r\n");
 
@@ -324,7 +323,7 @@ private slots:
         rlimit small = saved;
         small.rlim_cur = 64 * 1024;
         setrlimit(RLIMIT_FSIZE, &small);
-        const int r = output::exportTable(*view, target, ExportFormat(format));
+        const int r = output::exportTable(*view, exportOptions(), target, ExportFormat(format));
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previous);
 
@@ -340,7 +339,7 @@ private slots:
     void exportCannotCreate()
     {
         const QString bad = path("missing/dir/x.csv");
-        QCOMPARE(output::exportTable(*view, bad, ExportFormat::Csv), -1);
+        QCOMPARE(output::exportTable(*view, exportOptions(), bad, ExportFormat::Csv), -1);
         QCOMPARE(ui->messages.size(), 1);
         QVERIFY(ui->messages[0].text.startsWith(bad + "\n\n"));
     }

@@ -168,7 +168,7 @@ private slots:
         fill(3);
         PrintOptions o;
         o.printOnePerPage = true;
-        view->setPrintColumn(2, false);
+        o.printColumns.set(2, false);
         TablePrinter job(*view, o, "t.csv");
         QVERIFY(job.run(printer));
         QCOMPARE(pdfPages(pdf), 3);
@@ -254,8 +254,8 @@ private slots:
         QCOMPARE(commands.options.printGrid, int(PrintOptions::Lines));
         QCOMPARE(commands.options.printTopMargin, 7);
         QCOMPARE(commands.options.printRightMargin, 0);
-        QVERIFY(!view->printColumn(1));
-        QVERIFY(view->printColumn(0));
+        QVERIFY(!commands.options.printColumns.at(1));
+        QVERIFY(commands.options.printColumns.at(0));
 
         // Cancelled: the scope preset stays, nothing else changes.
         view->clearSelection();

@@ -4,6 +4,8 @@
 
 #include "document/CRowvexDoc.h"
 #include "document/ViewCommands.h"
+#include "output/ExportCommands.h"
+#include "output/PrintCommands.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "sort/SortCommands.h"
@@ -651,8 +653,10 @@ void TestSort::draggedColumnKeepsPositionsAndFlags()
 {
     fill({"a", "b", "c", "d"}, {{"1", "x", "z", "k"}, {"2", "y", "x", "k"}, {"3", "z", "y", "j"}});
     view->header()->moveSection(2, 0); // display order: c, a, b, d
-    view->setPrintColumn(0, false);
-    view->setExportColumn(3, false);
+    PrintOptions& print = view->commands<PrintCommands>()->options;
+    ExportOptions& exports = view->commands<ExportCommands>()->options;
+    print.printColumns.set(0, false);
+    exports.exportColumns.set(3, false);
     QCOMPARE(view->columnAtPosition(0), 2);
     QCOMPARE(view->columnTitle(0), std::string("c"));
 
@@ -674,8 +678,8 @@ void TestSort::draggedColumnKeepsPositionsAndFlags()
     // The flags describe display positions: neither sorting nor dragging moves them.
     clickHeader(2);
     for (int p = 0; p < CRowvexView::MaxColumns; ++p) {
-        QCOMPARE(view->printColumn(p), p != 0);
-        QCOMPARE(view->exportColumn(p), p != 3);
+        QCOMPARE(print.printColumns.at(p), p != 0);
+        QCOMPARE(exports.exportColumns.at(p), p != 3);
     }
 }
 

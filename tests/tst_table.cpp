@@ -136,8 +136,6 @@ void TestTable::draggedColumn()
 {
     CRowvexView v;
     v.createColumns(row({"First", "Second", "Third"}));
-    v.setPrintColumn(0, false);
-    v.setExportColumn(2, false);
     SortKeys keys;
     keys.column[0] = 2;
     v.setSortKeys(keys);
@@ -148,10 +146,6 @@ void TestTable::draggedColumn()
     QCOMPARE(QString::fromStdString(v.columnTitle(0)), QStringLiteral("Third"));
     QCOMPARE(v.sortKeyPosition(0), 0);
     QCOMPARE(v.sortKeyPosition(1), -1);
-    // The flag arrays describe display positions, not columns.
-    QCOMPARE(v.printColumn(0), false);
-    QCOMPARE(v.exportColumn(2), false);
-    QCOMPARE(v.exportColumn(0), true);
 }
 
 void TestTable::delimitersPerDocument()
