@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr std::size_t MaxRecordFields = 0xFFFF;
+
 void check(bool ok)
 {
     if (!ok)
@@ -184,6 +186,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> fields = csv::splitFields(line, d, q);
     if (fields.empty())
         fields.emplace_back();
+    // A Record holds at most 65,535 fields (more throws std::length_error by
+    // contract); the round trips are checked on the fields it can hold.
+    if (fields.size() > MaxRecordFields)
+        fields.resize(MaxRecordFields);
     checkQuotedRoundTrip(fields, d, q ? q : otherQ);
     checkPlainRoundTrip(fields, d);
     checkHeader(csv::splitRecord(line, n, d, q), h);

@@ -8,6 +8,14 @@
 set -u
 gen=$1 bench=$2
 command -v prlimit >/dev/null 2>&1 || { echo "prlimit not found"; exit 77; }
+# AddressSanitizer reserves terabytes of shadow memory at start, which no
+# data-size limit admits: such a bench cannot run under one. Its runtime is
+# named in the binary whether linked dynamically (g++: libasan.so) or
+# statically (clang++): both carry the symbol __asan_init.
+if grep -aq __asan_init "$bench" || { command -v ldd >/dev/null 2>&1 && ldd "$bench" 2>/dev/null | grep -q libasan; }; then
+    echo "built with AddressSanitizer: a data-size limit cannot hold its shadow memory"
+    exit 77
+fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 records=1000000
