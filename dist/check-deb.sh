@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build folder, checks that it declares the
-# libraries the program links, and (as root) installs it with apt-get, runs
+# libraries the program links and that lintian (installed when missing) finds
+# no error and no warning in it, and (as root) installs it with apt-get, runs
 # the installed program's --version and removes the package again if it was
 # not installed before.
 # Usage: check-deb.sh BUILD_DIR
@@ -21,6 +22,29 @@ for lib in libqt6widgets6 libqt6core6 libc6 qt6-qpa-plugins; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 echo "deb check: $(basename "${deb[0]}") depends on: $depends"
+
+# The change log's newest entry is this version.
+logged="$(dpkg-deb --fsys-tarfile "${deb[0]}" | tar -xOf - ./usr/share/doc/tabrix/changelog.gz | zcat \
+    | sed -n '1s/^tabrix (\([^)]*\)).*/\1/p')"
+[ "$logged" = "$version" ] || fail "changelog's newest entry is ${logged:-missing}, the package is $version"
+
+if ! command -v lintian >/dev/null 2>&1; then
+    echo "deb check: installing lintian"
+    sudo_cmd=()
+    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq -o DPkg::Lock::Timeout=300
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=300 \
+        lintian >/dev/null || fail "could not install lintian"
+fi
+set +e
+said="$(lintian --fail-on error,warning "${deb[0]}" 2>&1)"
+rc=$?
+set -e
+[ -z "$said" ] || printf '%s\n' "$said" | sed 's/^/lintian: /'
+tags="$(printf '%s\n' "$said" | grep -E '^[EW]: ' || true)"
+[ -z "$tags" ] || fail "lintian reports $(printf '%s\n' "$tags" | wc -l) errors or warnings"
+[ "$rc" -eq 0 ] || fail "lintian ended with $rc"
+echo "deb check: lintian finds no error and no warning"
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "deb check: not root, the package is not installed"

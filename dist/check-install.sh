@@ -52,6 +52,10 @@ for man in "$prefix/share/man/man1/tabrix.1.gz" "$prefix/share/man/ru/man1/tabri
     zcat "$man" | grep -q "^\.TH TABRIX 1 .*\"Tabrix $version\"" || fail "$man is not of version $version"
 done
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "metainfo names no project licence"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$prefix/share/doc/tabrix/copyright" || fail "copyright file missing"
+gzip -t "$prefix/share/doc/tabrix/changelog.gz" || fail "changelog.gz is not gzip"
 
 # The installed program answers without a display and without a window.
 out="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/tabrix" --version 2>"$prefix/err")" \
