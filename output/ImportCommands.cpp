@@ -211,14 +211,6 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
             return 0;
     }
 
-    // What a failed read restores.
-    const SortKeys keys = view_.sortKeys();
-    // Imported records go at the end, unsorted: the table shows no sort keys.
-    if (SortCommands* sort = view_.commands<SortCommands>())
-        sort->noSort();
-    else
-        view_.setSortKeys(SortKeys());
-
     CProgressDlg progress;
     progress.start(view_.progressOwner(), file.size());
     view_.beginBulkInsert();
@@ -226,15 +218,22 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
     csv::readRecordLines(input.reader(), std::size_t(columns), d, q, old + 1, sink);
     view_.endBulkInsert();
     progress.finish();
-    view_.setModified(true);
 
-    // A file that fails part-way is not half imported.
+    // A file that fails part-way is not half imported. The sort state and
+    // the modified flag change only once the records are in, so taking them
+    // out leaves the document exactly as it was.
     if (input.failed()) {
         view_.recordModel()->removeRecords(old, view_.rowCount() - old);
-        view_.setSortKeys(keys);
         showFileFailure(path, input.errorString());
         return -99;
     }
+
+    // Imported records go at the end, unsorted: the table shows no sort keys.
+    if (SortCommands* sort = view_.commands<SortCommands>())
+        sort->noSort();
+    else
+        view_.setSortKeys(SortKeys());
+    view_.setModified(true);
 
     const int added = view_.rowCount() - old;
     if (added > 0) {
@@ -245,8 +244,10 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
         edits::recordsInserted(view_, std::move(rows));
     }
     closing(added);
+    // A file without records leaves no row selected either: there is no
+    // first imported record to select.
+    view_.clearSelection();
     if (added > 0) {
-        view_.clearSelection();
         view_.selectRow(old);
         // Rows whose selection went during the insertion are not always
         // repainted by the selection change: the whole list is.

@@ -468,13 +468,23 @@ private slots:
     void importHeaderOnlyAndEmpty()
     {
         ImportCommands commands(*view);
+        sortBy(1);
+        view->setModified(false);
+        view->selectRow(1);
         QCOMPARE(commands.importFile(testfiles::writeBytes(path("h.csv"), "a;b;c\r\n")), 1);
         QCOMPARE(ui->messageTexts(), QStringList({"0 Запись(и) добавлена"}));
         QVERIFY(view->selectedRows().empty());
+        QCOMPARE(view->sortKeys().column[0], -1);
+        QVERIFY(!view->undoStack().isClean());
+        // A refused file changes neither the selection nor the flag.
+        view->setModified(false);
+        view->selectRow(2);
         ui->clear();
         QCOMPARE(commands.importFile(testfiles::writeBytes(path("e.csv"), "")), -7);
         QCOMPARE(ui->messageTexts().size(), 2);
         QCOMPARE(ui->messageTexts().last(), QString("0 Запись(и) добавлена"));
+        QCOMPARE(view->selectedRows(), std::vector<int>({2}));
+        QVERIFY(view->undoStack().isClean());
         ui->clear();
         QCOMPARE(commands.importFile(path("nowhere.csv")), -99);
         QCOMPARE(ui->messages.size(), 1);
@@ -483,10 +493,14 @@ private slots:
     }
 
     // A read error part-way shows the failure and takes back what this
-    // import added; the table is as before, its sort keys included.
+    // import added; the document is as before, its sort state and its
+    // modified flag included.
     void importReadErrorRollsBack()
     {
         sortBy(2);
+        view->commands<SortCommands>()->setResortAfterEdit(true);
+        view->setModified(false);
+        const SortKeys keys = view->sortKeys();
         QByteArray data = "a;b;c\r\n";
         for (int i = 0; i < 5000; ++i)
             data += "field;другое;" + QByteArray::number(i) + "\r\n";
@@ -496,6 +510,10 @@ private slots:
         QCOMPARE(view->rowCount(), 4);
         QCOMPARE(view->recordAt(3).fields(), std::vector<std::string>({"Ли", "Пекин", "4"}));
         QCOMPARE(view->sortKeys().column[0], 2);
+        QVERIFY(view->undoStack().isClean());
+        QVERIFY(view->sortKeys() == keys);
+        QVERIFY(view->commands<SortCommands>()->resortAfterEdit());
+        QVERIFY(!view->undoStack().canUndo());
         QCOMPARE(ui->messageTexts(), QStringList({"/share/in.csv\n\nInput/output error"}));
     }
 };
