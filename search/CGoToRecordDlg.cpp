@@ -42,6 +42,15 @@ QString CGoToRecordDlg::numberText() const
 
 int CGoToRecordDlg::number() const
 {
-    const std::string bytes = edit_->text().toStdString();
+    // The whole text is the number: "5abc" is no number, not 5 (blanks
+    // around it are forgiven, as they cannot be seen in the edit).
+    const std::string bytes = edit_->text().trimmed().toStdString();
+    std::size_t p = bytes.empty() || (bytes[0] != '+' && bytes[0] != '-') ? 0 : 1;
+    if (p == bytes.size())
+        return 0;
+    for (; p < bytes.size(); ++p) {
+        if (bytes[p] < '0' || bytes[p] > '9')
+            return 0;
+    }
     return parseLeadingInt(bytes);
 }

@@ -11,8 +11,8 @@ public:
     explicit CGoToRecordDlg(QWidget* parent = nullptr);
 
     QString numberText() const;
-    // The number as a signed decimal integer: a text that is no number reads
-    // as 0, and values beyond the integer range saturate (so they never wrap
+    // The number as a signed decimal integer: a text that is no number (digits
+    // followed by anything else included) reads as 0, and values beyond the integer range saturate (so they never wrap
     // into a valid record number).
     int number() const;
 

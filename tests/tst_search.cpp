@@ -108,6 +108,10 @@ void TestSearch::goToRecord_data()
     QTest::newRow("-1") << "-1" << before << 3;
     QTest::newRow("n+1") << "6" << before << 3;
     QTest::newRow("abc") << "abc" << before << 3;
+    QTest::newRow("digits then letters are no number") << "5abc" << before << 3;
+    QTest::newRow("digits then a blank and more") << "2 3" << before << 3;
+    QTest::newRow("a sign alone") << "+" << before << 3;
+    QTest::newRow("blanks around, signed") << " +2 " << QList<int>{1} << 1;
     QTest::newRow("too large to be an int") << "99999999999" << before << 3;
     QTest::newRow("wraps to 1 if read modulo 2^32") << "4294967297" << before << 3;
 }
