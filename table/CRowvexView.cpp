@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -114,7 +113,6 @@ CRowvexView::CRowvexView(QWidget* parent)
                  pal.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(pal);
 
-    buildHeaderImages();
     applyListLook();
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CRowvexView::stateChanged);
@@ -146,75 +144,6 @@ void CRowvexView::applyListLook()
     const int h = QFontMetrics(f).height() + 4;
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(h);
-}
-
-// ---- pictures of the header ----
-
-void CRowvexView::buildHeaderImages()
-{
-    const qreal dpr = 1.0;
-    auto blank = [&] {
-        QPixmap pm(16, 16);
-        pm.setDevicePixelRatio(dpr);
-        pm.fill(Qt::transparent);
-        return pm;
-    };
-    const QColor ink(60, 60, 60);
-    headerImages_[0] = blank();
-    for (int i : {1, 2}) {
-        QPixmap pm = blank();
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(ink);
-        QPainterPath path;
-        if (i == 1) { // down
-            path.moveTo(3, 5);
-            path.lineTo(13, 5);
-            path.lineTo(8, 11);
-        } else { // up
-            path.moveTo(3, 11);
-            path.lineTo(13, 11);
-            path.lineTo(8, 5);
-        }
-        path.closeSubpath();
-        p.drawPath(path);
-        headerImages_[std::size_t(i)] = pm;
-    }
-    for (int i : {3, 4}) {
-        QPixmap pm = blank();
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        QFont f(QStringLiteral("Arial"));
-        f.setStyleHint(QFont::SansSerif);
-        f.setPixelSize(12);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(ink);
-        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, i == 3 ? QStringLiteral("2") : QStringLiteral("3"));
-        headerImages_[std::size_t(i)] = pm;
-    }
-}
-
-void CRowvexView::refreshHeaderImages()
-{
-    headerImageOf_.assign(std::size_t(std::max(columnCount(), 0)), -1);
-    // Later keys first, so that where a column stands in two keys the
-    // earlier key's picture is the one left.
-    for (int k = SortKeys::Count - 1; k >= 0; --k) {
-        const int c = sortKeys_.column[k];
-        if (c < 0 || c >= int(headerImageOf_.size()))
-            continue;
-        headerImageOf_[std::size_t(c)] = k == 0 ? (sortKeys_.reversed ? 1 : 2) : k + 2;
-    }
-    header_->viewport()->update();
-}
-
-int CRowvexView::headerImageIndex(int column) const
-{
-    if (column < 0 || column >= int(headerImageOf_.size()))
-        return -1;
-    return headerImageOf_[std::size_t(column)];
 }
 
 // ---- table operations ----
@@ -326,14 +255,14 @@ void CRowvexView::clearTable()
 {
     undoStack_->clear();
     model_->clearAll();
-    headerImageOf_.clear();
+    header_->clearSortPictures();
 }
 
 void CRowvexView::createColumns(const std::vector<std::string>& titles)
 {
     applyListLook();
     model_->setColumns(titles);
-    headerImageOf_.assign(titles.size(), -1);
+    header_->clearSortPictures();
     for (int c = 0; c < int(titles.size()); ++c)
         header_->resizeSection(c, titleWidth(std::string_view(titles[std::size_t(c)])));
 }
@@ -361,7 +290,7 @@ void CRowvexView::setSortKeys(const SortKeys& keys)
 {
     sortKeys_ = keys;
     setModified(true);
-    refreshHeaderImages();
+    header_->setSortPictures(sortKeys_, columnCount());
 }
 
 void CRowvexView::setListFontSize(int tenths)

@@ -9,7 +9,6 @@
 
 #include <QItemSelectionModel>
 #include <QPersistentModelIndex>
-#include <QPixmap>
 #include <QTableView>
 #include <array>
 #include <functional>
@@ -119,8 +118,8 @@ public:
     // Set once the table holds a file's content or the new table's column.
     bool isTableLoaded() const { return tableLoaded_; }
     void setTableLoaded(bool loaded) { tableLoaded_ = loaded; }
-    // The sort state. Setting it marks the table modified and redraws the
-    // header pictures; it does not reorder records (the sort commands do).
+    // The sort state. Setting it marks the table modified and shows its
+    // pictures in the header; it does not reorder records (the sort commands do).
     const SortKeys& sortKeys() const { return sortKeys_; }
     void setSortKeys(const SortKeys& keys);
     // List font size in tenths of a point.
@@ -141,11 +140,6 @@ public:
     int contextColumn() const { return contextColumn_; }
     bool contextCtrlHeld() const { return contextCtrlHeld_; }
     void setContext(int row, int column, bool ctrlHeld);
-
-    // Header pictures: 0 blank, 1 triangle down, 2 triangle up, 3 digit 2, 4 digit 3.
-    const std::array<QPixmap, 5>& headerImages() const { return headerImages_; }
-    // Image index shown by a column's header item, -1 for none.
-    int headerImageIndex(int column) const;
 
     // ---- loading (table/Loading.cpp) ----
     // 1 loaded (also when it stopped at a record it could not add, see
@@ -239,8 +233,6 @@ protected:
                                                          const QEvent* event = nullptr) const override;
 
 private:
-    void buildHeaderImages();
-    void refreshHeaderImages();
     void moveSelectionToFocus();
     int insertBuilt(int row, Record&& record);
     void applyListLook();
@@ -255,8 +247,6 @@ private:
     UndoStack* undoStack_ = nullptr;
     CellEditing* cellEditing_ = nullptr;
     CRowvexHeader* header_ = nullptr;
-    std::array<QPixmap, 5> headerImages_;
-    std::vector<int> headerImageOf_; // by column index
     int bulkDepth_ = 0;
     DocumentFormat format_;
     LoadOptions loadOptions_;

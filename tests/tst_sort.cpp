@@ -198,20 +198,20 @@ void TestSort::firstKeyClickReverses()
 
     QVERIFY(chooseSortType(0, 3, false));
     QCOMPARE(columnValues(0), ascending);
-    QCOMPARE(view->headerImageIndex(0), 2);
+    QCOMPARE(view->header()->sortPicture(0), CRowvexHeader::AscendingPicture);
 
     clickHeader(0);
     QCOMPARE(columnValues(0), descending);
     QVERIFY(view->sortKeys().reversed);
     QCOMPARE(int(view->sortKeys().type[0]), 3);
-    QCOMPARE(view->headerImageIndex(0), 1);
+    QCOMPARE(view->header()->sortPicture(0), CRowvexHeader::DescendingPicture);
 
     clickHeader(0);
     QCOMPARE(columnValues(0), ascending);
     QVERIFY(!view->sortKeys().reversed);
     QCOMPARE(int(view->sortKeys().type[0]), 3);
-    QCOMPARE(view->headerImageIndex(0), 2);
-    QCOMPARE(view->headerImageIndex(1), -1);
+    QCOMPARE(view->header()->sortPicture(0), CRowvexHeader::AscendingPicture);
+    QCOMPARE(view->header()->sortPicture(1), CRowvexHeader::NoPicture);
 }
 
 void TestSort::clickOnOtherKeyMakesItTheOnlyKey()
@@ -230,8 +230,8 @@ void TestSort::clickOnOtherKeyMakesItTheOnlyKey()
     QVERIFY(!view->sortKeys().reversed);
     // General, not the numeric type the key had before.
     QCOMPARE(columnValues(1), std::vector<std::string>({"10", "100", "2", "9"}));
-    QCOMPARE(view->headerImageIndex(0), -1);
-    QCOMPARE(view->headerImageIndex(1), 2);
+    QCOMPARE(view->header()->sortPicture(0), CRowvexHeader::NoPicture);
+    QCOMPARE(view->header()->sortPicture(1), CRowvexHeader::AscendingPicture);
 }
 
 void TestSort::ctrlClicksBuildAndRemoveKeys()
@@ -247,23 +247,23 @@ void TestSort::ctrlClicksBuildAndRemoveKeys()
     QCOMPARE(keys(), QList<int>({0, 1, 2}));
     QCOMPARE(types(), QList<int>({1, 1, 1}));
     QCOMPARE(columnValues(3), std::vector<std::string>({"1", "3", "0", "2", "4"}));
-    QCOMPARE(view->headerImageIndex(0), 2);
-    QCOMPARE(view->headerImageIndex(1), 3);
-    QCOMPARE(view->headerImageIndex(2), 4);
-    QCOMPARE(view->headerImageIndex(3), -1);
+    QCOMPARE(view->header()->sortPicture(0), CRowvexHeader::AscendingPicture);
+    QCOMPARE(view->header()->sortPicture(1), CRowvexHeader::SecondKeyPicture);
+    QCOMPARE(view->header()->sortPicture(2), CRowvexHeader::ThirdKeyPicture);
+    QCOMPARE(view->header()->sortPicture(3), CRowvexHeader::NoPicture);
 
     // A fourth key is refused without a sort run, so nothing is modified.
     doc->setModified(false);
     clickHeader(3, true);
     QCOMPARE(keys(), QList<int>({0, 1, 2}));
-    QCOMPARE(view->headerImageIndex(3), -1);
+    QCOMPARE(view->header()->sortPicture(3), CRowvexHeader::NoPicture);
     QVERIFY(!doc->isModified());
 
     clickHeader(0, true);
     QCOMPARE(keys(), QList<int>({1, 2, -1}));
-    QCOMPARE(view->headerImageIndex(0), -1);
-    QCOMPARE(view->headerImageIndex(1), 2);
-    QCOMPARE(view->headerImageIndex(2), 3);
+    QCOMPARE(view->header()->sortPicture(0), CRowvexHeader::NoPicture);
+    QCOMPARE(view->header()->sortPicture(1), CRowvexHeader::AscendingPicture);
+    QCOMPARE(view->header()->sortPicture(2), CRowvexHeader::SecondKeyPicture);
     QCOMPARE(columnValues(3), std::vector<std::string>({"0", "2", "1", "3", "4"}));
     QVERIFY(doc->isModified());
 
@@ -273,7 +273,7 @@ void TestSort::ctrlClicksBuildAndRemoveKeys()
     clickHeader(2, true);
     QCOMPARE(keys(), QList<int>({1, -1, -1}));
     QVERIFY(view->sortKeys().reversed);
-    QCOMPARE(view->headerImageIndex(1), 1);
+    QCOMPARE(view->header()->sortPicture(1), CRowvexHeader::DescendingPicture);
     QVERIFY(isSortedByState());
 }
 
@@ -465,9 +465,9 @@ void TestSort::advancedSortDialog()
     QVERIFY(doc->isModified());
     QCOMPARE(columnValues(2), std::vector<std::string>({"3", "1", "2", "5", "4"}));
     // The third key still shows its picture.
-    QCOMPARE(view->headerImageIndex(1), 2);
-    QCOMPARE(view->headerImageIndex(2), 4);
-    QCOMPARE(view->headerImageIndex(0), -1);
+    QCOMPARE(view->header()->sortPicture(1), CRowvexHeader::AscendingPicture);
+    QCOMPARE(view->header()->sortPicture(2), CRowvexHeader::ThirdKeyPicture);
+    QCOMPARE(view->header()->sortPicture(0), CRowvexHeader::NoPicture);
 
     // "Закрыть" changes nothing.
     int shownThirdColumn = -1;
@@ -512,8 +512,8 @@ void TestSort::setSortStateDropsMissingColumns()
     QCOMPARE(d.type[2], short(5));
     QVERIFY(d.reversed);
     // A column in two keys shows the earlier key's picture.
-    QCOMPARE(view->headerImageIndex(1), 1);
-    QCOMPARE(view->headerImageIndex(0), -1);
+    QCOMPARE(view->header()->sortPicture(1), CRowvexHeader::DescendingPicture);
+    QCOMPARE(view->header()->sortPicture(0), CRowvexHeader::NoPicture);
     QVERIFY(doc->isModified());
 }
 
@@ -534,8 +534,8 @@ void TestSort::noSortKeepsOrderAndRemovesIndicators()
     QCOMPARE(types(), QList<int>({1, 1, 1}));
     QVERIFY(!view->sortKeys().reversed);
     QVERIFY(!sort()->resortAfterEdit());
-    QCOMPARE(view->headerImageIndex(0), -1);
-    QCOMPARE(view->headerImageIndex(1), -1);
+    QCOMPARE(view->header()->sortPicture(0), CRowvexHeader::NoPicture);
+    QCOMPARE(view->header()->sortPicture(1), CRowvexHeader::NoPicture);
     QVERIFY(doc->isModified());
 }
 
@@ -553,7 +553,7 @@ void TestSort::resortKeepsReversedDirection()
     QVERIFY(view->sortKeys().reversed);
     QCOMPARE(keys(), QList<int>({0, -1, -1}));
     QCOMPARE(columnValues(0), std::vector<std::string>({"z", "c", "b", "a"}));
-    QCOMPARE(view->headerImageIndex(0), 1);
+    QCOMPARE(view->header()->sortPicture(0), CRowvexHeader::DescendingPicture);
 }
 
 namespace {
@@ -663,7 +663,7 @@ void TestSort::draggedColumnKeepsPositionsAndFlags()
     clickHeader(2);
     QCOMPARE(keys(), QList<int>({2, -1, -1}));
     QCOMPARE(view->sortKeyPosition(0), 0);
-    QCOMPARE(view->headerImageIndex(2), 2);
+    QCOMPARE(view->header()->sortPicture(2), CRowvexHeader::AscendingPicture);
     QCOMPARE(columnValues(2), std::vector<std::string>({"x", "y", "z"}));
     clickHeader(3, true);
     QCOMPARE(view->sortKeyPosition(1), 3);
@@ -673,7 +673,7 @@ void TestSort::draggedColumnKeepsPositionsAndFlags()
     QCOMPARE(view->sortKeyPosition(1), 1);
     QCOMPARE(view->sortKeyPosition(2), -1);
     QCOMPARE(view->columnAtPosition(1), 3);
-    QCOMPARE(view->headerImageIndex(3), 3);
+    QCOMPARE(view->header()->sortPicture(3), CRowvexHeader::SecondKeyPicture);
 
     // The flags describe display positions: neither sorting nor dragging moves them.
     clickHeader(2);

@@ -285,12 +285,12 @@ void TestTable::headerShowsKeyPicture()
     SortKeys keys;
     keys.column[0] = 0;
     v.setSortKeys(keys);
-    QCOMPARE(v.headerImageIndex(0), 2);
+    QCOMPARE(v.header()->sortPicture(0), CRowvexHeader::AscendingPicture);
     const QImage ascending = pictureArea();
     QVERIFY(ascending != before);
     keys.reversed = true;
     v.setSortKeys(keys); // reversed: another picture
-    QCOMPARE(v.headerImageIndex(0), 1);
+    QCOMPARE(v.header()->sortPicture(0), CRowvexHeader::DescendingPicture);
     QVERIFY(pictureArea() != ascending);
 }
 
