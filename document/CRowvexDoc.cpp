@@ -230,9 +230,9 @@ bool CRowvexDoc::confirmFilteredSave()
 
 bool CRowvexDoc::confirmFieldsReadBack()
 {
-    if (!view_ || view_->delimiter(3) != 0)
+    if (!view_ || view_->delimiter(DelimiterKind::Quote) != 0)
         return true;
-    const char d = view_->delimiter(1);
+    const char d = view_->delimiter(DelimiterKind::Data);
     const int p = firstRecordHolding(*view_->recordModel(), d);
     if (p < 0)
         return true;

@@ -102,7 +102,8 @@ bool CFieldEditDlg::store()
 {
     findRow();
     // Line breaks survive where the table can write them back in quotes.
-    const auto breaks = view_.delimiter(3) != 0 ? fieldtext::LineBreaks::Keep : fieldtext::LineBreaks::ToSpaces;
+    const auto breaks = view_.delimiter(DelimiterKind::Quote) != 0 ? fieldtext::LineBreaks::Keep
+                                                                   : fieldtext::LineBreaks::ToSpaces;
     QString text = edit_->toPlainText();
     if (breaks == fieldtext::LineBreaks::ToSpaces && text != shown_)
         text.replace(QStringLiteral("\n"), QStringLiteral("\r\n")); // one break, two spaces

@@ -196,11 +196,11 @@ int ClipboardCommands::paste()
 
 std::string ClipboardCommands::payload(const CRowvexView& view, const std::vector<int>& rows)
 {
-    const char d = view.delimiter(1);
+    const char d = view.delimiter(DelimiterKind::Data);
     // A table without a quote character is still copied with one: unquoted,
     // a field holding the delimiter or a line break, or ending in white space,
     // would not come back whole. The signature names the quote used.
-    char q = view.delimiter(3);
+    char q = view.delimiter(DelimiterKind::Quote);
     if (!q)
         q = d == '"' ? '\'' : '"';
     std::string out;

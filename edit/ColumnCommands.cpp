@@ -226,8 +226,8 @@ bool ColumnCommands::titleBytes(const QString& name, std::string& out) const
         return false;
     // Only what is kept counts: a separator past the cut is no obstacle.
     bytes.resize(view_.recordModel()->encoding().cut(bytes, MaxNameBytes).size());
-    const char d = view_.delimiter(1);
-    const char h = view_.delimiter(2);
+    const char d = view_.delimiter(DelimiterKind::Data);
+    const char h = view_.delimiter(DelimiterKind::Header);
     // A separator or a line break in a title would split the header line
     // differently when the file is read again.
     if (bytes.find(d) != std::string::npos || (h && bytes.find(h) != std::string::npos) || holdsLineBreak(bytes)) {

@@ -210,7 +210,8 @@ int exportTable(const CRowvexView& view, const ExportOptions& options, const QSt
     switch (format) {
     case ExportFormat::Csv: {
         CCsvWriter w;
-        ok = w.open(file.sink(), view.delimiter(1), view.delimiter(3)) == 0 && w.writeRecord(s.titles) == 0
+        ok = w.open(file.sink(), view.delimiter(DelimiterKind::Data), view.delimiter(DelimiterKind::Quote)) == 0
+            && w.writeRecord(s.titles) == 0
             && writeRecords(view, s, [&](std::size_t, const FieldList& f) { return w.writeRecord(f); });
         ok = w.close() == 0 && ok;
         break;

@@ -312,12 +312,12 @@ void CRowvexView::setContext(int row, int column, bool ctrlHeld)
     contextCtrlHeld_ = ctrlHeld;
 }
 
-char CRowvexView::delimiter(int kind) const
+char CRowvexView::delimiter(DelimiterKind kind) const
 {
     const csv::Dialect& d = format_.dialect;
     switch (kind) {
-    case 2: return d.header;
-    case 3: return d.quote;
+    case DelimiterKind::Header: return d.header;
+    case DelimiterKind::Quote: return d.quote;
     default: return d.data;
     }
 }

@@ -64,8 +64,9 @@ public:
     void createColumns(const std::vector<std::string>& titles);
     // Display position of sort key k (0..2), or -1 when the key is not in use.
     int sortKeyPosition(int k) const;
-    // 1 data delimiter (and any other kind), 2 header delimiter, 3 quote (0: none).
-    char delimiter(int kind) const;
+    // The data delimiter (also for any other value), the header delimiter or
+    // the quote character (0: none).
+    char delimiter(DelimiterKind kind) const;
     void setModified(bool modified);
     // The selection is one mark per record (RecordSelectionModel): read and
     // change it through these, never through selectionModel()->selection(),

@@ -10,6 +10,9 @@
 
 enum class LineEnd { CrLf, Lf, Cr };
 
+// The separators a document has, as CRowvexView::delimiter names them.
+enum class DelimiterKind { Data = 1, Header = 2, Quote = 3 };
+
 struct DocumentFormat {
     text::Encoding encoding;      // of the field bytes
     bool byteOrderMark = false;   // a UTF-8 byte-order mark starts the file

@@ -212,9 +212,9 @@ int CRowvexView::loadFile(const QString& path)
 
 int CRowvexView::readHeader(csv::LineReader& reader, bool full)
 {
-    const char d = delimiter(1);
-    const char h = delimiter(2);
-    const char q = delimiter(3);
+    const char d = delimiter(DelimiterKind::Data);
+    const char h = delimiter(DelimiterKind::Header);
+    const char q = delimiter(DelimiterKind::Quote);
     const QString& path = reading_.path;
 
     std::string_view line;
@@ -699,15 +699,17 @@ int CRowvexView::readRecords(csv::LineReader& reader)
 
     beginBulkInsert();
     const auto n = std::size_t(columnCount());
-    ViewSink sink(*this, progress, sniffer_, format_.encoding, n, delimiter(1), delimiter(3));
+    const char d = delimiter(DelimiterKind::Data);
+    const char q = delimiter(DelimiterKind::Quote);
+    ViewSink sink(*this, progress, sniffer_, format_.encoding, n, d, q);
     // With a line-end byte as a separator the quoted lines come one by one, as they always did.
-    const bool lineEndSeparator = isLineEndByte(delimiter(1)) || isLineEndByte(delimiter(3));
-    if (n > 0 && delimiter(3) == 0)
+    const bool lineEndSeparator = isLineEndByte(d) || isLineEndByte(q);
+    if (n > 0 && q == 0)
         readPlainRuns(reader, n, sink);
-    else if (n > 0 && delimiter(3) != delimiter(1) && !lineEndSeparator)
+    else if (n > 0 && q != d && !lineEndSeparator)
         readQuotedRuns(reader, n, sink);
     else
-        csv::readRecordLines(reader, n, delimiter(1), delimiter(3), rowCount() + 1, sink);
+        csv::readRecordLines(reader, n, d, q, rowCount() + 1, sink);
     endBulkInsert();
     progress.finish();
     stoppedEarly_ = sink.stoppedEarly || sink.memoryFailed;

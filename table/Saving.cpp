@@ -112,8 +112,8 @@ int CRowvexView::writeHeader(QIODevice& file, const DocumentFormat* form)
 {
     const DocumentFormat& target = form ? *form : format_;
     const Converter convert(format_.encoding, form);
-    const char d = delimiter(1);
-    const char h = delimiter(2);
+    const char d = delimiter(DelimiterKind::Data);
+    const char h = delimiter(DelimiterKind::Header);
     const bool saveWidth = FrameSettings::current().saveWidth != 0;
     const int n = columnCount();
 
@@ -148,8 +148,8 @@ int CRowvexView::writeHeader(QIODevice& file, const DocumentFormat* form)
 
 int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
 {
-    const char d = delimiter(1);
-    const char q = delimiter(3);
+    const char d = delimiter(DelimiterKind::Data);
+    const char q = delimiter(DelimiterKind::Quote);
     const DocumentFormat& target = form ? *form : format_;
     const Converter convert(format_.encoding, form);
     const std::string_view lineEnd = lineEndBytes(target.lineEnd);

@@ -163,8 +163,8 @@ private slots:
         CRowvexDoc* doc = manager->openDocumentFile(write(QStringLiteral("d.csv"), bytes));
         QVERIFY(doc);
         QCOMPARE(doc->view()->columnCount(), columns);
-        QCOMPARE(doc->view()->delimiter(1), delimiter);
-        QCOMPARE(doc->view()->delimiter(3), quote);
+        QCOMPARE(doc->view()->delimiter(DelimiterKind::Data), delimiter);
+        QCOMPARE(doc->view()->delimiter(DelimiterKind::Quote), quote);
         QCOMPARE(doc->view()->format().delimiterDetected, delimiter != ';');
         QCOMPARE(cell(doc, 0, 1), field);
         QCOMPARE(saved(doc), bytes);
@@ -198,7 +198,7 @@ private slots:
         const QByteArray bytes("id;text;city\r\n1;\"first line\r\nsecond line\";Moscow\r\n2;\"a\nb\";Rome\r\n3;x;y\r\n");
         CRowvexDoc* doc = manager->openDocumentFile(write(QStringLiteral("q.csv"), bytes));
         QVERIFY(doc);
-        QCOMPARE(doc->view()->delimiter(3), '"');
+        QCOMPARE(doc->view()->delimiter(DelimiterKind::Quote), '"');
         QCOMPARE(doc->view()->rowCount(), 3);
         QVERIFY(doc->view()->recordAt(0).field(1) == "first line\r\nsecond line");
         QVERIFY(doc->view()->recordAt(1).field(1) == "a\nb");
@@ -391,7 +391,7 @@ private slots:
         QCOMPARE(ui->messages[0].buttons, Ui::YesNoCancel);
         QCOMPARE(doc->view()->columnCount(), 2);
         QCOMPARE(title(doc, 1), QStringLiteral("b;c"));
-        QCOMPARE(doc->view()->delimiter(1), ',');
+        QCOMPARE(doc->view()->delimiter(DelimiterKind::Data), ',');
     }
 };
 

@@ -155,20 +155,20 @@ void TestTable::delimitersPerDocument()
     FrameSettings& s = FrameSettings::current();
     const DelimiterSettings saved = s.delimiters;
     CRowvexView v;
-    QCOMPARE(v.delimiter(1), ';');
-    QCOMPARE(v.delimiter(2), ':');
-    QCOMPARE(v.delimiter(3), '\0');
-    QCOMPARE(v.delimiter(7), ';'); // any other kind: the data delimiter
+    QCOMPARE(v.delimiter(DelimiterKind::Data), ';');
+    QCOMPARE(v.delimiter(DelimiterKind::Header), ':');
+    QCOMPARE(v.delimiter(DelimiterKind::Quote), '\0');
+    QCOMPARE(v.delimiter(DelimiterKind(7)), ';'); // any other kind: the data delimiter
     s.delimiters = {'\t', '=', '"'};
-    QCOMPARE(v.delimiter(1), ';');
+    QCOMPARE(v.delimiter(DelimiterKind::Data), ';');
     CRowvexView w;
-    QCOMPARE(w.delimiter(1), '\t');
-    QCOMPARE(w.delimiter(2), '=');
-    QCOMPARE(w.delimiter(3), '"');
+    QCOMPARE(w.delimiter(DelimiterKind::Data), '\t');
+    QCOMPARE(w.delimiter(DelimiterKind::Header), '=');
+    QCOMPARE(w.delimiter(DelimiterKind::Quote), '"');
     v.setDialect(csv::Dialect{',', ':', '\''});
-    QCOMPARE(v.delimiter(1), ',');
-    QCOMPARE(v.delimiter(3), '\'');
-    QCOMPARE(w.delimiter(1), '\t');
+    QCOMPARE(v.delimiter(DelimiterKind::Data), ',');
+    QCOMPARE(v.delimiter(DelimiterKind::Quote), '\'');
+    QCOMPARE(w.delimiter(DelimiterKind::Data), '\t');
     s.delimiters = saved;
 }
 
