@@ -20,6 +20,7 @@
 #include <QFileInfo>
 
 #include <array>
+#include <cstring>
 
 static_assert(ColumnFlags::Size == CRowvexView::MaxColumns, "a flag for every column a table may have");
 
@@ -128,6 +129,25 @@ ExportSelection exportSelection(const CRowvexView& view, const ExportOptions& op
             s.rows[r] = int(r);
     }
     return s;
+}
+
+ExportedByte firstExportedHolding(const CRowvexView& view, const ExportSelection& s, char c)
+{
+    for (std::size_t i = 0; i < s.titles.size(); ++i)
+        if (s.titles[i].find(c) != std::string::npos)
+            return {-1, int(i)};
+    for (const int row : s.rows) {
+        const FieldList fields(view.recordAt(row), s.columns);
+        // Most records hold no such byte at all: one scan over the record's
+        // bytes clears them before any field is looked at.
+        std::string_view all;
+        if (fields.allBytes(all) && std::memchr(all.data(), c, all.size()) == nullptr)
+            continue;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].find(c) != std::string_view::npos)
+                return {row, int(i)};
+    }
+    return {};
 }
 
 TextEncoding tableEncoding(const CRowvexView& view)

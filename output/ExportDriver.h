@@ -34,6 +34,16 @@ struct ExportSelection {
 };
 ExportSelection exportSelection(const CRowvexView& view, const ExportOptions& options);
 
+// The first exported text holding the byte c: a title (row -1) or the field
+// of a record (its row in the list), with its index in selection.columns;
+// index -1 when none holds it. A CSV export without a quote character writes
+// such a text as it is, which splits it into two columns.
+struct ExportedByte {
+    int row = -1;
+    int index = -1;
+};
+ExportedByte firstExportedHolding(const CRowvexView& view, const ExportSelection& selection, char c);
+
 // The character counts of the records whose bytes are not all characters
 // (multi-byte text), kept by the text format's width pass for its writer:
 // `counted` per exported record, and for each counted one its fields' counts

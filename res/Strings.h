@@ -76,6 +76,8 @@ enum Id : int {
     ImportColumnsDiffer = 53402,
     PreviewManyPages = 53403,
     PrintMarginsInvalid = 53404,
+    ExportDelimiterInField = 54100,
+    ExportDelimiterInTitle = 54101,
     // Encodings, separators, files changed on disk.
     CharacterNotInEncoding = 53500,
     QuoteNotClosed = 53501,

@@ -221,6 +221,63 @@ private slots:
         QVERIFY(!commands.options.exportColumns.at(0));
     }
 
+    // Without a quote character a field holding the delimiter would come back
+    // as two columns: the command asks first (naming the record and the
+    // column); No writes nothing and leaves an existing file alone.
+    void delimiterInExportedField_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<char>("quote");
+        QTest::addColumn<bool>("firstColumn");
+        QTest::addColumn<QString>("question"); // empty: none asked
+        QTest::addColumn<QByteArray>("written");
+        const QString field = Strings::format(Strings::text(Strings::ExportDelimiterInField), {"2", "A", ";"});
+        QTest::newRow("asked") << "x.csv" << '\0' << true << field << QByteArray("A;B\r\nk;l\r\nx;y;z\r\n");
+        QTest::newRow("column not exported") << "x.csv" << '\0' << false << QString() << QByteArray("B\r\nl\r\nz\r\n");
+        QTest::newRow("quoted") << "x.csv" << '"' << true << QString() << QByteArray("A;B\r\nk;l\r\n\"x;y\";z\r\n");
+        QTest::newRow("other format") << "x.xml" << '\0' << true << QString() << QByteArray();
+        QTest::newRow("title") << "t.csv" << '\0' << true
+                               << Strings::format(Strings::text(Strings::ExportDelimiterInTitle), {"A;1", ";"})
+                               << QByteArray("A;1;B\r\nk;l\r\nx;y;z\r\n");
+    }
+    void delimiterInExportedField()
+    {
+        QFETCH(QString, name);
+        QFETCH(char, quote);
+        QFETCH(bool, firstColumn);
+        QFETCH(QString, question);
+        QFETCH(QByteArray, written);
+        fill({name == "t.csv" ? "A;1" : "A", "B"}, {{"k", "l"}, {"x;y", "z"}});
+        view->setDialect({';', ':', quote});
+        ExportCommands& commands = *view->commands<ExportCommands>();
+        commands.options.exportColumns.set(0, firstColumn);
+        const QString out = testfiles::writeBytes(path(name), "old\r\n");
+        auto run = [&](Ui::Answer answer) {
+            ui->clear();
+            ui->queueFileName(out);
+            if (!question.isEmpty())
+                ui->queueAnswer(answer);
+            ui->queueAnswer(Ui::AnswerYes); // overwrite
+            ui->queueDialog([&](QDialog& d) { button(d, "button1")->click(); return d.result(); });
+            QCOMPARE(commands.exportCommand(), 0);
+        };
+        if (!question.isEmpty()) {
+            run(Ui::AnswerNo);
+            QCOMPARE(ui->messages.size(), 1);
+            const ScriptedUi::Message& m = ui->messages[0];
+            QCOMPARE(m.text, question);
+            QCOMPARE(m.caption, Strings::text(Strings::Export));
+            QCOMPARE(m.buttons, Ui::YesNo);
+            QCOMPARE(m.defaultButton, Ui::AnswerNo);
+            QCOMPARE(testfiles::readBytes(out), QByteArray("old\r\n"));
+        }
+        run(Ui::AnswerYes);
+        QCOMPARE(ui->messages.size(), question.isEmpty() ? 1 : 2); // and the overwrite question
+        QCOMPARE(ui->messages.last().text, Strings::format(Strings::text(Strings::FileExists), {out}));
+        if (!written.isEmpty())
+            QCOMPARE(testfiles::readBytes(out), written);
+    }
+
     void textWidthsAndHtmlTitle()
     {
         exportOptions().exportSelectedOnly = true;
