@@ -128,6 +128,8 @@ void CRowvexDoc::attach(CChildFrame* frame, CRowvexView* view)
     if (view) {
         view->setProperty(DocumentProperty, QVariant::fromValue(static_cast<QObject*>(this)));
         connect(view, &CRowvexView::documentModified, this, &CRowvexDoc::setModified, Qt::UniqueConnection);
+        // The view's commands start their file dialogs beside the file.
+        view->setWindowFilePath(path_);
     }
 }
 
@@ -150,12 +152,16 @@ void CRowvexDoc::setTitle(const QString& title)
 void CRowvexDoc::setPathName(const QString& path)
 {
     path_ = cleanPath(path);
+    if (view_)
+        view_->setWindowFilePath(path_);
     setTitle(QFileInfo(path_).fileName());
 }
 
 bool CRowvexDoc::onNewDocument(int number)
 {
     path_.clear();
+    if (view_)
+        view_->setWindowFilePath(QString());
     readShort_ = -1;
     setModified(false);
     setTitle(Strings::text(Strings::AppTitle) + QString::number(number));

@@ -113,9 +113,13 @@ QString ImportCommands::fileFilter()
 
 void ImportCommands::importCommand()
 {
-    const QString path = Ui::instance().openFileName(nullptr, Strings::text(Strings::Import), QString(), fileFilter());
-    if (!path.isEmpty())
-        importFile(QFileInfo(path).absoluteFilePath());
+    // The view carries its document's file (empty for a new table).
+    const QString path = Ui::instance().openFileName(nullptr, Strings::text(Strings::Import),
+                                                     folder_.start(view_.windowFilePath()), fileFilter());
+    if (path.isEmpty())
+        return;
+    folder_.chosen(path);
+    importFile(QFileInfo(path).absoluteFilePath());
 }
 
 int ImportCommands::importFile(const QString& path)

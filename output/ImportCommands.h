@@ -4,6 +4,7 @@
 // the same reading as loading. The file's header line is only counted.
 
 #include "base/CommandTarget.h"
+#include "base/DialogFolder.h"
 #include "res/Commands.h"
 
 #include "table/CsvCodec.h"
@@ -57,4 +58,5 @@ private:
     static std::size_t countCells(std::string_view line, char d, char q);
 
     CRowvexView& view_;
+    DialogFolder folder_;
 };

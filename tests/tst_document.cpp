@@ -432,6 +432,8 @@ private slots:
     void saveAs()
     {
         CRowvexDoc* doc = manager->newDocument();
+        // The view's file (where its import and export dialogs start) follows the document's.
+        QCOMPARE(doc->view()->windowFilePath(), QString());
         const QString target = dir->filePath(QStringLiteral("out.table.csv"));
         QStringList recent;
         connect(manager.get(), &CDocManager::fileOpened, this, [&](const QString& p) { recent << p; });
@@ -440,6 +442,7 @@ private slots:
         doc->runCommand(Commands::FileSaveAs);
         QCOMPARE(read(target), QByteArray("Новый\r\n"));
         QCOMPARE(doc->path(), target);
+        QCOMPARE(doc->view()->windowFilePath(), target);
         QCOMPARE(ui->saveOptions.size(), 1);
         QCOMPARE(ui->saveOptions.first().defaultSuffix, QStringLiteral("csv"));
         QVERIFY(ui->saveOptions.first().confirmOverwrite);

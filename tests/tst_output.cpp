@@ -549,6 +549,32 @@ private slots:
         QCOMPARE(view->rowCount(), 4);
     }
 
+    // The import dialog starts beside the document's file, then where the
+    // user last chose a file; a table without a file starts where the
+    // program's last such dialog did.
+    void importDialogFolder()
+    {
+        QVERIFY(QDir(dir.path()).mkpath("docs") && QDir(dir.path()).mkpath("other"));
+        const QString in = testfiles::writeBytes(path("other/in.csv"), "a;b;c\r\n1;2;3\r\n");
+        view->setWindowFilePath(path("docs/table.csv"));
+        ui->queueFileName(in);
+        view->runCommand(Commands::Import);
+        QCOMPARE(view->rowCount(), 5);
+        ui->queueFileName(QString());
+        view->runCommand(Commands::Import);
+        QCOMPARE(ui->fileDialogFolders, QStringList({path("docs"), path("other")}));
+
+        // Another document: its own folder first; a new table: the last one used.
+        CRowvexView second, untitled;
+        installViewCommands(second);
+        installViewCommands(untitled);
+        second.setWindowFilePath(path("docs/second.csv"));
+        ui->clear();
+        second.runCommand(Commands::Import);
+        untitled.runCommand(Commands::Import);
+        QCOMPARE(ui->fileDialogFolders, QStringList({path("docs"), path("other")}));
+    }
+
     // A read error part-way shows the failure and takes back what this
     // import added; the document is as before, its sort state and its
     // modified flag included.

@@ -25,6 +25,7 @@ void ScriptedUi::clear()
 {
     messages.clear();
     fileDialogCaptions.clear();
+    fileDialogFolders.clear();
     saveFilters.clear();
     saveOptions.clear();
     dialogTitles.clear();
@@ -39,16 +40,18 @@ Ui::Answer ScriptedUi::messageBox(const QString& text, const QString& caption, B
     return defaultButton;
 }
 
-QString ScriptedUi::openFileName(QWidget*, const QString& caption, const QString&, const QString&)
+QString ScriptedUi::openFileName(QWidget*, const QString& caption, const QString& directory, const QString&)
 {
     fileDialogCaptions.append(caption);
+    fileDialogFolders.append(directory);
     return fileNames_.isEmpty() ? QString() : fileNames_.takeFirst();
 }
 
-QString ScriptedUi::saveFileName(QWidget*, const QString& caption, const QString&, const QString& filter,
+QString ScriptedUi::saveFileName(QWidget*, const QString& caption, const QString& directory, const QString& filter,
                                  const SaveOptions& options)
 {
     fileDialogCaptions.append(caption);
+    fileDialogFolders.append(directory);
     saveFilters.append(filter);
     saveOptions.append(options);
     QString name = fileNames_.isEmpty() ? QString() : fileNames_.takeFirst();

@@ -35,6 +35,8 @@ public:
 
     QList<Message> messages;
     QStringList fileDialogCaptions;
+    // The folder each file dialog was started in, in order.
+    QStringList fileDialogFolders;
     // Filters and options of every save dialog, in order.
     QStringList saveFilters;
     QList<SaveOptions> saveOptions;
