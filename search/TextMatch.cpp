@@ -87,12 +87,9 @@ bool fieldPasses(std::string_view field, std::string_view text, const MatchOptio
 {
     if (!options.anywhere)
         return beginsWith(field, text, options.caseSensitive);
-    // containsText's rule (the first occurrence decides the whole word),
-    // on the quicker scan.
-    const std::size_t at = search(field, text, 0, options.caseSensitive);
-    if (at == std::string_view::npos)
-        return false;
-    return !options.wholeWord || isWholeWordAt(field, at, text.size());
+    // containsText's rule (occurrences inside a word are passed over), on
+    // the quicker scan.
+    return detail::findOccurrence(field, text, 0, options.caseSensitive, options.wholeWord, -1) >= 0;
 }
 
 bool containsBytes(std::string_view bytes, std::string_view text, bool caseSensitive) noexcept

@@ -9,7 +9,7 @@ struct MatchOptions {
     bool caseSensitive = false;
     // The text may stand anywhere in the field; off: the field must begin with it.
     bool anywhere = false;
-    // Only with anywhere: the first occurrence must stand as a whole word.
+    // Only with anywhere: only occurrences that stand as whole words count.
     bool wholeWord = false;
 };
 
@@ -19,7 +19,7 @@ bool beginsWith(std::string_view field, std::string_view text, bool caseSensitiv
 // The one field test of find and the filter: begins-with while anywhere is
 // off, containsText (with its whole-word rule) while it is on.
 //   fieldPasses("abc", "ab", {}) and fieldPasses("cab", "ab", {.anywhere = true})
-//   fieldPasses("the cat", "cat", {.anywhere = true, .wholeWord = true}); not "concat"
+//   fieldPasses("category cat", "cat", {.anywhere = true, .wholeWord = true}); not "concat"
 bool fieldPasses(std::string_view field, std::string_view text, const MatchOptions& options) noexcept;
 
 // True when text occurs anywhere in bytes (ASCII folding unless caseSensitive).

@@ -421,18 +421,23 @@ bool isWholeWordAt(std::string_view text, std::size_t start, std::size_t length)
 bool containsText(std::string_view field, std::string_view pattern, bool caseSensitive,
                   bool wholeWord) noexcept
 {
-    // Searching with a folding predicate gives the same first occurrence as
+    // Searching with a folding predicate gives the same occurrences as
     // searching upper-cased copies, without making the copies.
-    const auto it = caseSensitive
-        ? std::search(field.begin(), field.end(), pattern.begin(), pattern.end())
-        : std::search(field.begin(), field.end(), pattern.begin(), pattern.end(),
-                      [](char x, char y) {
-                          return detail::toUpper(static_cast<unsigned char>(x))
-                              == detail::toUpper(static_cast<unsigned char>(y));
-                      });
-    if (it == field.end() && !pattern.empty())
-        return false;
-    if (!wholeWord)
-        return true;
-    return isWholeWordAt(field, static_cast<std::size_t>(it - field.begin()), pattern.size());
+    const auto same = [caseSensitive](char x, char y) {
+        const auto a = static_cast<unsigned char>(x), b = static_cast<unsigned char>(y);
+        return caseSensitive ? a == b : detail::toUpper(a) == detail::toUpper(b);
+    };
+    // With wholeWord an occurrence inside a word is passed over and the
+    // search goes on one byte behind its start, as replace goes on.
+    for (auto from = field.begin();;) {
+        const auto it = std::search(from, field.end(), pattern.begin(), pattern.end(), same);
+        if (it == field.end() && !pattern.empty())
+            return false;
+        const auto at = static_cast<std::size_t>(it - field.begin());
+        if (!wholeWord || isWholeWordAt(field, at, pattern.size()))
+            return true;
+        if (it == field.end())
+            return false;
+        from = it + 1;
+    }
 }

@@ -55,7 +55,8 @@ DateFields dateSortFields(const DateFields& date, DateOrder order) noexcept;
 TimeFields parseTimeFields(std::string_view text) noexcept;
 
 // Finds pattern in field (ASCII case folding unless caseSensitive); with
-// wholeWord only the first occurrence is examined.
+// wholeWord an occurrence inside a word is passed over and the search goes
+// on: "category cat" contains the word "cat".
 bool containsText(std::string_view field, std::string_view pattern, bool caseSensitive,
                   bool wholeWord) noexcept;
 bool isWholeWordAt(std::string_view text, std::size_t start, std::size_t length) noexcept;

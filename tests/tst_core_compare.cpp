@@ -331,7 +331,10 @@ void TestCompare::containsText_data()
     QTest::newRow("word: underscore separates") << QByteArray("cat_x") << QByteArray("cat") << false << true << true;
     QTest::newRow("word: inside concat") << QByteArray("concat") << QByteArray("cat") << false << true << false;
     QTest::newRow("word: digit joins") << QByteArray("cat9") << QByteArray("cat") << false << true << false;
-    QTest::newRow("word: only first occurrence") << QByteArray("category cat") << QByteArray("cat") << false << true << false;
+    // An occurrence inside a word is passed over, as replace does.
+    QTest::newRow("word: goes on past category") << QByteArray("category cat") << QByteArray("cat") << false << true << true;
+    QTest::newRow("word: goes on, none whole") << QByteArray("category concat") << QByteArray("cat") << false << true << false;
+    QTest::newRow("word: overlapping occurrences") << QByteArray("aa a") << QByteArray("a") << false << true << true;
     QTest::newRow("word: high byte after") << QByteArray("cat\xD0\x96") << QByteArray("cat") << false << true << false;
     QTest::newRow("word: high byte before") << QByteArray("\xD0\x96" "cat") << QByteArray("cat") << false << true << false;
     QTest::newRow("not word: concat matches") << QByteArray("concat") << QByteArray("cat") << false << false << true;

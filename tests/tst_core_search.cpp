@@ -94,6 +94,8 @@ void TestSearchCore::fieldTests_data()
     QTest::newRow("Cyrillic same case") << QByteArray("жук") << QByteArray("жу") << false << false << false << true;
     QTest::newRow("whole word: the cat") << QByteArray("the cat") << QByteArray("cat") << false << true << true << true;
     QTest::newRow("whole word: concat") << QByteArray("concat") << QByteArray("cat") << false << true << true << false;
+    QTest::newRow("whole word: category cat") << QByteArray("category cat") << QByteArray("cat") << false << true << true << true;
+    QTest::newRow("whole word: category concat") << QByteArray("category concat") << QByteArray("cat") << false << true << true << false;
     QTest::newRow("whole word only with anywhere") << QByteArray("category") << QByteArray("cat") << false << false << true << true;
     QTest::newRow("text longer than field") << QByteArray("ab") << QByteArray("abc") << false << false << false << false;
     QTest::newRow("empty text begins every field") << QByteArray("x") << QByteArray() << false << false << false << true;
