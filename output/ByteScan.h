@@ -27,18 +27,23 @@ inline std::uint64_t zeroBytes(std::uint64_t x) noexcept
 
 } // namespace detail
 
-// True when no byte of bytes is one of the HTML markup characters & < > ".
+// True when no byte of bytes is one of the HTML markup characters & < > "
+// or below 0x20 (control bytes; tab and line ends too, which is cheaper to
+// test and leaves them to the careful path, which keeps them).
 inline bool htmlPlain(std::string_view bytes) noexcept
 {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
 #if defined(__SSE2__)
     const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
-                  quot = _mm_set1_epi8('"');
+                  quot = _mm_set1_epi8('"'), space = _mm_set1_epi8(' ');
     for (; end - p >= 16; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Unsigned v < 0x20 exactly when min(v, 0x20) != 0x20.
+        const __m128i control = _mm_xor_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, space), space), _mm_set1_epi8(-1));
         const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, quot)));
+                                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, quot)),
+                                                      control));
         if (_mm_movemask_epi8(hit))
             return false;
     }
@@ -47,13 +52,15 @@ inline bool htmlPlain(std::string_view bytes) noexcept
     for (; end - p >= 8; p += 8) {
         std::uint64_t w;
         std::memcpy(&w, p, 8);
+        // A byte below 0x20 has none of the bits 0x20, 0x40, 0x80.
+        const std::uint64_t control = zeroBytes(w & broadcast(0xE0));
         if (zeroBytes(w ^ broadcast('&')) | zeroBytes(w ^ broadcast('<')) | zeroBytes(w ^ broadcast('>'))
-            | zeroBytes(w ^ broadcast('"')))
+            | zeroBytes(w ^ broadcast('"')) | control)
             return false;
     }
 #endif
     for (; p < end; ++p)
-        if (*p == '&' || *p == '<' || *p == '>' || *p == '"')
+        if (*p == '&' || *p == '<' || *p == '>' || *p == '"' || static_cast<unsigned char>(*p) < 0x20)
             return false;
     return true;
 }

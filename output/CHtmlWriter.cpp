@@ -22,6 +22,8 @@ char* CHtmlWriter::escapeInto(char* out, std::string_view text) noexcept
     static constexpr auto special = [] {
         std::array<bool, 256> t {};
         t['&'] = t['<'] = t['>'] = t['"'] = true;
+        for (int b = 0; b < 0x20; ++b)
+            t[std::size_t(b)] = b != '\t' && b != '\n' && b != '\r';
         return t;
     }();
     const char* p = text.data();
@@ -38,7 +40,8 @@ char* CHtmlWriter::escapeInto(char* out, std::string_view text) noexcept
         case '&': out = copy(out, "&amp;"); break;
         case '<': out = copy(out, "&lt;"); break;
         case '>': out = copy(out, "&gt;"); break;
-        default: out = copy(out, "&quot;"); break;
+        case '"': out = copy(out, "&quot;"); break;
+        default: out = copy(out, "&#xFFFD;"); break;
         }
     }
     return out;
@@ -101,8 +104,8 @@ int CHtmlWriter::writeRecord(const output::FieldList& fields)
         flushIfFull();
         return result();
     }
-    // Most records hold no markup character at all: then every field is
-    // copied as it is.
+    // Most records hold no markup character and no control byte at all: then
+    // every field is copied as it is.
     std::string_view all;
     const bool plain = fields.allBytes(all) && output::scan::htmlPlain(all);
     const std::size_t need = rowStart.size() + rowEnd.size() + n * between.size()

@@ -3,7 +3,9 @@
 // row holds the column titles. The page's own markup is fixed; the page
 // title, the titles and the fields are text, so "&", "<", ">" and '"' in
 // them are written as character references, and the page declares the
-// encoding of the field bytes.
+// encoding of the field bytes. Control bytes, which no HTML text may hold
+// (tab, line feed and carriage return may), become U+FFFD as in the XML
+// export, written as a reference so that every encoding can hold it.
 
 #include "output/ExportWriter.h"
 #include "output/TextEncoding.h"
@@ -21,12 +23,12 @@ public:
              const output::TextEncoding& encoding = output::TextEncoding::utf8());
     int writeRecord(const output::FieldList& fields);
 
-    // Appends text with the markup characters replaced by references.
+    // Appends text with the markup characters and control bytes replaced by references.
     static void appendEscaped(std::string& out, std::string_view text);
 
 private:
-    // The longest reference a byte becomes ("&quot;").
-    static constexpr std::size_t MaxEscapedGrowth = 6;
+    // The longest reference a byte becomes ("&#xFFFD;").
+    static constexpr std::size_t MaxEscapedGrowth = 8;
     // Writes text escaped at out (room for MaxEscapedGrowth bytes a byte); returns the end.
     static char* escapeInto(char* out, std::string_view text) noexcept;
     void writeEpilogue() override;

@@ -3,6 +3,8 @@
 // width, one space between columns. Widths and padding count characters in
 // the table's encoding, so columns line up with multi-byte text; a field
 // wider than its column is written whole and shifts the rest of its line.
+// A tab in a field is written as a space: a reader would widen it to the
+// next tab stop and push the columns out of line.
 
 #include "output/ExportWriter.h"
 #include "output/TextEncoding.h"

@@ -93,6 +93,8 @@ private slots:
     void csvQuotesOnlyWhenAsked();
     void txtAlignsByCharacters();
     void htmlReadByHtml5Parser();
+    void htmlControlBytes();
+    void txtTabIsSpace();
     void xmlNames_data();
     void xmlNames();
     void xmlReadBack();
@@ -287,6 +289,60 @@ sys.stdout.buffer.write("\n".join(out).encode("utf-8"))
         expected << QString::fromStdString(f);
     expected << "0";
     QCOMPARE(result.split('\n'), expected);
+}
+
+void TestWriters::htmlControlBytes()
+{
+    // No HTML text may hold control bytes (libxml2 stops at each with
+    // "Invalid char"); tab, line feed and carriage return are text. Both
+    // ways of writing a record: a list of texts, and a record's own bytes
+    // (scanned sixteen at a time, so the bytes sit past the first sixteen).
+    const std::string controls = "\x01\x02\x0b\x0c\x1b\x1f";
+    const Fields titles = {"t" + controls, "plain"};
+    const Record record(Fields {"0123456789abcdefgh" + controls + "ij", "tab\tcr\rlf\n"});
+    const std::vector<int> columns = {0, 1};
+    output::StringSink sink;
+    CHtmlWriter w;
+    QCOMPARE(w.open(sink, "p\x01", titles, {50, 50}), 0);
+    QCOMPARE(w.writeRecord(Fields {"a\x01" "b", "\x1b[0m"}), 0);
+    QCOMPARE(w.writeRecord(FieldList(record, columns)), 0);
+    QCOMPARE(w.close(), 0);
+    for (const char c : sink.data)
+        QVERIFY2(static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\r' || c == '\n',
+                 qPrintable(QString::number(int(c))));
+    const QByteArray page = bytes(sink.data);
+    const QByteArray six = QByteArray("&#xFFFD;").repeated(6);
+    QVERIFY(page.contains("<DIV CLASS=\"head\">t" + six + "</DIV>"));
+    QVERIFY(page.contains("<TITLE>\"p&#xFFFD;\"</TITLE>"));
+    QVERIFY(page.contains("<DIV CLASS=\"row\">a&#xFFFD;b</DIV>"));
+    QVERIFY(page.contains("<DIV CLASS=\"row\">0123456789abcdefgh" + six + "ij</DIV>"));
+    QVERIFY(page.contains("<DIV CLASS=\"row\">tab\tcr\rlf\n</DIV>"));
+
+    const QString xmllint = QStandardPaths::findExecutable("xmllint");
+    QVERIFY2(!xmllint.isEmpty(), "xmllint is needed (libxml2-utils, installed by scripts/tabrix.sh)");
+    int code = 0;
+    const QString messages = runTool(xmllint, {"--html", "--noout", "-"}, page, &code);
+    // The page's own ending leaves FONT and CENTER open, which libxml2 notes; nothing else.
+    QStringList errors = messages.split('\n', Qt::SkipEmptyParts).filter("error");
+    errors.removeIf([](const QString& e) { return e.contains("Opening and ending tag mismatch: body and "); });
+    QVERIFY2(errors.isEmpty(), qPrintable(messages));
+}
+
+void TestWriters::txtTabIsSpace()
+{
+    // A tab would widen to the next tab stop in any reader and push the
+    // columns behind it out of line: it is written as one space, counted as
+    // one character like before. From a list of texts and from a record.
+    const Record record(Fields {"\tx", "y"});
+    const std::vector<int> columns = {0, 1};
+    output::StringSink sink;
+    CTxtWriter w;
+    QCOMPARE(w.open(sink, {4, 1}), 0);
+    QCOMPARE(w.writeRecord(Fields {"a\tb", "c"}), 0);
+    QCOMPARE(w.writeRecord(FieldList(record, columns)), 0);
+    QCOMPARE(w.writeRecord(Fields {"ё\tж", "d"}), 0);
+    QCOMPARE(w.close(), 0);
+    QCOMPARE(bytes(sink.data), QByteArray("a b  c\r\n x   y\r\nё ж  d\r\n"));
 }
 
 void TestWriters::xmlNames_data()
