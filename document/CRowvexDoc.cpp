@@ -238,6 +238,15 @@ bool CRowvexDoc::confirmFieldsReadBack()
 {
     if (!view_ || view_->delimiter(DelimiterKind::Quote) != 0)
         return true;
+    const int title = view_->titleNotReadBack();
+    if (title >= 0) {
+        const QString question = Strings::format(
+            Strings::text(Strings::DelimiterInTitle),
+            {QString::number(title + 1), view_->displayText(view_->columnTitle(title)),
+             QString(QChar::fromLatin1(view_->delimiter(DelimiterKind::Data)))});
+        if (showMessage(question, Ui::YesNo, Ui::Warning, QString(), Ui::AnswerNo) != Ui::AnswerYes)
+            return false;
+    }
     const char d = view_->delimiter(DelimiterKind::Data);
     const int p = firstRecordHolding(*view_->recordModel(), d);
     if (p < 0)

@@ -128,33 +128,28 @@ void checkPlainRoundTrip(const std::vector<std::string>& fields, char d)
 void checkHeader(const std::vector<std::string>& cells, char h)
 {
     SortKeys keys;
-    const bool numbersSafe = (h < '0' || h > '9') && h != '-' && h != '+';
+    const bool numbersSafe = (h < '0' || h > '9') && h != '-';
     for (std::size_t c = 0; c < cells.size(); ++c) {
         const std::string_view cell = cells[c];
-        const csv::HeaderCell hc = csv::readHeaderCell(cell, h);
-        check(hc.title == cell.substr(0, cell.find(h)));
-        std::string_view part[4];
-        std::string_view rest = cell;
-        for (int k = 0; k < 4; ++k) {
-            const std::size_t e = rest.find(h);
-            part[k] = rest.substr(0, e);
-            if (e == std::string_view::npos) {
-                rest = {};
-                break;
-            }
-            rest.remove_prefix(e + 1);
+        csv::HeaderCell hc;
+        const bool metadata = csv::readHeaderCell(cell, h, hc);
+        if (!metadata) {
+            check(hc.title == cell && hc.width == 0 && hc.rank == 0 && hc.type == 0);
+            continue;
         }
-        check(csv::headerNumber(part[1]) == referenceNumber(part[1]));
-        check(hc.width == referenceNumber(part[1]));
-        check(hc.rank == referenceNumber(part[2]));
-        check(hc.type == referenceNumber(part[3]));
+        // The metadata is a suffix of the cell: the title is its front.
+        check(hc.title.size() < cell.size() && cell.substr(0, hc.title.size()) == hc.title);
+        check(cell[hc.title.size()] == h);
+        const std::string_view last = cell.substr(cell.rfind(h) + 1);
+        check(hc.type == referenceNumber(last)
+              || (hc.rank == 0 && hc.type == 0 && hc.width == referenceNumber(last)));
         csv::applyHeaderCell(hc, static_cast<int>(c), keys);
 
-        if (numbersSafe && hc.title.find(h) == std::string::npos) {
+        if (numbersSafe) {
             const int key = hc.rank >= 1 && hc.rank <= 3 ? hc.rank : 0;
-            const std::string written =
-                hc.title + csv::headerCellSuffix(true, h, hc.width, key, hc.type);
-            const csv::HeaderCell again = csv::readHeaderCell(written, h);
+            const std::string written = hc.title + csv::headerCellSuffix(true, h, hc.width, key, hc.type);
+            csv::HeaderCell again;
+            check(csv::readHeaderCell(written, h, again));
             check(again.title == hc.title && again.width == hc.width);
             check(again.rank == key && again.type == (key ? hc.type : 0));
         }

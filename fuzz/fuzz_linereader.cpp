@@ -67,8 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (n) {
                 SortKeys keys;
                 const auto cells = csv::splitRecord(line, n, d, q);
+                csv::HeaderCell cell;
                 for (std::size_t c = 0; c < n; ++c)
-                    csv::applyHeaderCell(csv::readHeaderCell(cells[c], h), static_cast<int>(c), keys);
+                    if (csv::readHeaderCell(cells[c], h, cell))
+                        csv::applyHeaderCell(cell, static_cast<int>(c), keys);
             }
         } else if (n) {
             csv::splitRecordInto(line, n, d, q, fields, scratch);

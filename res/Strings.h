@@ -38,7 +38,6 @@ enum Id : int {
     InsertError = 51477,
     EmptyFile = 51478,
     TooManyColumns = 51479,
-    TitleTooLong = 51480,
     EndOfFile = 51481,
     Find = 51482,
     RecordsAdded = 51483,
@@ -156,6 +155,9 @@ enum Id : int {
 
     // Own texts of search and replace (53200-53299).
     DelimiterInField = 53200,
+
+    // Own texts of reading and writing the header line (54350-54399).
+    DelimiterInTitle = 54350,
 
     // A document whose load stopped before the end of its file (53990-53999).
     ReadShortOverwrite = 53990,

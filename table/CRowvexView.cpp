@@ -250,6 +250,7 @@ void CRowvexView::clearTable()
     undoStack_->clear();
     model_->clearAll();
     header_->clearSortPictures();
+    headerAsRead_ = HeaderAsRead();
 }
 
 void CRowvexView::createColumns(const std::vector<std::string>& titles)
@@ -258,7 +259,7 @@ void CRowvexView::createColumns(const std::vector<std::string>& titles)
     model_->setColumns(titles);
     header_->clearSortPictures();
     for (int c = 0; c < int(titles.size()); ++c)
-        header_->resizeSection(c, titleWidth(std::string_view(titles[std::size_t(c)])));
+        header_->resizeSection(c, titleWidth(model_->encoding().cut(titles[std::size_t(c)], MaxTitleBytes)));
 }
 
 int CRowvexView::sortKeyPosition(int k) const

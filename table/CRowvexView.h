@@ -4,6 +4,7 @@
 
 #include "base/CommandTarget.h"
 #include "table/DocumentFormat.h"
+#include "table/HeaderAsRead.h"
 #include "table/Record.h"
 #include "table/SortKeys.h"
 
@@ -187,6 +188,18 @@ public:
     // (the fields converted on the way; firstUnconvertible said they can be).
     int writeFile(QIODevice& file, const DocumentFormat* form = nullptr);
     int writeHeader(QIODevice& file, const DocumentFormat* form = nullptr);
+    // The header line a save writes when it does not write the file's own
+    // back (without line end): titles in display order, quoted as fields
+    // are, with widths and keys when SaveWidth is on.
+    std::string headerLine(const DocumentFormat* form = nullptr) const;
+    // Saving (in form, or the document's own) writes the header line back as
+    // the file had it: the titles, their order and what the file's metadata
+    // said are unchanged, and SaveWidth does not ask for metadata.
+    bool headerWrittenAsRead(const DocumentFormat* form = nullptr) const;
+    // Without a quote character, the first display position whose title
+    // would be written holding the data delimiter or a line break (it would
+    // not read back as one title), or -1.
+    int titleNotReadBack() const;
     int writeRecords(QIODevice& file, const DocumentFormat* form = nullptr);
 
     // ---- commands ----
@@ -250,6 +263,7 @@ private:
     CRowvexHeader* header_ = nullptr;
     int bulkDepth_ = 0;
     DocumentFormat format_;
+    HeaderAsRead headerAsRead_; // of the last load; saving compares against it
     LoadOptions loadOptions_;
     FormatSniffer* sniffer_ = nullptr; // while loadFile reads records
     // The file loadFile reads: its path for the messages, its size for the

@@ -743,26 +743,48 @@ short headerNumber(std::string_view text)
     return static_cast<short>(value);
 }
 
-HeaderCell readHeaderCell(std::string_view cell, char h)
+namespace {
+
+// Takes "H number" off the end of text: true when text ends with H, an
+// optional '-' and at least one digit (the number is stored in value).
+bool takeNumberFromEnd(std::string_view& text, char h, short& value)
 {
-    std::string_view part[4];
-    std::size_t k = 0;
-    std::size_t start = 0;
-    while (k < 4) {
-        const std::size_t e = cell.find(h, start);
-        if (e == std::string_view::npos) {
-            part[k++] = cell.substr(start);
-            break;
+    std::size_t i = text.size();
+    while (i > 0 && text[i - 1] >= '0' && text[i - 1] <= '9')
+        --i;
+    if (i == text.size())
+        return false;
+    std::size_t start = i;
+    if (i > 0 && text[i - 1] == '-')
+        start = --i;
+    if (i == 0 || text[i - 1] != h)
+        return false;
+    value = headerNumber(text.substr(start));
+    text = text.substr(0, i - 1);
+    return true;
+}
+
+} // namespace
+
+bool readHeaderCell(std::string_view cell, char h, HeaderCell& out)
+{
+    out = HeaderCell();
+    std::string_view rest = cell;
+    short a = 0, b = 0, c = 0;
+    if (takeNumberFromEnd(rest, h, c) && takeNumberFromEnd(rest, h, b) && takeNumberFromEnd(rest, h, a)) {
+        out.width = a;
+        out.rank = b;
+        out.type = c;
+    } else {
+        rest = cell;
+        if (!takeNumberFromEnd(rest, h, a)) {
+            out.title = std::string(cell);
+            return false;
         }
-        part[k++] = cell.substr(start, e - start);
-        start = e + 1;
+        out.width = a;
     }
-    HeaderCell result;
-    result.title = std::string(part[0]);
-    result.width = headerNumber(part[1]);
-    result.rank = headerNumber(part[2]);
-    result.type = headerNumber(part[3]);
-    return result;
+    out.title = std::string(rest);
+    return true;
 }
 
 void applyHeaderCell(const HeaderCell& cell, int c, SortKeys& keys)

@@ -109,10 +109,13 @@ struct HeaderCell {
 // decimal digits; no digits give 0; the value is taken as its low 16 bits.
 short headerNumber(std::string_view text);
 
-// Splits one header cell at H into title, width, rank and type (the texts
-// before the first H, between the first and second, second and third, third
-// and fourth H; a missing text reads as 0).
-HeaderCell readHeaderCell(std::string_view cell, char h);
+// Reads the metadata at the end of one header cell: "H width" or "H width H
+// rank H type" (decimal integers, each may be negative as the writer writes
+// 16-bit values; the longer form is tried first), as headerCellSuffix writes
+// it. True when the cell ends so; the title is then the text before, which
+// may hold H itself ("Время (чч:мм):120" is "Время (чч:мм)" of width 120).
+// False otherwise: the title is the whole cell, the numbers 0.
+bool readHeaderCell(std::string_view cell, char h, HeaderCell& out);
 
 // Applies cell c's rank and type to the key state (later cells win): rank 1..3
 // makes c that key; a type of magnitude 1..7 then sets the key's type, and for

@@ -311,8 +311,10 @@ bool LineReader::gatherLine(std::string_view& line)
 {
     unterminated_ = false;
     if (aheadNext_ < aheadLines_.size()) {
-        const auto [b, e] = aheadLines_[aheadNext_++];
+        const std::size_t k = aheadNext_++;
+        const auto [b, e] = aheadLines_[k];
         line = std::string_view(ahead_).substr(b, e - b);
+        lastEnd_ = aheadEnd(k);
         ++lineNumber_;
         return true;
     }
@@ -321,6 +323,7 @@ bool LineReader::gatherLine(std::string_view& line)
         return false;
     lineNumber_ = ++physicalCount_;
     countEnd(end);
+    lastEnd_ = endBytes(end);
     if (!q_ || end == End::None || !endsInsideQuote(line, d_, q_, false))
         return true;
 
@@ -348,6 +351,7 @@ bool LineReader::gatherLine(std::string_view& line)
         if (!endsInsideQuote(next, d_, q_, true)) {
             aheadLines_.clear();
             line = joined_;
+            lastEnd_ = endBytes(nextEnd);
             return true;
         }
         if (nextEnd == End::None)
@@ -361,8 +365,29 @@ bool LineReader::gatherLine(std::string_view& line)
     const auto [b, e] = aheadLines_[0];
     line = std::string_view(ahead_).substr(b, e - b);
     aheadNext_ = 1;
+    lastEnd_ = aheadEnd(0);
     unterminated_ = true;
     return true;
+}
+
+std::string_view LineReader::endBytes(End end) noexcept
+{
+    switch (end) {
+    case End::CrLf: return "\r\n";
+    case End::Lf: return "\n";
+    case End::Cr: return "\r";
+    case End::None: break;
+    }
+    return {};
+}
+
+// The bytes between line k read ahead and the next one (after the last, to
+// the end of what was read ahead): its line end.
+std::string_view LineReader::aheadEnd(std::size_t k) const noexcept
+{
+    const std::size_t from = aheadLines_[k].second;
+    const std::size_t to = k + 1 < aheadLines_.size() ? aheadLines_[k + 1].first : ahead_.size();
+    return std::string_view(ahead_).substr(from, to - from);
 }
 
 } // namespace csv

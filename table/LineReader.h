@@ -94,6 +94,9 @@ public:
     const LineEndCounts& lineEnds() const noexcept { return ends_; }
     // The last line read ended with a line end (false after a last line without one).
     bool lastLineHadEnd() const noexcept { return lastHadEnd_; }
+    // The line end of the last line nextLine delivered, as the file has it
+    // ("\r\n", "\n", "\r", or empty for a last line without one).
+    std::string_view lastLineEnd() const noexcept { return lastEnd_; }
 
     // Reading many lines at a time (with quoting on, see giveBack): every whole line
     // buffered from the current position on, line ends included (at the end
@@ -135,6 +138,8 @@ private:
     // First LF or CR in [begin_, end_), or end_.
     std::size_t findLineEnd();
     void countEnd(End end);
+    static std::string_view endBytes(End end) noexcept;
+    std::string_view aheadEnd(std::size_t k) const noexcept;
 
     // Runs read this much at a time: fewer reads, and the run stays in the cache.
     static constexpr std::size_t runBufferSize = std::size_t(256) << 10;
@@ -172,6 +177,7 @@ private:
     std::uint64_t lineNumber_ = 0;
     bool unterminated_ = false;
     bool lastHadEnd_ = false;
+    std::string_view lastEnd_;
     LineEndCounts ends_;
 };
 

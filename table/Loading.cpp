@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr std::size_t MaxTitleBytesRead = 255;
 constexpr std::size_t MaxFieldBytes = 255;
 // A message box cannot show a field of many megabytes; the rest is elided.
 constexpr std::size_t MaxShownBytes = 1000;
@@ -193,6 +192,7 @@ int CRowvexView::loadFile(const QString& path)
         format_.lineEnd = LineEnd::CrLf;
     format_.lastLineEnded = input.reader().lastLineHadEnd() || input.reader().bytesConsumed() == 0;
     setEncoding(format_.encoding);
+    headerAsRead_.encoding = format_.encoding;
 
     // A file that fails while it is read (a vanished network share, a bad
     // sector, a directory that slipped through) is not shown half-read: it
@@ -251,22 +251,23 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
             return -1;
         }
         keys = header.keys;
-        for (std::size_t c = 0; c < n; ++c) {
-            std::string& title = header.titles[c];
-            if (title.empty()) {
-                title.assign(1, ' ');
-            } else if (title.size() >= MaxTitleBytesRead) {
-                showMessage(Strings::format(Strings::text(Strings::TitleTooLong),
-                                            {QString::number(qulonglong(c + 1)),
-                                             shownText(title, format_.encoding)}));
-                // Never half a character: the title is saved back as kept.
-                title.resize(format_.encoding.cut(title, MaxTitleBytesRead).size());
-            }
-        }
+        // Titles stay as the file has them, empty and long ones too.
         createColumns(header.titles);
         for (std::size_t c = 0; c < n; ++c)
             if (header.widths[c] > 10)
                 setColumnWidthAt(int(c), header.widths[c]);
+        HeaderAsRead& as = headerAsRead_;
+        as.line.assign(line);
+        as.lineEnd.assign(reader.lastLineEnd());
+        as.read = true;
+        as.titles = std::move(header.titles);
+        as.widths.resize(n);
+        for (std::size_t c = 0; c < n; ++c)
+            as.widths[c] = columnWidthAt(int(c));
+        as.keys = keys;
+        as.metadata = header.metadata;
+        as.dialect = format_.dialect;
+        as.encoding = format_.encoding;
     }
     setSortKeys(keys);
     return int(n);

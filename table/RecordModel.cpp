@@ -65,7 +65,7 @@ QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int r
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
         && section < int(titles_.size()))
-        return encoding_.decode(titles_[std::size_t(section)]);
+        return encoding_.decode(encoding_.cut(titles_[std::size_t(section)], DisplayLimit));
     if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     return QAbstractTableModel::headerData(section, orientation, role);

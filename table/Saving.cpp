@@ -108,22 +108,20 @@ int CRowvexView::writeFile(QIODevice& file, const DocumentFormat* form)
     return r;
 }
 
-int CRowvexView::writeHeader(QIODevice& file, const DocumentFormat* form)
+std::string CRowvexView::headerLine(const DocumentFormat* form) const
 {
-    const DocumentFormat& target = form ? *form : format_;
     const Converter convert(format_.encoding, form);
     const char d = delimiter(DelimiterKind::Data);
     const char h = delimiter(DelimiterKind::Header);
+    const char q = delimiter(DelimiterKind::Quote);
     const bool saveWidth = FrameSettings::current().saveWidth != 0;
     const int n = columnCount();
-
-    std::string line;
-    if (target.byteOrderMark && target.encoding.isUtf8())
-        line = "\xEF\xBB\xBF";
+    const RecordModel& model = *recordModel();
+    std::vector<std::string> cells(std::size_t(n > 0 ? n : 0));
     for (int p = 0; p < n; ++p) {
-        if (p > 0)
-            line.push_back(d);
-        line += convert.active() ? convert(columnTitle(p)) : columnTitle(p);
+        std::string& cell = cells[std::size_t(p)];
+        const int c = columnAtPosition(p);
+        cell = convert.active() ? convert(model.title(c)) : model.title(c);
         if (!saveWidth)
             continue;
         int key = 0;
@@ -138,10 +136,62 @@ int CRowvexView::writeHeader(QIODevice& file, const DocumentFormat* form)
                 break;
             }
         }
-        line += csv::headerCellSuffix(true, h, columnWidthAt(columnAtPosition(p)), key, type);
+        cell += csv::headerCellSuffix(true, h, columnWidthAt(c), key, type);
     }
+    // Titles holding the delimiter, the quote or a line break are quoted as fields are.
+    return q ? csv::joinRecordQuoted(cells, cells.size(), d, q) : csv::joinRecordPlain(cells, cells.size(), d);
+}
+
+bool CRowvexView::headerWrittenAsRead(const DocumentFormat* form) const
+{
+    if (FrameSettings::current().saveWidth != 0)
+        return false;
+    const text::Encoding& target = form ? form->encoding : format_.encoding;
+    if (!(target == format_.encoding))
+        return false;
+    const RecordModel& model = *recordModel();
+    std::vector<int> widths(static_cast<std::size_t>(columnCount()));
+    for (int c = 0; c < columnCount(); ++c)
+        widths[std::size_t(c)] = columnWidthAt(c);
+    return headerAsRead_.saysTheSame(model.titles(), widths, displayOrder(), sortKeys(), format_.dialect,
+                                     format_.encoding);
+}
+
+int CRowvexView::titleNotReadBack() const
+{
+    if (delimiter(DelimiterKind::Quote) != 0 || headerWrittenAsRead(nullptr))
+        return -1;
+    const char d = delimiter(DelimiterKind::Data);
+    for (int p = 0; p < columnCount(); ++p) {
+        const std::string& t = recordModel()->title(columnAtPosition(p));
+        if (t.find_first_of(std::string{d, '\r', '\n'}) != std::string::npos)
+            return p;
+    }
+    return -1;
+}
+
+int CRowvexView::writeHeader(QIODevice& file, const DocumentFormat* form)
+{
+    const DocumentFormat& target = form ? *form : format_;
+    const bool hasRecords = recordModel()->tableCount() > 0;
+
+    std::string line;
+    if (target.byteOrderMark && target.encoding.isUtf8())
+        line = "\xEF\xBB\xBF";
+    line += headerAsRead_.leading;
+    if (headerWrittenAsRead(form)) {
+        line += headerAsRead_.line;
+        // Its own line end, unless the copy asks for other line ends.
+        if (!headerAsRead_.lineEnd.empty())
+            line += form && form->lineEnd != format_.lineEnd ? std::string(lineEndBytes(target.lineEnd))
+                                                             : headerAsRead_.lineEnd;
+        else if (hasRecords)
+            line += lineEndBytes(target.lineEnd);
+        return writeAll(file, line) ? 0 : -1;
+    }
+    line += headerLine(form);
     // A file whose last line had no line end gets none after it again.
-    if (recordModel()->tableCount() > 0 || target.lastLineEnded)
+    if (hasRecords || target.lastLineEnded)
         line += lineEndBytes(target.lineEnd);
     return writeAll(file, line) ? 0 : -1;
 }

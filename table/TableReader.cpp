@@ -33,11 +33,15 @@ HeaderLine readHeaderLine(std::string_view line, std::size_t n, char d, char h, 
     HeaderLine header;
     header.titles = splitRecord(line, n, d, q);
     header.widths.assign(n, 0);
+    std::vector<HeaderCell> cells(n);
+    for (std::size_t c = 0; c < n; ++c)
+        if (!readHeaderCell(header.titles[c], h, cells[c]))
+            return header;
+    header.metadata = n > 0;
     for (std::size_t c = 0; c < n; ++c) {
-        HeaderCell cell = readHeaderCell(header.titles[c], h);
-        header.widths[c] = cell.width;
-        applyHeaderCell(cell, int(c), header.keys);
-        header.titles[c] = std::move(cell.title);
+        header.widths[c] = cells[c].width;
+        applyHeaderCell(cells[c], int(c), header.keys);
+        header.titles[c] = std::move(cells[c].title);
     }
     return header;
 }

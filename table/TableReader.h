@@ -21,13 +21,16 @@ class LineReader;
 // hostile header line may hold millions of delimiters.
 std::size_t countFields(std::string_view line, char d, char q);
 
-// A header line's cells: titles without their width and key suffixes (empty
-// and overlong titles as the file has them), widths (0 where none was given)
-// and the sort keys the cells name (types General where a key gives none).
+// A header line's cells: titles (empty and long ones as the file has them),
+// widths (0 where none was given) and the sort keys the cells name (types
+// General where a key gives none). Metadata counts only when every cell
+// carries it, as a save with widths writes it: a header such as
+// "Дата;Время (чч:мм);Сумма" or "Unnamed: 0,x" is titles only, H and all.
 struct HeaderLine {
     std::vector<std::string> titles;
     std::vector<short> widths;
     SortKeys keys;
+    bool metadata = false;
 };
 // Reads a header line of n fields (n from countFields); h is the header delimiter.
 HeaderLine readHeaderLine(std::string_view line, std::size_t n, char d, char h, char q);

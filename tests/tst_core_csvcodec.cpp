@@ -4,6 +4,7 @@
 #include "table/EncodingDetect.h"
 #include "table/LineReader.h"
 #include "table/PlainScan.h"
+#include "table/TableReader.h"
 #include "table/Record.h"
 #include "tests/support/ReferenceLines.h"
 
@@ -576,29 +577,43 @@ void TestCsvCodec::headerNumber()
 void TestCsvCodec::headerCell_data()
 {
     QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<bool>("metadata");
     QTest::addColumn<QByteArray>("title");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("rank");
     QTest::addColumn<int>("type");
-    QTest::newRow("title only") << QByteArray("Name") << QByteArray("Name") << 0 << 0 << 0;
-    QTest::newRow("width") << QByteArray("City:95") << QByteArray("City") << 95 << 0 << 0;
-    QTest::newRow("key") << QByteArray("Name:120:1:-3") << QByteArray("Name") << 120 << 1 << -3;
-    QTest::newRow("bad width") << QByteArray("Total:abc:1:3") << QByteArray("Total") << 0 << 1 << 3;
-    QTest::newRow("H in title") << QByteArray("Time: start") << QByteArray("Time") << 0 << 0 << 0;
-    QTest::newRow("empty") << QByteArray() << QByteArray() << 0 << 0 << 0;
-    QTest::newRow("empty title") << QByteArray(":30") << QByteArray() << 30 << 0 << 0;
-    QTest::newRow("fifth part ignored") << QByteArray("A:1:2:3:4") << QByteArray("A") << 1 << 2 << 3;
-    QTest::newRow("wrapped width") << QByteArray("A:65616") << QByteArray("A") << 80 << 0 << 0;
+    QTest::newRow("title only") << QByteArray("Name") << false << QByteArray("Name") << 0 << 0 << 0;
+    QTest::newRow("width") << QByteArray("City:95") << true << QByteArray("City") << 95 << 0 << 0;
+    QTest::newRow("key") << QByteArray("Name:120:1:-3") << true << QByteArray("Name") << 120 << 1 << -3;
+    QTest::newRow("bad width: only the last number") << QByteArray("Total:abc:1:3") << true
+                                                     << QByteArray("Total:abc:1") << 3 << 0 << 0;
+    QTest::newRow("letters last") << QByteArray("Total:1:3:abc") << false << QByteArray("Total:1:3:abc") << 0 << 0
+                                  << 0;
+    QTest::newRow("H in title") << QByteArray("Time: start") << false << QByteArray("Time: start") << 0 << 0 << 0;
+    QTest::newRow("H in title with width") << QByteArray("Время (чч:мм):120") << true
+                                           << QByteArray("Время (чч:мм)") << 120 << 0 << 0;
+    QTest::newRow("a clock time alone reads as a width") << QByteArray("at 10:30") << true << QByteArray("at 10") << 30 << 0 << 0;
+    QTest::newRow("empty") << QByteArray() << false << QByteArray() << 0 << 0 << 0;
+    QTest::newRow("empty title") << QByteArray(":30") << true << QByteArray() << 30 << 0 << 0;
+    QTest::newRow("from the end") << QByteArray("A:1:2:3:4") << true << QByteArray("A:1") << 2 << 3 << 4;
+    QTest::newRow("two numbers: the last is the width") << QByteArray("A:7:8") << true << QByteArray("A:7") << 8
+                                                        << 0 << 0;
+    QTest::newRow("wrapped width") << QByteArray("A:65616") << true << QByteArray("A") << 80 << 0 << 0;
+    QTest::newRow("sign only") << QByteArray("A:-") << false << QByteArray("A:-") << 0 << 0 << 0;
+    QTest::newRow("plus is no number") << QByteArray("A:+5") << false << QByteArray("A:+5") << 0 << 0 << 0;
+    QTest::newRow("space is no number") << QByteArray("A: 5") << false << QByteArray("A: 5") << 0 << 0 << 0;
 }
 
 void TestCsvCodec::headerCell()
 {
     QFETCH(QByteArray, cell);
+    QFETCH(bool, metadata);
     QFETCH(QByteArray, title);
     QFETCH(int, width);
     QFETCH(int, rank);
     QFETCH(int, type);
-    const csv::HeaderCell c = csv::readHeaderCell(str(cell), ':');
+    csv::HeaderCell c;
+    QCOMPARE(csv::readHeaderCell(str(cell), ':', c), metadata);
     QCOMPARE(bytes(c.title), title);
     QCOMPARE(int(c.width), width);
     QCOMPARE(int(c.rank), rank);
@@ -609,6 +624,7 @@ void TestCsvCodec::headerCell()
 void TestCsvCodec::headerLine_data()
 {
     QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<char>("d");
     QTest::addColumn<QByteArrayList>("titles");
     QTest::addColumn<QList<int>>("widths");
     QTest::addColumn<QList<int>>("columns");
@@ -616,50 +632,60 @@ void TestCsvCodec::headerLine_data()
     QTest::addColumn<bool>("reversed");
     using L = QByteArrayList;
     using I = QList<int>;
-    QTest::newRow("worked example") << QByteArray("Name:120:1:-3;City;Date:80:2:4") << L{"Name", "City", "Date"}
-                                    << I{120, 0, 80} << I{0, 2, -1} << I{3, 4, 1} << true;
-    QTest::newRow("width not applied") << QByteArray("Total:abc:1:3") << L{"Total"} << I{0}
-                                       << I{0, -1, -1} << I{3, 1, 1} << false;
-    QTest::newRow("second key sign ignored") << QByteArray("Price:150:2:-4") << L{"Price"} << I{150}
+    QTest::newRow("every cell with metadata") << QByteArray("Name:120:1:-3;City:95;Date:80:2:4") << ';'
+                                              << L{"Name", "City", "Date"} << I{120, 95, 80} << I{0, 2, -1}
+                                              << I{3, 4, 1} << true;
+    QTest::newRow("one cell without: none has any") << QByteArray("Name:120:1:-3;City;Date:80:2:4") << ';'
+                                                    << L{"Name:120:1:-3", "City", "Date:80:2:4"} << I{0, 0, 0}
+                                                    << I{-1, -1, -1} << I{1, 1, 1} << false;
+    QTest::newRow("time in a title") << QByteArray("Дата;Время (чч:мм);Сумма") << ';'
+                                     << L{"Дата", "Время (чч:мм)", "Сумма"} << I{0, 0, 0} << I{-1, -1, -1}
+                                     << I{1, 1, 1} << false;
+    QTest::newRow("time in a title, saved with widths")
+        << QByteArray("Дата:80;Время (чч:мм):120;Сумма:60") << ';' << L{"Дата", "Время (чч:мм)", "Сумма"}
+        << I{80, 120, 60} << I{-1, -1, -1} << I{1, 1, 1} << false;
+    QTest::newRow("address") << QByteArray("name,http://example.org/x,y") << ','
+                             << L{"name", "http://example.org/x", "y"} << I{0, 0, 0} << I{-1, -1, -1} << I{1, 1, 1}
+                             << false;
+    QTest::newRow("pandas index") << QByteArray("Unnamed: 0,a") << ',' << L{"Unnamed: 0", "a"} << I{0, 0}
+                                  << I{-1, -1, -1} << I{1, 1, 1} << false;
+    QTest::newRow("H between words") << QByteArray("city:region:country") << ';' << L{"city:region:country"}
+                                     << I{0} << I{-1, -1, -1} << I{1, 1, 1} << false;
+    QTest::newRow("second key sign ignored") << QByteArray("Price:150:2:-4") << ';' << L{"Price"} << I{150}
                                              << I{-1, 0, -1} << I{1, 4, 1} << false;
-    QTest::newRow("rank 4 ignored") << QByteArray("Date:80:4:2") << L{"Date"} << I{80}
-                                    << I{-1, -1, -1} << I{1, 1, 1} << false;
-    QTest::newRow("key and width") << QByteArray("A:100:1:-3;B:80") << L{"A", "B"} << I{100, 80}
-                                   << I{0, -1, -1} << I{3, 1, 1} << true;
-    QTest::newRow("later rank wins") << QByteArray("X:10:1:-3;Y:20:1:2") << L{"X", "Y"} << I{10, 20}
+    QTest::newRow("rank 4 ignored") << QByteArray("Date:80:4:2") << ';' << L{"Date"} << I{80} << I{-1, -1, -1}
+                                    << I{1, 1, 1} << false;
+    QTest::newRow("later rank wins") << QByteArray("X:10:1:-3;Y:20:1:2") << ';' << L{"X", "Y"} << I{10, 20}
                                      << I{1, -1, -1} << I{2, 1, 1} << false;
-    QTest::newRow("invalid type keeps type") << QByteArray("X:10:1:-3;Y:20:1:9") << L{"X", "Y"}
+    QTest::newRow("invalid type keeps type") << QByteArray("X:10:1:-3;Y:20:1:9") << ';' << L{"X", "Y"}
                                              << I{10, 20} << I{1, -1, -1} << I{3, 1, 1} << true;
-    QTest::newRow("third key") << QByteArray("A;B;C:5:3:7") << L{"A", "B", "C"} << I{0, 0, 5}
-                               << I{-1, -1, 2} << I{1, 1, 7} << false;
-    QTest::newRow("no metadata") << QByteArray("Name;City;Date") << L{"Name", "City", "Date"}
+    QTest::newRow("no metadata") << QByteArray("Name;City;Date") << ';' << L{"Name", "City", "Date"}
                                  << I{0, 0, 0} << I{-1, -1, -1} << I{1, 1, 1} << false;
-    QTest::newRow("D in title") << QByteArray("a;b:7") << L{"a", "b"} << I{0, 7} << I{-1, -1, -1}
-                                << I{1, 1, 1} << false;
+    QTest::newRow("empty titles stay empty") << QByteArray("a,b,,,c") << ',' << L{"a", "b", "", "", "c"}
+                                             << I{0, 0, 0, 0, 0} << I{-1, -1, -1} << I{1, 1, 1} << false;
+    QTest::newRow("quoted title holds D and H") << QByteArray("'a;b:5:7';c:9") << ';' << L{"a;b:5", "c"}
+                                                << I{7, 9} << I{-1, -1, -1} << I{1, 1, 1} << false;
 }
 
 void TestCsvCodec::headerLine()
 {
     QFETCH(QByteArray, line);
+    QFETCH(char, d);
     QFETCH(QByteArrayList, titles);
     QFETCH(QList<int>, widths);
     QFETCH(QList<int>, columns);
     QFETCH(QList<int>, types);
     QFETCH(bool, reversed);
     const std::string text = str(line);
-    const std::size_t n = csv::splitFields(text, ';', '\'').size();
-    const auto cells = csv::splitRecord(text, n, ';', '\'');
-    SortKeys keys;
+    const std::size_t n = csv::countFields(text, d, '\'');
+    const csv::HeaderLine header = csv::readHeaderLine(text, n, d, ':', '\'');
     QByteArrayList gotTitles;
-    QList<int> gotWidths;
-    for (std::size_t c = 0; c < n; ++c) {
-        const csv::HeaderCell cell = csv::readHeaderCell(cells[c], ':');
-        gotTitles.append(bytes(cell.title));
-        gotWidths.append(cell.width);
-        csv::applyHeaderCell(cell, static_cast<int>(c), keys);
-    }
+    for (const std::string& t : header.titles)
+        gotTitles.append(bytes(t));
     QCOMPARE(gotTitles, titles);
-    QCOMPARE(gotWidths, widths);
+    QCOMPARE(QList<int>(header.widths.begin(), header.widths.end()), widths);
+    QCOMPARE(header.metadata, widths.front() != 0);
+    const SortKeys& keys = header.keys;
     QCOMPARE((QList<int>{keys.column[0], keys.column[1], keys.column[2]}), columns);
     QCOMPARE((QList<int>{keys.type[0], keys.type[1], keys.type[2]}), types);
     QCOMPARE(keys.reversed, reversed);
@@ -691,8 +717,10 @@ void TestCsvCodec::headerSuffix()
     QCOMPARE(bytes(suffix), expected);
     if (!saveWidth)
         return;
-    const csv::HeaderCell cell = csv::readHeaderCell("Title" + suffix, ':');
-    QCOMPARE(cell.title, std::string("Title"));
+    // What the writer appends is read back, whatever the title holds.
+    csv::HeaderCell cell;
+    QVERIFY(csv::readHeaderCell("Ti:tle:1" + suffix, ':', cell));
+    QCOMPARE(cell.title, std::string("Ti:tle:1"));
     QCOMPARE(cell.width, static_cast<short>(width));
     QCOMPARE(int(cell.rank), key);
     QCOMPARE(int(cell.type), key ? type : 0);

@@ -88,7 +88,7 @@ private slots:
 
     void workedExample()
     {
-        const QString path = write("Name:120:1:-3;City;Date:80:2:4\r\nSmith;Rome;01-02-2003\r\nBrown;Milan\r\n");
+        const QString path = write("Name:120:1:-3;City:95;Date:80:2:4\r\nSmith;Rome;01-02-2003\r\nBrown;Milan\r\n");
         CRowvexView view;
         CRowvexDoc doc;
         doc.attach(nullptr, &view);
@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(view.columnTitle(1), std::string("City"));
         QCOMPARE(view.columnTitle(2), std::string("Date"));
         QCOMPARE(view.columnWidthAt(0), 120);
-        QCOMPARE(view.columnWidthAt(1), view.titleWidth(std::string_view("City")));
+        QCOMPARE(view.columnWidthAt(1), 95);
         QCOMPARE(view.columnWidthAt(2), 80);
         QCOMPARE(view.sortKeys().column[0], 0);
         QCOMPARE(int(view.sortKeys().type[0]), 3);
@@ -175,11 +175,12 @@ private slots:
     {
         // Empty title, width 5 (too small, ignored) and 11, two first keys
         // (the later wins), a type whose magnitude is out of range.
-        const QString path = write("A:5:1:3;;C:11;D:0:1:-4;E:0:2:9\r\n");
+        const QString path = write("A:5:1:3;:30;C:11;D:0:1:-4;E:0:2:9\r\n");
         CRowvexView view;
         QCOMPARE(view.loadFile(path), 1);
         QCOMPARE(view.columnCount(), 5);
-        QCOMPARE(view.columnTitle(1), std::string(" "));
+        QCOMPARE(view.columnTitle(1), std::string());
+        QCOMPARE(view.columnWidthAt(1), 30);
         QCOMPARE(view.columnWidthAt(0), view.titleWidth(std::string_view("A")));
         QCOMPARE(view.columnWidthAt(2), 11);
         QCOMPARE(view.sortKeys().column[0], 3);
@@ -196,7 +197,7 @@ private slots:
         SortKeys earlier;
         earlier.type[0] = earlier.type[1] = earlier.type[2] = 5;
         view.setSortKeys(earlier);
-        QCOMPARE(view.loadFile(write("A:0:1;B\r\n")), 1);
+        QCOMPARE(view.loadFile(write("A:0:1:0;B:0\r\n")), 1);
         QCOMPARE(view.sortKeys().column[0], 0);
         QCOMPARE(int(view.sortKeys().type[0]), 1);
         QCOMPARE(int(view.sortKeys().type[1]), 1);
@@ -205,34 +206,27 @@ private slots:
 
     void longTitles()
     {
-        const QByteArray t254 = repeat('a', 254);
-        const QByteArray t255 = repeat('b', 255);
+        // Kept whole and without a word; the view shows at most 254 bytes
+        // of a title, never half a character.
         const QByteArray t300 = repeat('c', 300);
+        const QByteArray letters = QString(200, QChar(u'ж')).toUtf8(); // 400 bytes
         CRowvexView view;
-        QCOMPARE(view.loadFile(write(t254 + ";" + t255 + ";" + t300 + ":120\r\n")), 1);
-        const QString pattern = QStringLiteral("Заголовок колонки %1 слишком длинный. Обрезать!\n\n%2");
-        QCOMPARE(ui->messageTexts(),
-                 QStringList({pattern.arg(2).arg(QString::fromLatin1(t255)),
-                              pattern.arg(3).arg(QString::fromLatin1(t300))}));
-        QCOMPARE(view.recordModel()->title(0), str(t254));
-        QCOMPARE(view.recordModel()->title(1), str(t255));
-        QCOMPARE(view.recordModel()->title(2), str(t300.left(255)));
-        QCOMPARE(view.columnWidthAt(2), 120);
-    }
-
-    void longTitlesCutOnCharacters()
-    {
-        // 200 Cyrillic letters are 400 bytes; byte 255 is the middle of one.
-        const QByteArray letters = QString(200, QChar(u'ж')).toUtf8();
-        CRowvexView view;
-        QCOMPARE(view.loadFile(write(letters + ";x" + letters.left(254) + "\r\n")), 1);
-        const std::string& cut = view.recordModel()->title(0);
-        QCOMPARE(cut.size(), std::size_t(254));
-        QVERIFY(csv::isValidUtf8(cut));
-        // 255 bytes kept whole; what the dialogs are shown (254 at most) ends
-        // before the character that byte 254 would split.
-        QCOMPARE(view.recordModel()->title(1).size(), std::size_t(255));
-        QCOMPARE(view.columnTitle(1), "x" + letters.left(252).toStdString());
+        const QByteArray file = t300 + ";" + letters + ";x" + letters.left(254) + "\r\n";
+        QCOMPARE(view.loadFile(write(file)), 1);
+        QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->messageTexts().join(u'|')));
+        QCOMPARE(view.recordModel()->title(0), str(t300));
+        QCOMPARE(view.recordModel()->title(1), str(letters));
+        QCOMPARE(view.recordModel()->title(2).size(), std::size_t(255));
+        QCOMPARE(view.columnTitle(1), letters.left(254).toStdString());
+        QCOMPARE(view.columnTitle(2), "x" + letters.left(252).toStdString());
+        QCOMPARE(view.recordModel()->headerData(0, Qt::Horizontal).toString(), QString::fromLatin1(t300.left(254)));
+        QCOMPARE(saved(view), file);
+        // With widths every cell has one, and the titles stay whole.
+        CRowvexView widths;
+        QCOMPARE(widths.loadFile(write(t300 + ":120;" + letters + ":90\r\n")), 1);
+        QCOMPARE(widths.recordModel()->title(0), str(t300));
+        QCOMPARE(widths.recordModel()->title(1), str(letters));
+        QCOMPARE(widths.columnWidthAt(0), 120);
     }
 
     void recordFields_data()
@@ -366,10 +360,9 @@ private slots:
         {
             CRowvexView view;
             QCOMPARE(view.loadFile(write(repeat('t', big))), 1);
-            QCOMPARE(ui->messages.size(), 1);
-            QVERIFY(ui->messages[0].text.size() < 1100);
-            QVERIFY(ui->messages[0].text.endsWith(QChar(0x2026)));
-            QCOMPARE(view.recordModel()->title(0).size(), std::size_t(255));
+            QVERIFY(ui->messages.isEmpty());
+            QCOMPARE(view.recordModel()->title(0).size(), std::size_t(big));
+            QCOMPARE(view.recordModel()->headerData(0, Qt::Horizontal).toString().size(), 254);
         }
         ui->clear();
         {
@@ -536,7 +529,7 @@ private slots:
         // The import path: the header only counted (sort cleared, columns
         // kept), records appended after the rows there, numbered on from them.
         CRowvexView view;
-        QCOMPARE(view.loadFile(write("X:60:1:3;Y\r\na;b\r\nc;d\r\n")), 1);
+        QCOMPARE(view.loadFile(write("X:60:1:3;Y:40\r\na;b\r\nc;d\r\n")), 1);
         QCOMPARE(view.sortKeys().column[0], 0);
 
         const std::string more = "P:99:1:-5;Q;R\r\ne;f\r\n" + std::string(300, 'L') + ";g\r\n";

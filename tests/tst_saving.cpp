@@ -173,8 +173,8 @@ private slots:
     {
         QTest::addColumn<char>("quote");
         QTest::addColumn<QByteArray>("expected");
-        // Titles are never quoted, even when they hold D or Q.
-        QTest::newRow("quote set") << '\'' << QByteArray("T;it's;x;y\r\n'a;b';'say ''hi''';plain\r\n");
+        // Titles are quoted as fields are; without a quote character as they are.
+        QTest::newRow("quote set") << '\'' << QByteArray("'T;it''s';x;y\r\n'a;b';'say ''hi''';plain\r\n");
         QTest::newRow("no quote") << char(0) << QByteArray("T;it's;x;y\r\na;b;say 'hi';plain\r\n");
     }
 
@@ -194,7 +194,7 @@ private slots:
         const std::string t254(254, 'a');
         const std::string t300(300, 'b');
         fill(view, {t254, t300}, {});
-        QCOMPARE(saved(view), QByteArray::fromStdString(t254 + ";" + std::string(254, 'b') + "\r\n"));
+        QCOMPARE(saved(view), QByteArray::fromStdString(t254 + ";" + t300 + "\r\n"));
     }
 
     void roundTrip_data()

@@ -1,0 +1,44 @@
+#pragma once
+// The lines of a file before its records as loading read them, and what they
+// said: saving writes them back byte for byte while the columns still say
+// the same.
+
+#include "table/CsvCodec.h"
+#include "table/SortKeys.h"
+#include "table/TextCodec.h"
+
+#include <string>
+#include <vector>
+
+struct HeaderAsRead {
+    // Lines before the header (blank lines, a "sep=X" line), their line ends
+    // included; written back as they are.
+    std::string leading;
+    // The header line's bytes and its own line end ("" for a last line without one).
+    std::string line;
+    std::string lineEnd;
+    bool read = false; // the table's header came from a file
+
+    // What the header line said, in column order, as loading left it.
+    std::vector<std::string> titles;
+    std::vector<int> widths;
+    SortKeys keys;
+    bool metadata = false; // its cells carried widths (and keys)
+    csv::Dialect dialect;
+    text::Encoding encoding;
+
+    // Whether the header line can be written back as read: same separators
+    // and encoding, the same titles in the same order and, when it carried
+    // metadata, the same widths and keys. Titles and widths by column index.
+    bool saysTheSame(const std::vector<std::string>& columnTitles, const std::vector<int>& columnWidths,
+                     const std::vector<int>& order, const SortKeys& keysNow, const csv::Dialect& d,
+                     const text::Encoding& e) const
+    {
+        if (!read || !(d == dialect) || !(e == encoding) || columnTitles != titles)
+            return false;
+        for (std::size_t p = 0; p < order.size(); ++p)
+            if (order[p] != int(p))
+                return false;
+        return !metadata || (columnWidths == widths && keysNow == keys);
+    }
+};

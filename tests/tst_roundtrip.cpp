@@ -1,0 +1,165 @@
+// Files opened and saved without an edit come back byte for byte: header
+// lines with the header delimiter in their titles, quoted and empty titles,
+// the separators detection finds, lines before the header.
+
+#include "support/DocumentFixture.h"
+#include "support/ScriptedUi.h"
+#include "support/TestFiles.h"
+
+#include "base/FrameSettings.h"
+#include "document/CDocManager.h"
+#include "document/CRowvexDoc.h"
+#include "table/CRowvexView.h"
+#include "table/RecordModel.h"
+
+#include <QTest>
+
+class TestRoundTrip : public QObject, private DocumentFixture {
+    Q_OBJECT
+
+private:
+    static QStringList titles(CRowvexDoc* doc)
+    {
+        QStringList out;
+        const RecordModel* m = doc->view()->recordModel();
+        for (int c = 0; c < m->columnCount(); ++c)
+            out << m->headerData(c, Qt::Horizontal).toString();
+        return out;
+    }
+    QByteArray saved(CRowvexDoc* doc)
+    {
+        doc->setModified(true);
+        if (!doc->save())
+            return QByteArray("<not saved>");
+        return testfiles::readBytes(doc->path());
+    }
+
+private slots:
+    void initTestCase() { testfiles::isolateSettings(); }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
+
+    void openAndSave_data();
+    void openAndSave();
+    void saveWidthKeepsTitlesWhole();
+    void changedTitleRewritesTheHeader();
+    void titleWithDelimiterWithoutQuoteAsksFirst();
+};
+
+void TestRoundTrip::openAndSave_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<char>("delimiter");
+    QTest::addColumn<char>("quote");
+    QTest::addColumn<QStringList>("titles");
+    // Records that only the record store's own bytes will bring back as
+    // they were (quoting of unquoted-needless fields): the header's line is
+    // checked alone.
+    QTest::addColumn<bool>("recordsRewritten");
+    const char none = 0;
+    using L = QStringList;
+    QTest::newRow("time in a title") << QByteArray("Дата;Время (чч:мм);Сумма\r\n01.02.2024;10:30;100\r\n") << ';'
+                                     << none << L{"Дата", "Время (чч:мм)", "Сумма"} << false;
+    QTest::newRow("address in a title") << QByteArray("name,http://example.org/x,y\n1,2,3\n4,5,6\n") << ','
+                                        << none << L{"name", "http://example.org/x", "y"} << false;
+    QTest::newRow("pandas index title") << QByteArray("Unnamed: 0,a,b\n0,1,2\n1,3,4\n") << ',' << none
+                                        << L{"Unnamed: 0", "a", "b"} << false;
+    QTest::newRow("colons between words") << QByteArray("city:region:country\nMoscow:RU:x\n") << ';' << none
+                                          << L{"city:region:country"} << false;
+    QTest::newRow("numbers after colons, not in every cell")
+        << QByteArray("Name:120:1:-3;City;Date:80:2:4\r\nSmith;Rome;01-02-2003\r\n") << ';' << none
+        << L{"Name:120:1:-3", "City", "Date:80:2:4"} << false;
+    QTest::newRow("quoted title holds the delimiter")
+        << QByteArray("id,\"Amount, USD\",note\n1,\"2,5\",x\n2,3,y\n") << ',' << '"' << L{"id", "Amount, USD", "note"}
+        << false;
+    QTest::newRow("empty titles") << QByteArray("a,b,,,c\n1,2,3,4,5\n6,7,8,9,0\n") << ',' << none
+                                  << L{"a", "b", "", "", "c"} << false;
+    QTest::newRow("comma, empty last field") << QByteArray("a,b,c\n1,2,3\n4,5,\n") << ',' << none
+                                             << L{"a", "b", "c"} << false;
+    QTest::newRow("tab, a semicolon inside a field")
+        << QByteArray("name\tnote\tsum\nA\tx;y\t1\nB\tz\t2\nC\tw\t3\n") << '\t' << none << L{"name", "note", "sum"}
+        << false;
+    QTest::newRow("header with a trailing delimiter") << QByteArray("A;B;\r\n1;2\r\n") << ';' << none << L{"A", "B"}
+                                                      << false;
+    QTest::newRow("header with its own line end") << QByteArray("A;B\n1;2\r\n3;4\r\n") << ';' << none
+                                                  << L{"A", "B"} << false;
+    QTest::newRow("header without line end") << QByteArray("A;B") << ';' << none << L{"A", "B"} << false;
+    QTest::newRow("quoted line break in a title")
+        << QByteArray("id,\"two\r\nlines\",x\r\n1,2,3\r\n") << ',' << '"' << L{"id", "two\r\nlines", "x"}
+        << false;
+    QTest::newRow("R, empty row-name title")
+        << QByteArray("\"\",\"x\",\"y\"\n\"1\",1.5,\"a\"\n\"2\",2.5,\"b\"\n") << ',' << '"' << L{"", "x", "y"} << true;
+    QTest::newRow("pandas, every field quoted")
+        << QByteArray("\"id\",\"name\"\n\"1\",\"Smith\"\n\"2\",\"Brown\"\n") << ',' << '"' << L{"id", "name"} << true;
+}
+
+void TestRoundTrip::openAndSave()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(char, delimiter);
+    QFETCH(char, quote);
+    QFETCH(QStringList, titles);
+    QFETCH(bool, recordsRewritten);
+    CRowvexDoc* doc = manager->openDocumentFile(write(QStringLiteral("t.csv"), bytes));
+    QVERIFY(doc);
+    QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->messageTexts().join(u'|')));
+    QCOMPARE(doc->view()->delimiter(DelimiterKind::Data), delimiter);
+    QCOMPARE(doc->view()->delimiter(DelimiterKind::Quote), quote);
+    QCOMPARE(TestRoundTrip::titles(doc), titles);
+    const QByteArray out = saved(doc);
+    QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->messageTexts().join(u'|')));
+    const qsizetype headerEnd = bytes.indexOf('\n') + 1;
+    QCOMPARE(out.left(headerEnd), bytes.left(headerEnd));
+    if (recordsRewritten)
+        QEXPECT_FAIL("", "unedited records are written in the document's dialect, not as read", Continue);
+    QCOMPARE(out, bytes);
+}
+
+void TestRoundTrip::saveWidthKeepsTitlesWhole()
+{
+    FrameSettings::current().saveWidth = 1;
+    const QByteArray bytes("Дата;Время (чч:мм);Сумма\r\n01.02.2024;10:30;100\r\n");
+    CRowvexDoc* doc = manager->openDocumentFile(write(QStringLiteral("w.csv"), bytes));
+    QVERIFY(doc);
+    doc->view()->setColumnWidthAt(1, 120);
+    const QByteArray out = saved(doc);
+    const QByteArray header = out.left(out.indexOf("\r\n"));
+    QVERIFY2(header.contains(";Время (чч:мм):120;"), header.constData());
+    manager->closeAllDocuments();
+    CRowvexDoc* again = manager->openDocumentFile(doc->path());
+    QVERIFY(again);
+    QCOMPARE(titles(again), (QStringList{"Дата", "Время (чч:мм)", "Сумма"}));
+    QCOMPARE(again->view()->columnWidthAt(1), 120);
+    QCOMPARE(saved(again), out);
+}
+
+void TestRoundTrip::changedTitleRewritesTheHeader()
+{
+    // The file's own bytes go only while the header says what they said.
+    const QByteArray bytes("A;B;\n1;2\n");
+    CRowvexDoc* doc = manager->openDocumentFile(write(QStringLiteral("c.csv"), bytes));
+    QVERIFY(doc);
+    doc->view()->recordModel()->setTitle(1, "Bee");
+    QCOMPARE(saved(doc), QByteArray("A;Bee\n1;2\n"));
+}
+
+void TestRoundTrip::titleWithDelimiterWithoutQuoteAsksFirst()
+{
+    const QByteArray bytes("A;B\r\n1;2\r\n");
+    CRowvexDoc* doc = manager->openDocumentFile(write(QStringLiteral("q.csv"), bytes));
+    QVERIFY(doc);
+    QCOMPARE(doc->view()->delimiter(DelimiterKind::Quote), char(0));
+    doc->view()->recordModel()->setTitle(1, "B;C");
+    ui->queueAnswer(Ui::AnswerNo);
+    QCOMPARE(saved(doc), QByteArray("<not saved>"));
+    QCOMPARE(ui->messageTexts(),
+             QStringList{"Колонка 2 «B;C»: заголовок содержит разделитель данных «;» или перенос строки, а символ "
+                         "кавычек не задан. Такой файл не прочитается с теми же колонками.\n\nВсё равно сохранить?"});
+    QCOMPARE(testfiles::readBytes(doc->path()), bytes);
+    ui->clear();
+    ui->queueAnswer(Ui::AnswerYes);
+    QCOMPARE(saved(doc), QByteArray("A;B;C\r\n1;2\r\n"));
+}
+
+QTEST_MAIN(TestRoundTrip)
+#include "tst_roundtrip.moc"
