@@ -3,9 +3,11 @@
 #include "app/CDocumentBar.h"
 #include "app/CDelimitersDlg.h"
 #include "app/CPreferencesDlg.h"
-#include "app/DelimiterChange.h"
-#include "app/CRowvexApp.h"
 #include "app/CWindowListDlg.h"
+#include "app/CommandRouter.h"
+#include "app/DelimiterChange.h"
+#include "app/FrameCommands.h"
+#include "app/RecentFiles.h"
 #include "app/Menus.h"
 #include "app/ToolbarPictures.h"
 #include "base/RecordCounter.h"
@@ -99,8 +101,10 @@ void sizePane(QLabel* label, const char* sizingText)
 
 } // namespace
 
-CMainFrame::CMainFrame(CommandTarget* app, QWidget* parent)
-    : CMenuIconFrame(parent), app_(app)
+CMainFrame::CMainFrame(CommandTarget* app, RecentFiles* recentFiles, QWidget* parent)
+    : CMenuIconFrame(parent)
+    , app_(app)
+    , recentFiles_(recentFiles)
 {
     setWindowTitle(frameTitle());
     setAcceptDrops(true);
@@ -116,6 +120,11 @@ CMainFrame::CMainFrame(CommandTarget* app, QWidget* parent)
     DocumentHost::install(this);
     ViewMenuHost::install(this);
     docManager_ = new CDocManager(mdiArea_, this, this);
+    frameCommands_ = std::make_unique<FrameCommands>(
+        mdiArea_, docManager_, settings_,
+        FrameCommands::Steps{[this] { runDelimitersDialog(); }, [this] { runPreferencesDialog(); },
+                             [this] { exitProgram(); }});
+    router_ = std::make_unique<CommandRouter>(mdiArea_, docManager_, settings_, frameCommands_.get(), app_);
 
     createActions();
     createMenus();
@@ -124,8 +133,7 @@ CMainFrame::CMainFrame(CommandTarget* app, QWidget* parent)
     clientPainter_.attach(mdiArea_);
     RecordCounter::setPane([this](const QString& text) { setPositionPaneText(text); });
     NewTable::install([this]() -> CRowvexView* {
-        CRowvexApp* app = CRowvexApp::instance();
-        CRowvexDoc* doc = app ? app->newDocument() : docManager_->newDocument();
+        CRowvexDoc* doc = docManager_->newDocument();
         return doc ? doc->view() : nullptr;
     });
     OutputHost::install(this);
@@ -376,15 +384,16 @@ void CMainFrame::fillRecentFiles(QMenu* menu, QAction* before, QList<QAction*>& 
 {
     qDeleteAll(entries);
     entries.clear();
-    const QStringList files = CRowvexApp::instance() ? CRowvexApp::instance()->recentFiles() : QStringList();
+    const QStringList files = recentFiles_ ? recentFiles_->files() : QStringList();
     before->setVisible(files.isEmpty());
     for (int i = 0; i < files.size(); ++i) {
         auto* entry = new QAction(recentFileLabel(i, files.at(i)), menu);
         entry->setStatusTip(Commands::prompt(Commands::FileMruFirst));
         entry->setData(Commands::FileMruFirst + i);
-        connect(entry, &QAction::triggered, this, [i] {
-            if (CRowvexApp* app = CRowvexApp::instance())
-                app->runCommand(Commands::FileMruFirst + i);
+        // The application opens it (and drops an entry that no longer opens).
+        connect(entry, &QAction::triggered, this, [this, i] {
+            if (app_ && app_->hasCommand(Commands::FileMruFirst + i))
+                app_->runCommand(Commands::FileMruFirst + i);
         });
         menu->insertAction(before, entry);
         entries.append(entry);
@@ -440,6 +449,8 @@ void CMainFrame::chooseWindow()
 
 // ---- active child ----
 
+// Asked also while the frame is made and while its children go, when the
+// router is not there: the area alone answers.
 QMdiSubWindow* CMainFrame::activeSubWindow() const
 {
     // The current window stays known while the main window itself is not
@@ -449,28 +460,12 @@ QMdiSubWindow* CMainFrame::activeSubWindow() const
 
 CRowvexView* CMainFrame::activeView() const
 {
-    QMdiSubWindow* sub = activeSubWindow();
-    if (!sub)
-        return nullptr;
-    if (auto* view = qobject_cast<CRowvexView*>(sub->widget()))
-        return view;
-    return sub->findChild<CRowvexView*>();
+    return CommandRouter::viewIn(activeSubWindow());
 }
 
 CRowvexDoc* CMainFrame::activeDocument() const
 {
-    CRowvexView* view = activeView();
-    return CRowvexDoc::of(view);
-}
-
-QMdiSubWindow* CMainFrame::subWindowOf(const CRowvexDoc* document) const
-{
-    if (!document || !document->view())
-        return nullptr;
-    for (QWidget* w = document->view()->parentWidget(); w; w = w->parentWidget())
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
-            return sub;
-    return nullptr;
+    return CRowvexDoc::of(activeView());
 }
 
 int CMainFrame::documentCount() const
@@ -700,6 +695,18 @@ void CMainFrame::prepareExit()
     QGuiApplication::clipboard()->clear();
 }
 
+void CMainFrame::exitProgram()
+{
+    prepareExit();
+    exitPrepared_ = true;
+    // The application's exit step sends the close request; without an
+    // application the frame closes itself.
+    if (app_ && app_->hasCommand(Commands::AppExit))
+        app_->runCommand(Commands::AppExit);
+    else
+        close();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // Exit has already saved the settings; the close box has not.
@@ -717,9 +724,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 CRowvexDoc* CMainFrame::openDocumentFile(const QString& path)
 {
-    if (CRowvexApp* app = CRowvexApp::instance())
-        return app->openDocumentFile(path);
-    return docManager_->openDocumentFile(path);
+    CRowvexDoc* doc = docManager_->openDocumentFile(path);
+    if (doc && recentFiles_ && !doc->path().isEmpty())
+        recentFiles_->add(doc->path());
+    return doc;
 }
 
 void CMainFrame::receiveCommandLine(const QString& text)

@@ -1,12 +1,12 @@
 #pragma once
 // The main window: menus, main toolbar, document bar, status bar and the MDI
-// area holding one child frame per document. It routes commands, computes
-// their enabled state in one place and holds the settings views read.
+// area holding one child frame per document. Its actions run their commands
+// through the router (CommandRouter), which also says which are enabled;
+// the frame holds the settings views read.
 
 #include "app/CDocumentBar.h"
 #include "app/CMdiClientPainter.h"
 #include "app/CMenuIconFrame.h"
-#include "base/CommandTarget.h"
 #include "base/FrameSettings.h"
 #include "document/DocumentHost.h"
 #include "output/OutputHost.h"
@@ -18,9 +18,14 @@
 #include <QPointer>
 #include <QRect>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CDocManager;
+class CommandRouter;
+class CommandTarget;
+class FrameCommands;
+class RecentFiles;
 class CRowvexDoc;
 class CRowvexView;
 class QAction;
@@ -32,12 +37,13 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 
-class CMainFrame : public CMenuIconFrame, public DocumentHost, public CommandTarget, public OutputHost,
-                   public ViewMenuHost {
+class CMainFrame : public CMenuIconFrame, public DocumentHost, public OutputHost, public ViewMenuHost {
     Q_OBJECT
 public:
-    // app: the last link of the command routing (may be nullptr in tests).
-    explicit CMainFrame(CommandTarget* app = nullptr, QWidget* parent = nullptr);
+    // app: the last link of the command routing; recentFiles: the list the
+    // menus show and opened files go on (either may be nullptr in tests).
+    explicit CMainFrame(CommandTarget* app = nullptr, RecentFiles* recentFiles = nullptr,
+                        QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     CDocManager* docManager() const { return docManager_; }
@@ -46,6 +52,7 @@ public:
     CRowvexView* activeView() const;
     CRowvexDoc* activeDocument() const;
 
+    CommandRouter& router() const { return *router_; }
     // One QAction per command id (objectName "cmd<id>").
     QAction* action(int id) const { return actions_.value(id); }
     QToolBar* mainToolBar() const { return mainToolBar_; }
@@ -102,21 +109,6 @@ public:
     // Saving the settings and emptying the clipboard, as Exit and the close box do.
     void prepareExit();
 
-    // Window commands.
-    void saveAll();
-    // False when a save question was cancelled (then nothing was closed).
-    bool closeAll();
-    void newDocumentFromSelection();
-    void nextDocument();
-    void cascade();
-    void tileHorizontally();
-    void tileVertically();
-    void arrangeIcons();
-
-    // CommandTarget (the frame's own commands).
-    bool hasCommand(int id) const override;
-    void runCommand(int id) override;
-
     // ViewMenuHost: the table's context menu (resource 157) with the frame's
     // own actions; its commands go to the view that asked for it.
     void showViewMenu(CRowvexView& view, const QPoint& globalPos, Popup popup) override;
@@ -138,17 +130,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // What the enabling rules look at, taken once from the active view.
-    struct CommandContext : CommandState {
-        bool view = false;
-        int documentCount = 0;
-    };
-    CommandContext commandContext() const;
-    // The rules table: nullopt for a command the table does not decide.
-    static std::optional<bool> ruleFor(int id, const CommandContext& c);
-    bool enabledIn(int id, const CommandContext& c) const;
-    CommandTarget* handlerFor(int id) const;
-
     void createActions();
     void createMenus();
     // The "Кодировка" submenu of the File menu.
@@ -157,6 +138,8 @@ private:
     void runDelimitersDialog();
     // The preferences dialog; the frame takes its new values at once.
     void runPreferencesDialog();
+    // Exit: the settings are saved, then the application ends the program.
+    void exitProgram();
     void createToolBars();
     void createStatusBar();
     void fillRecentFiles(QMenu* menu, QAction* before, QList<QAction*>& entries);
@@ -168,11 +151,9 @@ private:
     void updateCaption();
 
     QMdiSubWindow* activeSubWindow() const;
-    QMdiSubWindow* subWindowOf(const CRowvexDoc* document) const;
-    void activateDocument(int index);
-    void tile(Qt::Orientation stacking);
 
     CommandTarget* app_ = nullptr;
+    RecentFiles* recentFiles_ = nullptr;
     CMdiClientPainter clientPainter_;
     QMdiArea* mdiArea_ = nullptr;
     CDocManager* docManager_ = nullptr;
@@ -196,17 +177,14 @@ private:
     QLabel* delimiterPane_ = nullptr;
     QLabel* encodingPane_ = nullptr;
     QHash<int, QAction*> actions_;
-    QHash<int, std::function<void()>> frameCommands_;
     FrameSettings settings_;
+    std::unique_ptr<FrameCommands> frameCommands_;
+    std::unique_ptr<CommandRouter> router_;
     bool startupFlag_ = true;
     bool refreshPending_ = false;
     bool exitPrepared_ = false;
     std::optional<QRect> restoredFrame_;
     QPointer<CRowvexView> watchedView_;
-    // The view whose context menu is open: commands and enabling follow it.
-    QPointer<CRowvexView> popupView_;
-    // The view commands go to: the one whose context menu is open, else the active one.
-    CRowvexView* commandView() const;
     QPointer<CRowvexDoc> watchedDocument_;
     QList<QMetaObject::Connection> watchConnections_;
 };

@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLockFile>
-#include <QSettings>
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
@@ -26,13 +25,6 @@
 namespace {
 
 CRowvexApp* theApp = nullptr;
-
-const QString RecentSection = QStringLiteral("Recent File List");
-
-QString recentKey(int index)
-{
-    return QStringLiteral("File%1").arg(index + 1);
-}
 
 } // namespace
 
@@ -89,13 +81,12 @@ CRowvexApp::StartResult CRowvexApp::startUp(const QStringList& arguments)
         return StartResult::HandedOver;
 
     QGuiApplication::setWindowIcon(AppPictures::applicationIcon());
-    maxMru_ = std::clamp(SettingsStore::readInt(QStringLiteral("MaxMRU"), 4), 0, MaxMruLimit);
-    loadRecentFiles();
+    recentFiles_.load(SettingsStore::readInt(QStringLiteral("MaxMRU"), 4));
 
-    mainFrame_ = std::make_unique<CMainFrame>(this);
+    mainFrame_ = std::make_unique<CMainFrame>(this, &recentFiles_);
     // Opened files and the new names of Save As (a new table's first save
     // among them) go on the recent-file list.
-    connect(mainFrame_->docManager(), &CDocManager::fileOpened, this, &CRowvexApp::addRecentFile);
+    connect(mainFrame_->docManager(), &CDocManager::fileOpened, &recentFiles_, &RecentFiles::add);
 
     // Every instance answers a later start; the first one to run owns the name.
     server_ = std::make_unique<SingleInstanceServer>();
@@ -124,10 +115,7 @@ CRowvexDoc* CRowvexApp::openDocumentFile(const QString& path)
 {
     if (!mainFrame_ || path.isEmpty())
         return nullptr;
-    CRowvexDoc* doc = mainFrame_->docManager()->openDocumentFile(path);
-    if (doc && !doc->path().isEmpty())
-        addRecentFile(doc->path());
-    return doc;
+    return mainFrame_->openDocumentFile(path);
 }
 
 CRowvexDoc* CRowvexApp::newDocument()
@@ -173,61 +161,17 @@ void CRowvexApp::openHandedOver()
 
 // ---- recent files ----
 
-void CRowvexApp::loadRecentFiles()
-{
-    recentFiles_.clear();
-    QSettings s(QStringLiteral("Vandrel"), QStringLiteral("Tabrix"));
-    s.beginGroup(RecentSection);
-    for (int i = 0; i < maxMru_; ++i) {
-        const QString path = s.value(recentKey(i)).toString();
-        if (!path.isEmpty())
-            recentFiles_.append(path);
-    }
-}
-
-void CRowvexApp::saveRecentFiles() const
-{
-    QSettings s(QStringLiteral("Vandrel"), QStringLiteral("Tabrix"));
-    s.beginGroup(RecentSection);
-    for (int i = 0; i < recentFiles_.size(); ++i)
-        s.setValue(recentKey(i), recentFiles_.at(i));
-    // Entries past the list would come back at the next start.
-    for (int i = int(recentFiles_.size()); i < MaxMruLimit; ++i)
-        s.remove(recentKey(i));
-}
-
-void CRowvexApp::addRecentFile(const QString& path)
-{
-    if (maxMru_ <= 0 || path.isEmpty())
-        return;
-    const QString clean = cleanPath(path);
-    recentFiles_.removeIf([&clean](const QString& p) { return p.compare(clean, pathCase()) == 0; });
-    recentFiles_.prepend(clean);
-    while (recentFiles_.size() > maxMru_)
-        recentFiles_.removeLast();
-    saveRecentFiles();
-    emit recentFilesChanged();
-}
-
-void CRowvexApp::removeRecentFile(int index)
-{
-    if (index < 0 || index >= recentFiles_.size())
-        return;
-    recentFiles_.removeAt(index);
-    saveRecentFiles();
-    emit recentFilesChanged();
-}
-
 void CRowvexApp::openRecentFile(int index)
 {
-    if (index < 0 || index >= recentFiles_.size())
+    const QStringList files = recentFiles_.files();
+    if (index < 0 || index >= files.size())
         return;
-    const QString path = recentFiles_.at(index);
+    const QString path = files.at(index);
     // An entry that no longer opens leaves the list.
     if (!openDocumentFile(path)) {
-        const qsizetype now = recentFiles_.indexOf(path);
+        const qsizetype now = recentFiles_.files().indexOf(path);
         if (now >= 0)
-            removeRecentFile(int(now));
+            recentFiles_.remove(int(now));
     }
 }
 
@@ -253,7 +197,7 @@ bool CRowvexApp::hasCommand(int id) const
 {
     using namespace Commands;
     if (id >= FileMruFirst && id < FileMruFirst + MaxMruLimit)
-        return id - FileMruFirst < recentFiles_.size();
+        return id - FileMruFirst < recentFiles_.files().size();
     switch (id) {
     case FileNew:
     case FileOpen:

@@ -4,6 +4,7 @@
 // Exit and the About box. Created in main() after the QApplication, so tests
 // can build one inside their own QApplication.
 
+#include "app/RecentFiles.h"
 #include "base/CommandTarget.h"
 
 #include <QObject>
@@ -42,9 +43,10 @@ public:
     // File New (also used by the parts that build new tables).
     CRowvexDoc* newDocument();
 
-    QStringList recentFiles() const { return recentFiles_; }
-    void addRecentFile(const QString& path);
-    int maxMru() const { return maxMru_; }
+    RecentFiles& recentFileList() { return recentFiles_; }
+    QStringList recentFiles() const { return recentFiles_.files(); }
+    void addRecentFile(const QString& path) { recentFiles_.add(path); }
+    int maxMru() const { return recentFiles_.maximum(); }
 
     void showAbout();
 
@@ -54,17 +56,11 @@ public:
     void runCommand(int id) override;
 
     // Entries the recent-file list can hold at most, whatever "MaxMRU" says.
-    static constexpr int MaxMruLimit = 16;
+    static constexpr int MaxMruLimit = RecentFiles::MaxLimit;
     // The stack of each thread of Qt's shared pool (see setUpProcess).
     static constexpr unsigned PoolThreadStackBytes = 1u << 20;
 
-signals:
-    void recentFilesChanged();
-
 private:
-    void loadRecentFiles();
-    void saveRecentFiles() const;
-    void removeRecentFile(int index);
     void openFromDialog();
     void openRecentFile(int index);
     void receiveCommandLine(const QString& text);
@@ -76,6 +72,5 @@ private:
     QStringList handedOver_;
     bool openingHandedOver_ = false;
     bool handOverRetry_ = false;
-    QStringList recentFiles_;
-    int maxMru_ = 4;
+    RecentFiles recentFiles_;
 };

@@ -8,6 +8,7 @@
 #include "app/CMainFrame.h"
 #include "app/CMdiClientPainter.h"
 #include "app/CMenuIconFrame.h"
+#include "base/CommandTarget.h"
 #include "res/Commands.h"
 
 #include <QAction>

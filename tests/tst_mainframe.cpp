@@ -7,7 +7,8 @@
 #include "support/TestFiles.h"
 
 #include "app/CMainFrame.h"
-#include "app/CRowvexApp.h"
+#include "app/CommandRouter.h"
+#include "app/RecentFiles.h"
 #include "app/ToolbarPictures.h"
 #include "document/CChildFrame.h"
 #include "document/CDocManager.h"
@@ -256,11 +257,13 @@ private slots:
 
     void recentFilesInMenus()
     {
-        CRowvexApp app; // not started: it only keeps the list here
+        RecentFiles recent; // the list the application gives the frame
+        frame.reset();
+        frame = std::make_unique<CMainFrame>(nullptr, &recent);
         const QString older = writeTable(QStringLiteral("older.csv"), 1);
         const QString newer = writeTable(QStringLiteral("a&b.csv"), 1);
-        app.addRecentFile(older);
-        app.addRecentFile(newer);
+        recent.add(older);
+        recent.add(newer);
         const QStringList entries = {"&1 " + QDir::toNativeSeparators(newer).replace("&", "&&"),
                                      "&2 " + QDir::toNativeSeparators(older)};
 
@@ -285,6 +288,7 @@ private slots:
         // Showing the menu again does not pile the entries up.
         emit file->aboutToShow();
         QCOMPARE(itemsOf(file->actions()).count(entries.first()), 1);
+        frame.reset(); // before the list it was given
     }
 
     void mainToolBarLayout()
@@ -508,123 +512,39 @@ private slots:
 
     // ---- enabling ----
 
-    void enabling_data()
+    // The rules table itself is tested over the router (tst_commandrouter);
+    // here every action follows the router's answer for the active view.
+    void actionsFollowTheRouter_data()
     {
         QTest::addColumn<QString>("state");
-        QTest::addColumn<int>("id");
-        QTest::addColumn<bool>("enabled");
-
-        QTest::newRow("no view: save") << "none" << int(Commands::FileSave) << false;
-        QTest::newRow("no view: find") << "none" << int(Commands::Find) << false;
-        QTest::newRow("no view: filter") << "none" << int(Commands::Filter) << false;
-        QTest::newRow("no view: new from selection") << "none" << int(Commands::NewFromSelection) << false;
-        QTest::newRow("no view: save all (no rule)") << "none" << int(Commands::SaveAll) << true;
-        QTest::newRow("no view: cascade (no rule)") << "none" << int(Commands::WindowCascade) << true;
-        QTest::newRow("rows: print (the view's printing)") << "rows" << int(Commands::FilePrint) << true;
-        QTest::newRow("no view: print") << "none" << int(Commands::FilePrint) << false;
-        QTest::newRow("no view: export") << "none" << int(Commands::Export) << false;
-
-        QTest::newRow("empty: save") << "empty" << int(Commands::FileSave) << true;
-        QTest::newRow("empty: reopen") << "empty" << int(Commands::Reopen) << true;
-        QTest::newRow("empty: add record") << "empty" << int(Commands::AddRecord) << true;
-        QTest::newRow("empty: find") << "empty" << int(Commands::Find) << false;
-        QTest::newRow("empty: advanced sort") << "empty" << int(Commands::AdvancedSort) << false;
-        QTest::newRow("empty: new from selection") << "empty" << int(Commands::NewFromSelection) << false;
-        QTest::newRow("empty: move up") << "empty" << int(Commands::MoveRecordUp) << false;
-        QTest::newRow("empty: move down") << "empty" << int(Commands::MoveRecordDown) << false;
-        QTest::newRow("empty: filter") << "empty" << int(Commands::Filter) << true;
-        QTest::newRow("empty: next document") << "empty" << int(Commands::NextDocument) << false;
-
-        QTest::newRow("not loaded: save") << "notLoaded" << int(Commands::FileSave) << false;
-        QTest::newRow("not loaded: add record") << "notLoaded" << int(Commands::AddRecord) << false;
-        QTest::newRow("not loaded: copy") << "notLoaded" << int(Commands::EditCopy) << true;
-
-        QTest::newRow("rows: copy") << "rows" << int(Commands::EditCopy) << true;
-        QTest::newRow("rows: sort help") << "rows" << int(Commands::SortHelp) << true;
-        QTest::newRow("rows: first focused, up") << "rows" << int(Commands::MoveRecordUp) << false;
-        QTest::newRow("rows: first focused, down") << "rows" << int(Commands::MoveRecordDown) << true;
-        QTest::newRow("rows: no sort key, re-sort") << "rows" << int(Commands::Resort) << false;
-        QTest::newRow("rows: no sort key, no sort") << "rows" << int(Commands::NoSortCommand) << false;
-        QTest::newRow("rows: no right click, edit field") << "rows" << int(Commands::EditFieldInList) << false;
-        QTest::newRow("last focused: up") << "last" << int(Commands::MoveRecordUp) << true;
-        QTest::newRow("last focused: down") << "last" << int(Commands::MoveRecordDown) << false;
-        QTest::newRow("sorted: re-sort") << "sorted" << int(Commands::Resort) << true;
-        QTest::newRow("sorted: no sort") << "sorted" << int(Commands::NoSortCommand) << true;
-        QTest::newRow("cell edit open: add record") << "cellEdit" << int(Commands::AddRecord) << false;
-
-        QTest::newRow("cell: edit field in list") << "cell" << int(Commands::EditFieldInList) << true;
-        QTest::newRow("cell: edit field in window") << "cell" << int(Commands::EditFieldInWindow) << true;
-        QTest::newRow("cell: rename column") << "cell" << int(Commands::RenameColumn) << false;
-        QTest::newRow("cell: add column") << "cell" << int(Commands::AddColumn) << false;
-        QTest::newRow("header: rename column") << "header" << int(Commands::RenameColumn) << true;
-        QTest::newRow("header: width by data") << "header" << int(Commands::ColumnWidthByData) << true;
-        QTest::newRow("header: width by title") << "header" << int(Commands::ColumnWidthByTitle) << true;
-        QTest::newRow("header: add column") << "header" << int(Commands::AddColumn) << true;
-        QTest::newRow("header: delete column") << "header" << int(Commands::DeleteColumn) << true;
-        QTest::newRow("header: duplicate column") << "header" << int(Commands::DuplicateColumn) << true;
-        QTest::newRow("header: edit field") << "header" << int(Commands::EditFieldInList) << false;
-        QTest::newRow("250 columns: add column") << "header250" << int(Commands::AddColumn) << false;
-        QTest::newRow("250 columns: duplicate column") << "header250" << int(Commands::DuplicateColumn) << false;
-        QTest::newRow("250 columns: delete column") << "header250" << int(Commands::DeleteColumn) << true;
-        QTest::newRow("one column: delete column") << "headerOne" << int(Commands::DeleteColumn) << false;
-        QTest::newRow("one column: duplicate column") << "headerOne" << int(Commands::DuplicateColumn) << true;
-        QTest::newRow("header, no column: add") << "headerNowhere" << int(Commands::AddColumn) << true;
-        QTest::newRow("header, no column: rename") << "headerNowhere" << int(Commands::RenameColumn) << false;
-        QTest::newRow("header, no column: delete") << "headerNowhere" << int(Commands::DeleteColumn) << false;
-
-        QTest::newRow("two documents: next document") << "two" << int(Commands::NextDocument) << true;
+        QTest::newRow("no view") << "none";
+        QTest::newRow("rows") << "rows";
+        QTest::newRow("header") << "header";
+        QTest::newRow("two documents") << "two";
     }
 
-    void enabling()
+    void actionsFollowTheRouter()
     {
         QFETCH(QString, state);
-        QFETCH(int, id);
-        QFETCH(bool, enabled);
-
-        // Commands whose handlers live elsewhere get a frame handler here, so
-        // that the rules alone decide; print stays without one.
-        for (int c : {Commands::Find, Commands::FindNext, Commands::Align, Commands::Import, Commands::Export,
-                      Commands::DeleteRecords, Commands::EditRecord, Commands::NewRecord, Commands::AlignLeft,
-                      Commands::DuplicateRecord, Commands::PrintOptions, Commands::EditHeader, Commands::Report,
-                      Commands::NextSelected, Commands::InvertSelection, Commands::ExactSize, Commands::AddRecord,
-                      Commands::EditFieldInList, Commands::ColumnWidthByData, Commands::Filter, Commands::RenameColumn,
-                      Commands::AddColumn, Commands::DeleteColumn, Commands::DuplicateColumn,
-                      Commands::ColumnWidthByTitle, Commands::Replace, Commands::GoToRecord, Commands::MoveRecordUp,
-                      Commands::MoveRecordDown, Commands::EditFieldInWindow, Commands::EditCopy, Commands::EditPaste})
-            frame->setFrameCommand(c, [] {});
-
-        if (state == "empty") {
-            QVERIFY(!frame->docManager()->newDocument()); // the start-up refusal
-            QVERIFY(frame->docManager()->newDocument());
-        } else if (state == "two") {
+        if (state != "none")
             QVERIFY(open(QStringLiteral("a.csv")));
+        if (state == "two")
             QVERIFY(open(QStringLiteral("b.csv")));
-        } else if (state != "none") {
-            const int columns = state == "header250" ? 250 : state == "headerOne" ? 1 : 3;
-            QVERIFY(open(QStringLiteral("t.csv"), 10, columns));
-        }
-        CRowvexView* v = frame->activeView();
-        QCOMPARE(bool(v), state != "none");
-        if (state == "notLoaded")
-            v->setTableLoaded(false);
-        if (state == "last")
-            v->selectionModel()->setCurrentIndex(v->model()->index(9, 0), QItemSelectionModel::NoUpdate);
-        if (state == "sorted") {
-            SortKeys keys;
-            keys.column[0] = 1;
-            v->commands<SortCommands>()->setSortState(&keys, 1);
-        }
-        if (state == "cellEdit")
-            openEditor(*v);
-        if (state == "cell") {
-            v->setContext(3, 1, false);
-        }
-        if (state.startsWith("header")) {
-            v->setContext(-2, state == "headerNowhere" ? -1 : 0, false);
-        }
+        if (state == "header")
+            frame->activeView()->setContext(-2, 0, false);
         settle();
-        QCOMPARE(frame->isCommandEnabled(id), enabled);
-        QCOMPARE(frame->action(id)->isEnabled(), enabled);
+        int enabled = 0;
+        for (QAction* a : frame->findChildren<QAction*>()) {
+            const int id = a->data().toInt();
+            if (!frame->action(id) || id == Commands::FileMruFirst)
+                continue;
+            QVERIFY2(a->isEnabled() == frame->router().isEnabled(id), qPrintable(a->objectName()));
+            QCOMPARE(frame->isCommandEnabled(id), frame->router().isEnabled(id));
+            enabled += a->isEnabled();
+        }
+        QVERIFY(enabled > 0);
+        QCOMPARE(frame->action(Commands::NextDocument)->isEnabled(), state == "two");
+        QCOMPARE(frame->action(Commands::RenameColumn)->isEnabled(), state == "header");
     }
 
     void filterUncheckedWithoutView()
