@@ -6,7 +6,9 @@
 #   bench/run_all.sh [BUILD_DIR]       (default: build-bench beside bench/)
 #
 # Environment: TABRIX_BENCH_DIR (where the data goes, default
-# ${TMPDIR:-/tmp}/tabrix-bench), RECORDS (default 1000000), RUNS (default 1).
+# ${TMPDIR:-/tmp}/tabrix-bench), RECORDS (default 1000000), RUNS (default 1),
+# LARGE=1 also loads and sorts ten times RECORDS (a file ten times the size,
+# kept in TABRIX_BENCH_DIR like the others).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,10 +27,25 @@ for tool in "$gen" "$bench"; do
 done
 
 mkdir -p "$dir"
+generate() { # FILE RECORDS [tabrix-gen options]
+    file=$1 n=$2
+    shift 2
+    if [ ! -f "$file" ]; then
+        echo "generating $file"
+        "$gen" "$n" "$file.part" "$@" >/dev/null
+        mv "$file.part" "$file"
+    fi
+}
 data=$dir/table-$records.csv
-if [ ! -f "$data" ]; then
-    echo "generating $data"
-    "$gen" "$records" "$data"
+generate "$data" "$records"
+cp1251=$dir/table-$records-cp1251.csv
+generate "$cp1251" "$records" --cyrillic cp1251
+quoted=$dir/table-$records-quoted.csv
+generate "$quoted" "$records" --quoted
+large=
+if [ "${LARGE:-}" = 1 ]; then
+    large=$dir/table-$((records * 10)).csv
+    generate "$large" $((records * 10))
 fi
 
 # Qt's notes about the offscreen platform are noise here; messages from the
@@ -65,5 +82,43 @@ while [ "$i" -le "$runs" ]; do
     rm -f "$dir/saved-$records.csv"
     echo "-- columns: add, duplicate, delete; width by data of Text; paste of 100,000 lines"
     quiet "$data" --columns --width-by-data 7 --paste 100000
+
+    # The goals of one thread, and of eight where the machine has them.
+    echo "-- one thread: General, Numeric, DateDMY, TimeHMS, three keys"
+    for k in 1:1 3:3 4:4 5:7 2:1,4:4,3:3; do
+        quiet "$data" --threads 1 --sort "$k" --no-idle | grep '^sort '
+    done
+    echo "-- one thread: half the records selected, sorted by Name, then saved"
+    quiet "$data" --threads 1 --select-half --sort 1:1 --save "$dir/saved-$records.csv"
+    rm -f "$dir/saved-$records.csv"
+    echo "-- eight threads: General"
+    quiet "$data" --threads 8 --sort 1:1 --no-idle | grep '^sort '
+
+    echo "-- load without detection"
+    quiet "$data" --no-detect | grep '^load '
+    echo "-- load of the same records in windows-1251, and quoted"
+    quiet "$cp1251" | grep '^load '
+    quiet "$quoted" | grep '^load '
+
+    echo "-- find (no match): one column, then every field anywhere; filter and clear"
+    quiet "$data" --find zzzz --column 1 | grep '^find '
+    quiet "$data" --find zzzz --anywhere --filter 2:fa
+    echo "-- report, three conditions; replace all of - by /; invert the selection"
+    quiet "$data" --report "2 = Ufa 1 AND 3 > 100 3 OR 8 = Y 1" --replace - / --invert
+    echo "-- delete every second record, 500,000 contiguous ones, undo both; move"
+    quiet "$data" --delete-every 2 --delete-span 500000 --move 1000
+    echo "-- export in four formats, import of the file"
+    quiet "$data" --export "$dir/e.csv" --export "$dir/e.txt" --export "$dir/e.html" \
+        --export "$dir/e.xml" --import "$data"
+    rm -f "$dir/e.csv" "$dir/e.txt" "$dir/e.html" "$dir/e.xml"
+    echo "-- print of 1000 grid pages"
+    quiet "$data" --print "$dir/p.pdf"
+    rm -f "$dir/p.pdf"
+    if [ -n "$large" ]; then
+        # The idle step lays the sorted records out again before the close,
+        # as the program does while the user looks at them.
+        echo "-- ten times the records: load, sort General (one thread), idle, close"
+        quiet "$large" --threads 1 --sort 1:1
+    fi
     i=$((i + 1))
 done
