@@ -72,7 +72,8 @@ int TablePrinter::begin(QPrinter& printer)
 
     font_ = QFont(QStringLiteral("Arial"));
     font_.setPointSizeF(view_.listFontSize() / 10.0);
-    const QFontMetricsF metrics(font_, &printer);
+    metrics_.emplace(font_, &printer);
+    const QFontMetricsF& metrics = *metrics_;
     lineHeight_ = metrics.height() + metrics.leading();
     if (options_.printGrid == PrintOptions::Lines)
         lineHeight_ += 2 * scaleY_;
@@ -131,16 +132,50 @@ int TablePrinter::begin(QPrinter& printer)
             - (options_.printTopMargin + options_.printBottomMargin + 4) * lineHeight_;
         linesPerPage_ = std::max(1, int(std::floor(room / lineHeight_)));
         pageCount_ = std::max(1, (count + linesPerPage_ - 1) / linesPerPage_);
-        totalWidth_ = 0;
-        for (int p : positions_)
-            totalWidth_ += columnWidth(p);
-        numberWidth_ = 0;
-        if (options_.printLineNumbers) {
-            numberWidth_ = int(QString::number(count).size()) + 3;
-            totalWidth_ += numberWidth_ * digitWidth_;
-        }
+        numberWidth_ = options_.printLineNumbers ? int(QString::number(count).size()) + 3 : 0;
+        layOutGrid(); // and totalWidth_
     }
     return pageCount_;
+}
+
+void TablePrinter::layOutGrid()
+{
+    gap_ = digitWidth_;
+    gridColumns_.clear();
+    const double x0 = options_.printLeftMargin * digitWidth_ + numberWidth_ * digitWidth_;
+    const double xr = pageWidth_ - options_.printRightMargin * digitWidth_;
+    const double room = xr - x0;
+    double screenTotal = 0;
+    for (int p : positions_)
+        screenTotal += columnWidth(p);
+    // Narrower than the page: every column grows by the same factor.
+    const double factor = screenTotal > 0 && screenTotal < room ? room / screenTotal : 1.0;
+    double x = x0;
+    for (std::size_t i = 0; i < positions_.size() && x < xr; ++i) {
+        const double w = columnWidth(positions_[i]) * factor;
+        // Widened, the last column ends exactly at the right margin; else the
+        // one that reaches past it is cut there.
+        const bool lastOfAll = i + 1 == positions_.size();
+        gridColumns_.push_back({x, lastOfAll && factor > 1.0 ? xr - x : std::min(w, xr - x)});
+        x += w;
+    }
+    totalWidth_ = x0 - options_.printLeftMargin * digitWidth_;
+    if (!gridColumns_.empty())
+        totalWidth_ += gridColumns_.back().left + gridColumns_.back().width - x0;
+}
+
+void TablePrinter::drawCellText(QPainter& painter, double left, double top, double width, const QString& text,
+                                int flags) const
+{
+    // Half the gap on either side: the texts of two cells are a whole gap apart.
+    const double room = width - gap_;
+    if (room <= 0)
+        return;
+    const QRectF r(left + gap_ / 2, top, room, lineHeight_);
+    if (metrics_ && metrics_->horizontalAdvance(text) > room)
+        painter.drawText(r, flags, metrics_->elidedText(text, Qt::ElideRight, room));
+    else
+        painter.drawText(r, flags, text);
 }
 
 void TablePrinter::end()
@@ -210,13 +245,9 @@ void TablePrinter::printGridPage(QPainter& painter, int n)
     y += 3 * lh / 2;
     painter.drawLine(QPointF(x0, y), QPointF(xr, y));
     y += lh / 2;
-    double x = x0 + numberWidth_ * digitWidth_;
-    for (std::size_t i = 0; i < positions_.size() && x < xr; ++i) {
-        const double w = columnWidth(positions_[i]);
-        painter.drawText(QRectF(x, y, std::min(x + w, xr) - x, lh), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         titles_[i]);
-        x += w;
-    }
+    for (std::size_t i = 0; i < gridColumns_.size(); ++i)
+        drawCellText(painter, gridColumns_[i].left, y, gridColumns_[i].width, titles_[i],
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine);
     y += 3 * lh / 2;
     painter.drawLine(QPointF(x0, y), QPointF(xr, y));
 
@@ -226,22 +257,17 @@ void TablePrinter::printGridPage(QPainter& painter, int n)
         const Record& record = view_.recordAt(rows_[std::size_t(k)]);
         const double yk = (options_.printTopMargin + k - first + 4) * lh;
         const bool band = options_.printGrid == PrintOptions::Bands && (k - first) % 2 == 0;
-        x = x0;
         auto cell = [&](double left, double width, const QString& text) {
-            const QRectF r(left, yk, std::min(left + width, xr) - left, lh);
+            width = std::min(left + width, xr) - left;
             if (band)
-                painter.fillRect(r, BandGrey);
-            painter.drawText(r, CellFlags, text);
+                painter.fillRect(QRectF(left, yk, width, lh), BandGrey);
+            drawCellText(painter, left, yk, width, text, CellFlags);
         };
-        if (numberWidth_ > 0 && x < xr) {
-            cell(x, numberWidth_ * digitWidth_, QString::number(k + 1));
-            x += numberWidth_ * digitWidth_;
-        }
-        for (std::size_t i = 0; i < positions_.size() && x < xr; ++i) {
-            const double w = columnWidth(positions_[i]);
-            cell(x, w, fieldText(view_, record, view_.columnAtPosition(positions_[i])));
-            x += w;
-        }
+        if (numberWidth_ > 0 && x0 < xr)
+            cell(x0, numberWidth_ * digitWidth_, QString::number(k + 1));
+        for (std::size_t i = 0; i < gridColumns_.size(); ++i)
+            cell(gridColumns_[i].left, gridColumns_[i].width,
+                 fieldText(view_, record, view_.columnAtPosition(positions_[i])));
         if (options_.printGrid == PrintOptions::Lines && k > first) {
             painter.setPen(dotted);
             const double yl = yk - 2 * scaleY_;

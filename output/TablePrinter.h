@@ -9,11 +9,20 @@
 // scaled by the ratio of the printer's resolution to the screen's, kept as a
 // floating-point value (an integer ratio prints narrow or, on a printer
 // coarser than the screen, nothing at all).
+//
+// The grid's columns fill the width between the margins: narrower columns
+// are widened in proportion to their screen widths; wider ones are laid out
+// at those widths up to the right margin, where the last one shown is cut.
+// Every cell keeps a gap of one digit's width to its neighbours, and a text
+// that does not fit its cell ends in "…", so no two cells run together.
 
 #include "output/PrintOptions.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QString>
+
+#include <optional>
 #include <vector>
 
 class CRowvexView;
@@ -42,6 +51,14 @@ public:
     int linesPerPage() const { return linesPerPage_; }
     double lineHeight() const { return lineHeight_; }
 
+    // A grid column on paper, from the left margin: its cell's left edge
+    // and width. Only the columns that start before the right margin.
+    struct GridColumn {
+        double left = 0;
+        double width = 0;
+    };
+    const std::vector<GridColumn>& gridColumns() const { return gridColumns_; }
+
     // The heading's document title: the title with the text of its extension
     // (dot included) taken out.
     static QString titleWithoutExtension(const QString& title);
@@ -64,6 +81,11 @@ private:
     void printRecordPage(QPainter& painter, int n);
     // Width of the column at display position p on paper.
     double columnWidth(int p) const;
+    // Lays out gridColumns_ between the margins.
+    void layOutGrid();
+    // Draws text in the cell [left, left + width) of the line at top, inside
+    // the gap, ending in "…" when it does not fit.
+    void drawCellText(QPainter& painter, double left, double top, double width, const QString& text, int flags) const;
 
     const CRowvexView& view_;
     PrintOptions options_;
@@ -84,4 +106,7 @@ private:
     double totalWidth_ = 0;
     double labelWidth_ = 0;
     double valueWidth_ = 0;
+    double gap_ = 0;
+    std::vector<GridColumn> gridColumns_;
+    std::optional<QFontMetricsF> metrics_; // of the printer font on the printer
 };

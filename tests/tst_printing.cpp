@@ -60,6 +60,55 @@ QString pdfText(const QString& pdf, int page)
     return tool("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-layout", pdf, "-"});
 }
 
+// A word of a PDF page as pdftotext places it, in points from the page's
+// top left.
+struct Word {
+    QString text;
+    double xMin = 0;
+    double xMax = 0;
+    double yMin = 0;
+};
+
+QList<Word> pdfWords(const QString& pdf, int page)
+{
+    const QString html =
+        tool("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-bbox", pdf, "-"});
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    QList<Word> out;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out.append({m.captured(4).replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">"),
+                    m.captured(1).toDouble(), m.captured(3).toDouble(), m.captured(2).toDouble()});
+    }
+    return out;
+}
+
+// The words on the same line as the first word `text`, left to right.
+QList<Word> lineOf(const QList<Word>& words, const QString& text)
+{
+    double y = -1;
+    for (const Word& w : words)
+        if (w.text == text) {
+            y = w.yMin;
+            break;
+        }
+    QList<Word> line;
+    for (const Word& w : words)
+        if (y >= 0 && std::abs(w.yMin - y) < 1)
+            line.append(w);
+    std::sort(line.begin(), line.end(), [](const Word& a, const Word& b) { return a.xMin < b.xMin; });
+    return line;
+}
+
+QStringList texts(const QList<Word>& words)
+{
+    QStringList out;
+    for (const Word& w : words)
+        out << w.text;
+    return out;
+}
+
 } // namespace
 
 class TestPrinting : public QObject {
@@ -144,6 +193,72 @@ private slots:
         QVERIFY(last.contains("Запись 101-120 / 120"));
         QVERIFY(last.contains("Имя120"));
         QVERIFY(!last.contains("Имя100 "));
+    }
+
+    // Cells never run into each other: a gap stays between columns, a text
+    // that does not fit ends in "…"; columns narrower than the page are
+    // widened in proportion to fill it, wider ones are cut at the right
+    // margin, the last one shown with "…".
+    void gridCellsKeepApart()
+    {
+        const QString pdf = dir.filePath("cells.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        toPdf(printer, pdf);
+        const QString longText = QString("длинный текст, который не помещается на странице ").repeated(4) + "до правого поля";
+        view->clearTable();
+        view->createColumns({"Дата", "N", "Примечание", "Статус", "Текст"});
+        view->insertRecord(0, std::vector<std::string> {"08-11-2002", "136", "примечание ёжик", "закрыт",
+                                                        longText.toStdString()});
+        for (int c = 0; c < 5; ++c)
+            view->setColumnWidthAt(c, c == 4 ? 2000 : 50);
+        PrintOptions o;
+        o.printGrid = PrintOptions::NoGrid;
+        TablePrinter wide(*view, o, "t.csv");
+        QVERIFY(wide.run(printer));
+        // Device units to points on the page.
+        const double left = printer.pageLayout().paintRect(QPageLayout::Point).left();
+        const double toPoints = 72.0 / printer.resolution();
+        const double xr = left + (printer.pageLayout().paintRectPixels(printer.resolution()).width()
+                                  - o.printRightMargin * QFontMetricsF(QFont("Arial", 9), &printer).horizontalAdvance('0'))
+                                     * toPoints;
+        QCOMPARE(wide.gridColumns().size(), std::size_t(5));
+        const TablePrinter::GridColumn cut = wide.gridColumns().back();
+        QVERIFY(std::abs(left + (cut.left + cut.width) * toPoints - xr) < 1);
+
+        const QList<Word> words = pdfWords(pdf, 1);
+        const QList<Word> line = lineOf(words, "136");
+        QVERIFY2(line.size() >= 5, qPrintable(texts(line).join('|')));
+        const QStringList t = texts(line);
+        QVERIFY2(t[0].startsWith("08-") && t[0].endsWith(QChar(0x2026)), qPrintable(t.join('|')));
+        QCOMPARE(t[1], QString("136"));
+        QVERIFY2(t[2].startsWith("пр") && t[2].endsWith(QChar(0x2026)), qPrintable(t.join('|')));
+        QCOMPARE(t[3], QString("закрыт"));
+        QVERIFY2(t.last().endsWith(QChar(0x2026)) && !t.join(' ').contains("правого поля"), qPrintable(t.join('|')));
+        for (int i = 0; i + 1 < line.size(); ++i)
+            QVERIFY2(line[i + 1].xMin - line[i].xMax > 2, qPrintable(t.join('|')));
+        QVERIFY(line.last().xMax <= xr + 0.5);
+        // The titles get the same treatment.
+        QVERIFY2(texts(lineOf(words, "N")).contains("Статус"), qPrintable(texts(lineOf(words, "N")).join('|')));
+
+        // Narrower than the page: widened by one factor, so the columns keep
+        // their proportions and end at the right margin; nothing is cut.
+        for (int col : {0, 2, 4})
+            view->setColumnWidthAt(col, 100);
+        toPdf(printer, pdf);
+        TablePrinter narrow(*view, o, "t.csv");
+        QVERIFY(narrow.run(printer));
+        const std::vector<TablePrinter::GridColumn>& c = narrow.gridColumns();
+        QCOMPARE(c.size(), std::size_t(5));
+        QVERIFY(c[0].width > 100 * printer.resolution() / 96.0 * 1.5);
+        QVERIFY(std::abs(c[0].width / c[1].width - 2) < 0.01);
+        QVERIFY(std::abs(c[4].width / c[3].width - 2) < 0.01);
+        QVERIFY(std::abs(left + (c[4].left + c[4].width) * toPoints - xr) < 1);
+        const QList<Word> whole = lineOf(pdfWords(pdf, 1), "136");
+        QVERIFY2(texts(whole).join(' ').startsWith("08-11-2002 136 примечание ёжик закрыт длинный текст"),
+                 qPrintable(texts(whole).join('|')));
+        // Each text starts where its widened column does.
+        QVERIFY(std::abs(whole[1].xMin - (left + c[1].left * toPoints)) < 6);
+        QVERIFY(std::abs(whole[4].xMin - (left + c[3].left * toPoints)) < 6);
     }
 
     void pageRangeIsHonoured()
