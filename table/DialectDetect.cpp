@@ -252,8 +252,12 @@ DialectGuess detectDialect(std::string_view sample, bool complete, const Dialect
         guess.dialect.quote = '"';
         guess.quoteFound = true;
     }
-    // The header delimiter must stay apart from the other two.
-    Dialect& r = guess.dialect;
+    keepHeaderApart(guess.dialect);
+    return guess;
+}
+
+void keepHeaderApart(Dialect& r)
+{
     if (r.header == r.data || (r.quote && r.header == r.quote)) {
         for (const char c : {':', ';', '|', '#', '~'}) {
             if (c != r.data && c != r.quote) {
@@ -262,7 +266,15 @@ DialectGuess detectDialect(std::string_view sample, bool complete, const Dialect
             }
         }
     }
-    return guess;
+}
+
+char separatorLine(std::string_view line)
+{
+    constexpr std::string_view Sep = "sep=";
+    if (line.size() != Sep.size() + 1 || line.substr(0, Sep.size()) != Sep)
+        return 0;
+    const char c = line.back();
+    return c == '\r' || c == '\n' ? 0 : c;
 }
 
 } // namespace csv

@@ -34,6 +34,12 @@ inline constexpr std::size_t DialectSampleLines = 100;
 // fields, or every field of every line, are quoted.
 DialectGuess detectDialect(std::string_view sample, bool complete, const Dialect& defaults);
 
+// The X of a line "sep=X" (a spreadsheet's note of the delimiter), or 0.
+char separatorLine(std::string_view line);
+
+// Moves the header delimiter off the data delimiter and the quote.
+void keepHeaderApart(Dialect& dialect);
+
 // Whether the sample shows quoting with q for delimiter d, as above.
 bool quotingEvident(std::string_view sample, bool complete, char d, char q = '"');
 

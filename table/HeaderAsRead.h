@@ -14,6 +14,7 @@ struct HeaderAsRead {
     // Lines before the header (blank lines, a "sep=X" line), their line ends
     // included; written back as they are.
     std::string leading;
+    bool sepLine = false; // leading starts with "sep=X", X the data delimiter
     // The header line's bytes and its own line end ("" for a last line without one).
     std::string line;
     std::string lineEnd;

@@ -112,11 +112,24 @@ int CRowvexView::loadFile(const QString& path)
         file.skip(qint64(csv::Utf8Bom.size()));
     }
     const DelimiterSettings& def = settings.delimiters;
-    const csv::Dialect defaults{def.data, def.header, def.quote};
+    csv::Dialect defaults{def.data, def.header, def.quote};
+    // A first line "sep=X", as spreadsheets write it, names the delimiter.
+    const std::size_t firstEnd = body.find_first_of("\r\n");
+    const char sep = csv::separatorLine(body.substr(0, firstEnd));
+    if (sep && !options.dialect) {
+        defaults.data = sep;
+        csv::keepHeaderApart(defaults);
+    }
     if (options.dialect) {
         form.dialect = *options.dialect;
     } else if (detect) {
-        const csv::DialectGuess guess = csv::detectDialect(body, head.size() >= file.size(), defaults);
+        const std::string_view sample = sep ? body.substr(std::min(firstEnd, body.size())) : body;
+        csv::DialectGuess guess = csv::detectDialect(sample, head.size() >= file.size(), defaults);
+        if (sep) {
+            guess.dialect.data = sep;
+            guess.delimiterFound = false;
+            csv::keepHeaderApart(guess.dialect);
+        }
         form.dialect = guess.dialect;
         form.delimiterDetected = guess.delimiterFound;
         form.quoteDetected = guess.quoteFound;
@@ -217,16 +230,27 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
     const char q = delimiter(DelimiterKind::Quote);
     const QString& path = reading_.path;
 
+    // Blank lines and a spreadsheet's "sep=X" line before the header are no
+    // part of the table; saving writes them back as they were.
+    std::string leading;
+    bool sepLine = false;
     std::string_view line;
-    if (!reader.nextLine(line)) {
-        if (reader.outOfMemory()) {
-            showOutOfMemory(0);
-            return -1;
+    for (;;) {
+        if (!reader.nextLine(line)) {
+            if (reader.outOfMemory()) {
+                showOutOfMemory(0);
+                return -1;
+            }
+            if (reader.hasError())
+                return -99;
+            showMessage(Strings::format(Strings::text(Strings::EmptyFile), {path}));
+            return -7;
         }
-        if (reader.hasError())
-            return -99;
-        showMessage(Strings::format(Strings::text(Strings::EmptyFile), {path}));
-        return -7;
+        const bool first = reader.lineNumber() == 1;
+        if (!line.empty() && !(first && csv::separatorLine(line) == d))
+            break;
+        sepLine = sepLine || !line.empty();
+        leading.append(line).append(reader.lastLineEnd());
     }
     if (sniffer_)
         sniffer_->line(line);
@@ -257,6 +281,8 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
             if (header.widths[c] > 10)
                 setColumnWidthAt(int(c), header.widths[c]);
         HeaderAsRead& as = headerAsRead_;
+        as.leading = std::move(leading);
+        as.sepLine = sepLine;
         as.line.assign(line);
         as.lineEnd.assign(reader.lastLineEnd());
         as.read = true;

@@ -178,7 +178,11 @@ int CRowvexView::writeHeader(QIODevice& file, const DocumentFormat* form)
     std::string line;
     if (target.byteOrderMark && target.encoding.isUtf8())
         line = "\xEF\xBB\xBF";
+    const std::size_t leadingAt = line.size();
     line += headerAsRead_.leading;
+    // A "sep=X" line names the delimiter the records are written with.
+    if (headerAsRead_.sepLine)
+        line[leadingAt + 4] = delimiter(DelimiterKind::Data);
     if (headerWrittenAsRead(form)) {
         line += headerAsRead_.line;
         // Its own line end, unless the copy asks for other line ends.

@@ -230,7 +230,8 @@ private slots:
                                     << QStringLiteral("Файл %1 : Пустой файл!");
         QTest::newRow("251 columns") << QStringLiteral("wide.csv") << QByteArray(cols251 + "\r\n")
                                      << QStringLiteral("%1  :  Слишком много колонок!");
-        QTest::newRow("empty first line") << QStringLiteral("blank.csv") << QByteArray("\r\nA\r\n") << QString();
+        QTest::newRow("only blank lines") << QStringLiteral("blank.csv") << QByteArray("\r\n\r\n")
+                                          << QStringLiteral("Файл %1 : Пустой файл!");
     }
 
     void openFailures()

@@ -135,7 +135,9 @@ private slots:
         for (int i = 1; i < 250; ++i)
             cols250 += ";C" + QByteArray::number(i);
         QTest::newRow("empty file") << QByteArray() << -7 << 0 << 0 << QStringLiteral("Файл %1 : Пустой файл!");
-        QTest::newRow("empty first line") << QByteArray("\r\nA;B\r\n1;2\r\n") << 0 << 0 << 0 << QString();
+        QTest::newRow("empty first line") << QByteArray("\r\nA;B\r\n1;2\r\n") << 1 << 2 << 1 << QString();
+        QTest::newRow("only blank lines") << QByteArray("\r\n\n") << -7 << 0 << 0
+                                          << QStringLiteral("Файл %1 : Пустой файл!");
         QTest::newRow("header only") << QByteArray("A;B\r\n") << 1 << 2 << 0 << QString();
         QTest::newRow("250 columns") << cols250 + "\r\nx\r\n" << 1 << 250 << 1 << QString();
         QTest::newRow("251 columns") << cols250 + ";C250\r\nx\r\n" << -3 << 0 << 0

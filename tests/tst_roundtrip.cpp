@@ -87,6 +87,13 @@ void TestRoundTrip::openAndSave_data()
     QTest::newRow("quoted line break in a title")
         << QByteArray("id,\"two\r\nlines\",x\r\n1,2,3\r\n") << ',' << '"' << L{"id", "two\r\nlines", "x"}
         << false;
+    QTest::newRow("leading blank lines") << QByteArray("\r\n\nA;B\r\n1;2\r\n") << ';' << none << L{"A", "B"}
+                                         << false;
+    QTest::newRow("sep= names the delimiter") << QByteArray("sep=,\r\nA,B;C\r\n1,2;3\r\n") << ',' << none
+                                              << L{"A", "B;C"} << false;
+    QTest::newRow("sep= of the default") << QByteArray("sep=;\nA;B\n1;2\n") << ';' << none << L{"A", "B"} << false;
+    QTest::newRow("sep= as a title further down") << QByteArray("\nsep=;\n1\n") << ';' << none << L{"sep="}
+                                                  << false;
     QTest::newRow("R, empty row-name title")
         << QByteArray("\"\",\"x\",\"y\"\n\"1\",1.5,\"a\"\n\"2\",2.5,\"b\"\n") << ',' << '"' << L{"", "x", "y"} << true;
     QTest::newRow("pandas, every field quoted")
@@ -108,7 +115,7 @@ void TestRoundTrip::openAndSave()
     QCOMPARE(TestRoundTrip::titles(doc), titles);
     const QByteArray out = saved(doc);
     QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->messageTexts().join(u'|')));
-    const qsizetype headerEnd = bytes.indexOf('\n') + 1;
+    const qsizetype headerEnd = bytes.indexOf('\n', bytes.indexOf(titles.front().toUtf8())) + 1;
     QCOMPARE(out.left(headerEnd), bytes.left(headerEnd));
     if (recordsRewritten)
         QEXPECT_FAIL("", "unedited records are written in the document's dialect, not as read", Continue);
