@@ -85,7 +85,7 @@ void CExportDlg::chooseFile()
     Ui::SaveOptions options;
     options.defaultSuffix = QStringLiteral("CSV");
     options.confirmOverwrite = false; // the export command asks its own question
-    const QString name = Ui::instance().saveFileName(nullptr, windowTitle(), QString(), fileFilter(), options);
+    const QString name = Ui::instance().saveFileName(nullptr, windowTitle(), startFolder_, fileFilter(), options);
     if (name.isEmpty())
         return;
     path_ = QFileInfo(name).absoluteFilePath();

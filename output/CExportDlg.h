@@ -25,6 +25,9 @@ public:
     // The chosen name's extension without the dot; empty when it has none.
     QString extension() const { return extension_; }
 
+    // Where the save dialog starts; empty: its own choice.
+    void setStartFolder(const QString& folder) { startFolder_ = folder; }
+
     CColumnCheckList* columnList() const { return list_; }
     QRadioButton* allRecords() const { return all_; }
     QRadioButton* selectedRecords() const { return selected_; }
@@ -38,6 +41,7 @@ private:
     CColumnCheckList* list_;
     QRadioButton* all_;
     QRadioButton* selected_;
+    QString startFolder_;
     QString path_;
     QString extension_;
 };

@@ -19,9 +19,11 @@ int ExportCommands::exportCommand()
     // Preset every time: more than one selected record suggests exporting them.
     options.exportSelectedOnly = view_.selectedCount() > 1;
     CExportDlg dialog(view_, options, &view_);
+    dialog.setStartFolder(folder_.start(view_.windowFilePath()));
     if (Ui::instance().execDialog(dialog) != QDialog::Accepted)
         return 0;
     const QString path = dialog.path();
+    folder_.chosen(path);
     const output::ExportFormat format = output::exportFormatFor(path);
     if (format == output::ExportFormat::Csv && !confirmDelimiterInFields())
         return 0;

@@ -4,6 +4,7 @@
 // the format the file name's extension picks.
 
 #include "base/CommandTarget.h"
+#include "base/DialogFolder.h"
 #include "output/ExportOptions.h"
 #include "res/Commands.h"
 
@@ -31,4 +32,5 @@ public:
 
 private:
     CRowvexView& view_;
+    DialogFolder folder_;
 };

@@ -575,6 +575,28 @@ private slots:
         QCOMPARE(ui->fileDialogFolders, QStringList({path("docs"), path("other")}));
     }
 
+    // The export's save dialog starts beside the document's file, then where
+    // the user last chose a file.
+    void exportDialogFolder()
+    {
+        QVERIFY(QDir(dir.path()).mkpath("docs") && QDir(dir.path()).mkpath("out"));
+        view->setWindowFilePath(path("docs/table.csv"));
+        auto chooseFile = [&](QDialog& d) {
+            button(d, "button1")->click();
+            if (d.result() != QDialog::Accepted)
+                button(d, "button2")->click(); // the file dialog was cancelled
+            return d.result();
+        };
+        ui->queueFileName(path("out/e.csv"));
+        ui->queueDialog(chooseFile);
+        view->runCommand(Commands::Export);
+        QVERIFY(QFile::exists(path("out/e.csv")));
+        ui->queueFileName(QString());
+        ui->queueDialog(chooseFile);
+        view->runCommand(Commands::Export);
+        QCOMPARE(ui->fileDialogFolders, QStringList({path("docs"), path("out")}));
+    }
+
     // A read error part-way shows the failure and takes back what this
     // import added; the document is as before, its sort state and its
     // modified flag included.
