@@ -9,8 +9,6 @@
 #include "res/Strings.h"
 #include "table/CsvCodec.h"
 #include "table/DialectDetect.h"
-#include "table/PlainScan.h"
-#include "table/QuotedScan.h"
 #include "table/EncodingDetect.h"
 #include "base/FrameSettings.h"
 #include "table/QtByteSource.h"
@@ -22,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 #include <new>
@@ -326,12 +325,6 @@ public:
             sniffer_->line(line);
     }
     bool takesLines() const override { return lines_; }
-    RecordModel& model() { return model_; }
-    char delimiter() const { return d_; }
-    char quote() const { return q_; }
-    // Where a run's scan copies a record to undo its QQ pairs.
-    std::string& runScratch() { return runScratch_; }
-    qint64 fileBytes() const { return progress_.total(); }
     bool recordLine(int number, std::string_view line) override
     {
         if (!keepsViewRoom(number))
@@ -372,20 +365,25 @@ public:
             return stoppedShort();
         return true;
     }
-    // A line of a run (a table without quoting): its fields are in the
-    // bounds the scan wrote; the record waits in a batch until runEnded.
-    bool plainLine(int number, const char* run, const csv::PlainLine& line, const std::size_t* begin,
-                   const std::size_t* end)
+    // A record of a run: it waits in a batch until runEnded.
+    bool runRecord(int number, const csv::RunRecord& r) override
     {
-        if (sniffer_ && line.maybeHigh)
-            sniff(std::string_view(run + line.start, line.size));
-        warnLongBounds(number, line.size, run, begin, end);
+        if (sniffer_ && r.maybeHigh)
+            sniff(r.bytes);
         if (batch_.empty()) {
             batchFirst_ = number;
             batchArenaStart_ = model_.arenaBytesUsed();
         }
         try {
-            batch_.push_back(model_.buildPaddedRecord(run, begin, end, columns_, line.total));
+            if (r.base) {
+                warnLongBounds(number, r.longest, r.base, r.begin, r.end);
+                batch_.push_back(r.padded ? model_.buildPaddedRecord(r.base, r.begin, r.end, columns_, r.total)
+                                          : model_.buildRecord(r.base, r.begin, r.end, columns_, r.total));
+            } else {
+                if (!warned_)
+                    warnLong(number, *r.fields);
+                batch_.push_back(model_.buildRecord(*r.fields));
+            }
         } catch (const std::bad_alloc&) {
             notAdded(Strings::MemoryError, number);
             return false;
@@ -395,50 +393,19 @@ public:
         }
         return true;
     }
-    // A record of a run with quoting on: bounded, its fields are in the
-    // bounds the scan wrote; else its bytes are split here. The record waits
-    // in a batch until runEnded.
-    bool quotedRecord(int number, const char* run, const csv::QuotedRecord& r, const std::size_t* begin,
-                      const std::size_t* end)
+    // The first run tells about how many records come: the index gets room
+    // for them at once (it still grows past that).
+    void expectRecords(std::size_t count) override
     {
-        const std::string_view bytes(run + r.start, r.size);
-        if (sniffer_ && r.maybeHigh)
-            sniff(bytes);
-        if (batch_.empty()) {
-            batchFirst_ = number;
-            batchArenaStart_ = model_.arenaBytesUsed();
-        }
         try {
-            if (r.bounded) {
-                const char* base = r.undone ? runScratch_.data() : run;
-                warnLongBounds(number, r.size, base, begin, end);
-                batch_.push_back(model_.buildPaddedRecord(base, begin, end, columns_, r.total));
-                return true;
-            }
-            csv::PlainSplit split;
-            if (csv::splitQuotedBounds(bytes, columns_, d_, q_, begin_.data(), end_.data(), split, scratch_)) {
-                const char* base = scratch_.empty() ? bytes.data() : scratch_.data();
-                warnLongBounds(number, split.longest, base, begin_.data(), end_.data());
-                batch_.push_back(model_.buildRecord(base, begin_.data(), end_.data(), columns_, split.total));
-                return true;
-            }
-            csv::splitRecordInto(bytes, columns_, d_, q_, fields_, scratch_);
-            if (!warned_)
-                warnLong(number, fields_);
-            batch_.push_back(model_.buildRecord(fields_));
-        } catch (const std::bad_alloc&) {
-            std::string().swap(scratch_);
-            notAdded(Strings::MemoryError, number);
-            return false;
-        } catch (const std::length_error&) {
-            notAdded(Strings::MemoryError, number);
-            return false;
+            model_.reserveRecords(std::size_t(model_.recordCount()) + count);
+        } catch (const std::exception&) {
+            // Then it grows as it goes.
         }
-        return true;
     }
     // The records of the run go into the table; now and then the window
     // shows how far the load is. False: the load stops.
-    bool runEnded(std::size_t bytes)
+    bool runEnded(std::size_t bytes) override
     {
         progress_.advance(qint64(bytes));
         if (!batch_.empty()) {
@@ -572,7 +539,6 @@ private:
     bool lines_;
     std::vector<std::string_view> fields_;
     std::string scratch_;
-    std::string runScratch_;
     std::vector<std::size_t> begin_, end_;
     RecordModel& model_ = *view_.recordModel();
     std::vector<Record> batch_;
@@ -582,140 +548,6 @@ private:
     bool warned_ = false;
     bool quoteWarned_ = false;
 };
-
-} // namespace
-
-namespace {
-
-// Without quoting every line is one record: the lines come in runs from the
-// reader's buffer, and one scan of each run finds the lines and their fields.
-void readPlainRuns(csv::LineReader& reader, std::size_t n, ViewSink& sink)
-{
-    RecordModel& model = sink.model();
-    const char d = sink.delimiter();
-    std::vector<std::size_t> begin(n + 1), end(n + 1);
-    int number = model.recordCount() + 1;
-    bool estimated = false;
-    std::string_view run;
-    while (reader.nextRun(run)) {
-        csv::LineEndCounts ends;
-        std::uint64_t lines = 0;
-        bool lastEnded = true;
-        bool stop = false;
-        csv::scanPlainRun(run.data(), run.size(), n, d, begin.data(), end.data(), ends,
-                          [&](const csv::PlainLine& line) {
-                              ++lines;
-                              lastEnded = line.end != csv::LineEnding::None;
-                              if (!sink.plainLine(number, run.data(), line, begin.data(), end.data())) {
-                                  stop = true;
-                                  return false;
-                              }
-                              ++number;
-                              return true;
-                          });
-        reader.tookRun(ends, lines, lastEnded);
-        if (!estimated && lines > 0) {
-            // The first run tells about how long a line is: the index gets
-            // room for the whole file at once (a guess; it still grows).
-            estimated = true;
-            const double perLine = double(run.size()) / double(lines);
-            const double rest = double(sink.fileBytes() - qint64(reader.bytesConsumed()));
-            if (rest > 0) {
-                try {
-                    model.reserveRecords(std::size_t(model.recordCount()) + lines
-                                         + std::size_t(rest / perLine * 1.02) + 64);
-                } catch (const std::exception&) {
-                    // Then it grows as it goes.
-                }
-            }
-        }
-        if (!sink.runEnded(run.size()) || stop)
-            return;
-    }
-    if (reader.outOfMemory())
-        sink.outOfMemory(number);
-}
-
-bool isLineEndByte(char c)
-{
-    return c == '\n' || c == '\r';
-}
-
-// With quoting on the lines come in runs too; a record whose quoted field
-// runs past its run (or past the joining bounds) is read line by line, the
-// reader joining it, and the runs go on after it.
-void readQuotedRuns(csv::LineReader& reader, std::size_t n, ViewSink& sink)
-{
-    RecordModel& model = sink.model();
-    const char d = sink.delimiter();
-    const char q = sink.quote();
-    std::vector<std::size_t> begin(n), end(n);
-    int number = model.recordCount() + 1;
-    bool estimated = false;
-    std::string_view run;
-    while (reader.nextRun(run)) {
-        csv::LineEndCounts ends;
-        std::uint64_t lines = 0;
-        std::uint64_t records = 0;
-        bool lastEnded = true;
-        bool stop = false;
-        std::size_t took = 0;
-        try {
-            took = csv::scanQuotedRun(run.data(), run.size(), n, d, q, begin.data(), end.data(), sink.runScratch(),
-                                      reader.maxJoinedBytes(), reader.maxJoinedLines(), ends,
-                                      [&](const csv::QuotedRecord& r) {
-                                          lines += r.lines;
-                                          ++records;
-                                          lastEnded = r.end != csv::LineEnding::None;
-                                          if (!sink.quotedRecord(number, run.data(), r, begin.data(), end.data())) {
-                                              stop = true;
-                                              return false;
-                                          }
-                                          ++number;
-                                          return true;
-                                      });
-        } catch (const std::bad_alloc&) {
-            // No room for a record's copy: the load ends there.
-            sink.runEnded(0);
-            sink.outOfMemory(number);
-            return;
-        }
-        reader.tookRun(ends, lines, lastEnded);
-        if (!estimated && records > 0) {
-            // The first run tells about how long a record is: the index gets
-            // room for the whole file at once (a guess; it still grows).
-            estimated = true;
-            const double perRecord = double(took) / double(records);
-            const double rest = double(sink.fileBytes() - qint64(reader.bytesConsumed()));
-            if (rest > 0) {
-                try {
-                    model.reserveRecords(std::size_t(model.recordCount()) + records
-                                         + std::size_t(rest / perRecord * 1.02) + 64);
-                } catch (const std::exception&) {
-                    // Then it grows as it goes.
-                }
-            }
-        }
-        if (!sink.runEnded(took) || stop)
-            return;
-        if (took == run.size())
-            continue;
-        reader.giveBack(run.size() - took);
-        std::string_view line;
-        do {
-            if (!reader.nextLine(line))
-                break;
-            sink.lineRead(line);
-            if (reader.isUnterminated())
-                sink.quoteNotClosed(reader.lineNumber());
-            if (!sink.recordLine(number, line))
-                return;
-            ++number;
-        } while (reader.linesAhead());
-    }
-    if (reader.outOfMemory())
-        sink.outOfMemory(number);
-}
 
 } // namespace
 
@@ -729,14 +561,13 @@ int CRowvexView::readRecords(csv::LineReader& reader)
     const char d = delimiter(DelimiterKind::Data);
     const char q = delimiter(DelimiterKind::Quote);
     ViewSink sink(*this, progress, sniffer_, format_.encoding, n, d, q);
-    // With a line-end byte as a separator the quoted lines come one by one, as they always did.
-    const bool lineEndSeparator = isLineEndByte(d) || isLineEndByte(q);
-    if (n > 0 && q == 0)
-        readPlainRuns(reader, n, sink);
-    else if (n > 0 && q != d && !lineEndSeparator)
-        readQuotedRuns(reader, n, sink);
-    else
-        csv::readRecordLines(reader, n, d, q, rowCount() + 1, sink);
+    csv::ReadOptions options;
+    options.columns = n;
+    options.delimiter = d;
+    options.quote = q;
+    options.first = recordModel()->recordCount() + 1;
+    options.inputBytes = std::uint64_t(std::max<qint64>(progress.total(), 0));
+    csv::readRecords(reader, options, sink);
     endBulkInsert();
     progress.finish();
     stoppedEarly_ = sink.stoppedEarly || sink.memoryFailed;

@@ -1,9 +1,9 @@
 #pragma once
 // One pass over a run of whole lines of a table with quoting on: line ends,
-// delimiters and quotes are found in the same scan, 16 bytes at a time. A
+// delimiters and quotes are found in the same scan, 32 bytes at a time. A
 // quoted field still open at a line end takes the line end and the next line
 // into its record, as the line reader joins them, so a record is what
-// LineReader::nextLine would deliver. Loading takes this path; the line
+// LineReader::nextLine would deliver. The table reader takes this path; the line
 // reader hands out the runs (LineReader::nextRun) and takes back what the
 // scan leaves (LineReader::giveBack).
 
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -37,24 +38,33 @@ struct QuotedRecord {
     LineEnding end = LineEnding::None;
 };
 
-// Splits run[0, size) into records and each into n >= 1 fields with the
-// rules of splitRecordInto (d the delimiter, q the quote), written as
-// offsets into the run to begin[0, n) and end[0, n); then calls
-// onRecord(const QuotedRecord&), which returns false to stop; a record with
-// QQ pairs to undo is copied to `scratch` (with 32 readable bytes after it)
-// and bounded there. A record whose
-// quote is still open at the end of the run, or would stay open past
-// maxBytes bytes or maxLines lines (where the reader stops joining), is not
-// handed on: the scan stops at its start, and the rest is for the reader to
-// read line by line. The 32 bytes after the run must be readable. Returns
-// the offset the scan stopped at (size when every record was handed on);
-// `ends` counts the line ends of the records handed on, those inside them
-// included.
+// Splits the run into records and each into options.fields >= 1 fields
+// with the rules of splitRecordInto (options.delimiter, options.quote),
+// written to the bounds; then calls onRecord(const QuotedRecord&), which
+// returns false to stop. A record with QQ pairs to undo is copied to
+// bounds.scratch (with 32 readable bytes after it) and bounded there. A
+// record whose quote is still open at the end of the run, or would stay
+// open past options.maxJoinedBytes bytes or options.maxJoinedLines lines
+// (where the line reader stops joining), is not handed on: the scan stops
+// at its start, and the rest is for the reader to read line by line. The 32
+// bytes after the run must be readable. Returns the offset the scan stopped
+// at (the run's size when every record was handed on); `ends` counts the
+// line ends of the records handed on, those inside them included. Throws
+// std::bad_alloc only when the scratch cannot grow.
 template <class OnRecord>
-std::size_t scanQuotedRun(const char* run, std::size_t size, std::size_t n, char d, char q, std::size_t* begin,
-                          std::size_t* end, std::string& scratch, std::size_t maxBytes, std::size_t maxLines,
+std::size_t scanQuotedRun(std::string_view text, const ScanOptions& options, ScanBounds& bounds,
                           LineEndCounts& ends, OnRecord&& onRecord)
 {
+    const char* const run = text.data();
+    const std::size_t size = text.size();
+    const std::size_t n = options.fields;
+    const char d = options.delimiter;
+    const char q = options.quote;
+    const std::size_t maxBytes = options.maxJoinedBytes;
+    const std::size_t maxLines = options.maxJoinedLines;
+    std::size_t* const begin = bounds.begin.data();
+    std::size_t* const end = bounds.end.data();
+    std::string& scratch = bounds.scratch;
     std::size_t rs = 0;        // where the current record starts
     std::size_t from = 0;      // bytes of interest before this are settled
     std::size_t count = 0;     // fields of the record so far
@@ -247,52 +257,55 @@ std::size_t scanQuotedRun(const char* run, std::size_t size, std::size_t n, char
     std::size_t stoppedAt = size;
     bool done = false;
 #if defined(__SSE2__)
-    const __m128i dv = _mm_set1_epi8(d);
-    const __m128i qv = _mm_set1_epi8(q);
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const auto interesting = [&](__m128i v) {
-        return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, dv), _mm_cmpeq_epi8(v, qv)),
-                                                       _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))));
-    };
-    for (std::size_t i = 0; i < size && !done; i += 32) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + i + 16));
-        unsigned hits = interesting(a) | (interesting(b) << 16);
-        unsigned high = unsigned(_mm_movemask_epi8(a)) | (unsigned(_mm_movemask_epi8(b)) << 16);
-        if (size - i < 32) {
-            const unsigned valid = (1u << (size - i)) - 1;
-            hits &= valid;
-            high &= valid;
+    if (options.kernel == ScanKernel::Vector) {
+        const __m128i dv = _mm_set1_epi8(d);
+        const __m128i qv = _mm_set1_epi8(q);
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const auto interesting = [&](__m128i v) {
+            return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, dv), _mm_cmpeq_epi8(v, qv)),
+                                                           _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))));
+        };
+        for (std::size_t i = 0; i < size && !done; i += 32) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + i + 16));
+            unsigned hits = interesting(a) | (interesting(b) << 16);
+            unsigned high = unsigned(_mm_movemask_epi8(a)) | (unsigned(_mm_movemask_epi8(b)) << 16);
+            if (size - i < 32) {
+                const unsigned valid = (1u << (size - i)) - 1;
+                hits &= valid;
+                high &= valid;
+            }
+            if (high)
+                highEnd = i + 32 - unsigned(__builtin_clz(high));
+            for (; hits; hits &= hits - 1) {
+                const std::size_t s = i + unsigned(__builtin_ctz(hits));
+                if (s < from)
+                    continue;
+                const Step step = event(s);
+                if (step == Step::More)
+                    continue;
+                stoppedAt = step == Step::Leave ? rs : stopNext;
+                done = true;
+                break;
+            }
         }
-        if (high)
-            highEnd = i + 32 - unsigned(__builtin_clz(high));
-        for (; hits; hits &= hits - 1) {
-            const std::size_t s = i + unsigned(__builtin_ctz(hits));
-            if (s < from)
+    } else
+#endif
+    {
+        for (std::size_t s = 0; s < size && !done; ++s) {
+            if (static_cast<unsigned char>(run[s]) & 0x80u)
+                highEnd = s + 1;
+            const char c = run[s];
+            if (s < from || (c != d && c != q && c != '\n' && c != '\r'))
                 continue;
             const Step step = event(s);
             if (step == Step::More)
                 continue;
             stoppedAt = step == Step::Leave ? rs : stopNext;
             done = true;
-            break;
         }
     }
-#else
-    for (std::size_t s = 0; s < size && !done; ++s) {
-        if (static_cast<unsigned char>(run[s]) & 0x80u)
-            highEnd = s + 1;
-        const char c = run[s];
-        if (s < from || (c != d && c != q && c != '\n' && c != '\r'))
-            continue;
-        const Step step = event(s);
-        if (step == Step::More)
-            continue;
-        stoppedAt = step == Step::Leave ? rs : stopNext;
-        done = true;
-    }
-#endif
     if (done)
         return stoppedAt;
     if (rs == size)

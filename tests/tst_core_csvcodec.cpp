@@ -208,11 +208,15 @@ QByteArrayList boundsList(const std::string& line, std::size_t n, bool quoted = 
 QByteArrayList scannedList(const std::string& line, std::size_t n)
 {
     const std::string run = line + "\n" + std::string(32, ';');
-    std::vector<std::size_t> begin(n + 1), end(n + 1);
+    csv::ScanOptions options;
+    options.fields = n;
+    csv::ScanBounds bounds(n);
+    const std::vector<std::size_t>& begin = bounds.begin;
+    const std::vector<std::size_t>& end = bounds.end;
     csv::LineEndCounts ends;
     QByteArrayList out;
     int lines = 0;
-    csv::scanPlainRun(run.data(), line.size() + 1, n, ';', begin.data(), end.data(), ends,
+    csv::scanPlainRun(std::string_view(run).substr(0, line.size() + 1), options, bounds, ends,
                       [&](const csv::PlainLine& l) {
                           ++lines;
                           std::size_t total = 0;
@@ -248,12 +252,13 @@ RunLines readRuns(const std::string& text, std::size_t chunk, bool headerFirst)
     if (headerFirst && reader.nextLine(line))
         out.lines.append(bytes(line));
     std::string_view run;
-    std::size_t begin[2], end[2];
+    const csv::ScanOptions options;
+    csv::ScanBounds bounds(1);
     while (reader.nextRun(run)) {
         csv::LineEndCounts ends;
         std::uint64_t count = 0;
         bool lastEnded = true;
-        csv::scanPlainRun(run.data(), run.size(), 1, ';', begin, end, ends, [&](const csv::PlainLine& l) {
+        csv::scanPlainRun(run, options, bounds, ends, [&](const csv::PlainLine& l) {
             out.lines.append(QByteArray(run.data() + l.start, qsizetype(l.size)));
             ++count;
             lastEnded = l.end != csv::LineEnding::None;
