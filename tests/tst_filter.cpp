@@ -4,6 +4,7 @@
 
 #include "support/FakeHost.h"
 #include "support/ScriptedUi.h"
+#include "support/TableFixture.h"
 #include "support/TestFiles.h"
 
 #include "base/FrameSettings.h"
@@ -33,7 +34,7 @@
 
 using Rows = std::vector<std::vector<std::string>>;
 
-class TestFilter : public QObject {
+class TestFilter : public QObject, private TableFixture {
     Q_OBJECT
 
 private slots:
@@ -56,13 +57,9 @@ private slots:
     void textsFollowTheirColumns();
 
 private:
-    void fill(const std::vector<std::string>& titles, const Rows& rows);
     QStringList column(int c) const;
     void setText(int column, const QString& text);
 
-    std::unique_ptr<ScriptedUi> ui;
-    std::unique_ptr<CRowvexDoc> doc;
-    std::unique_ptr<CRowvexView> view;
     FilterCommands* filter = nullptr;
 };
 
@@ -73,32 +70,14 @@ void TestFilter::initTestCase()
 
 void TestFilter::init()
 {
-    ui = std::make_unique<ScriptedUi>();
-    doc = std::make_unique<CRowvexDoc>();
-    view = std::make_unique<CRowvexView>();
-    doc->attach(nullptr, view.get());
-    installViewCommands(*view);
-    view->resize(600, 300);
-    view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    setUp();
     filter = view->commands<FilterCommands>();
     QVERIFY(filter);
 }
 
 void TestFilter::cleanup()
 {
-    view.reset();
-    doc.reset();
-    ui.reset();
-}
-
-void TestFilter::fill(const std::vector<std::string>& titles, const Rows& rows)
-{
-    view->createColumns(titles);
-    for (const auto& r : rows)
-        QCOMPARE(view->insertRecord(view->rowCount(), r), 0);
-    view->setTableLoaded(true);
-    doc->setModified(false);
+    tearDown();
 }
 
 QStringList TestFilter::column(int c) const

@@ -3,6 +3,7 @@
 // marked occurrence.
 
 #include "support/ScriptedUi.h"
+#include "support/TableFixture.h"
 
 #include "document/CRowvexDoc.h"
 #include "document/ViewCommands.h"
@@ -30,7 +31,7 @@
 
 using Rows = std::vector<std::vector<std::string>>;
 
-class TestReplace : public QObject {
+class TestReplace : public QObject, private TableFixture {
     Q_OBJECT
 
 private slots:
@@ -51,42 +52,20 @@ private slots:
     void savingWarnsOfDelimiterInField();
 
 private:
-    void fill(const std::vector<std::string>& titles, const Rows& rows);
     QStringList table() const;
     // Answers the next confirmations with these button ids, recording titles.
     void answer(const QList<int>& ids);
-
-    std::unique_ptr<ScriptedUi> ui;
-    std::unique_ptr<CRowvexDoc> doc;
-    std::unique_ptr<CRowvexView> view;
 };
 
 void TestReplace::init()
 {
-    ui = std::make_unique<ScriptedUi>();
-    doc = std::make_unique<CRowvexDoc>();
-    view = std::make_unique<CRowvexView>();
-    doc->attach(nullptr, view.get());
-    installViewCommands(*view);
-    view->resize(600, 300);
-    view->show();
+    setUp();
     ReplaceSettings::shared() = ReplaceSettings();
 }
 
 void TestReplace::cleanup()
 {
-    view.reset();
-    doc.reset();
-    ui.reset();
-}
-
-void TestReplace::fill(const std::vector<std::string>& titles, const Rows& rows)
-{
-    view->createColumns(titles);
-    for (const auto& r : rows)
-        QCOMPARE(view->insertRecord(view->rowCount(), r), 0);
-    view->setTableLoaded(true);
-    doc->setModified(false);
+    tearDown();
 }
 
 QStringList TestReplace::table() const

@@ -2,6 +2,7 @@
 // document the report asked for, columns in display order, and its messages.
 
 #include "support/ScriptedUi.h"
+#include "support/TableFixture.h"
 
 #include "document/CRowvexDoc.h"
 #include "res/Commands.h"
@@ -21,7 +22,7 @@
 
 using Rows = std::vector<std::vector<std::string>>;
 
-class TestReport : public QObject {
+class TestReport : public QObject, private TableFixture {
     Q_OBJECT
 
 private slots:
@@ -35,12 +36,8 @@ private slots:
     void dialogFallbacks();
 
 private:
-    void fill(const std::vector<std::string>& titles, const Rows& rows);
     static QStringList rowsOf(const CRowvexView& v);
 
-    std::unique_ptr<ScriptedUi> ui;
-    std::unique_ptr<CRowvexDoc> doc;
-    std::unique_ptr<CRowvexView> view;
     // Documents the report made: each with its own view.
     std::vector<std::unique_ptr<CRowvexDoc>> madeDocs;
     std::vector<std::unique_ptr<CRowvexView>> made;
@@ -49,12 +46,7 @@ private:
 
 void TestReport::init()
 {
-    ui = std::make_unique<ScriptedUi>();
-    doc = std::make_unique<CRowvexDoc>();
-    view = std::make_unique<CRowvexView>();
-    doc->attach(nullptr, view.get());
-    view->resize(600, 300);
-    view->show();
+    setUp(FeatureCommands::None);
     refuse = false;
     NewTable::install([this]() -> CRowvexView* {
         if (refuse)
@@ -78,18 +70,7 @@ void TestReport::cleanup()
     NewTable::install({});
     made.clear();
     madeDocs.clear();
-    view.reset();
-    doc.reset();
-    ui.reset();
-}
-
-void TestReport::fill(const std::vector<std::string>& titles, const Rows& rows)
-{
-    view->createColumns(titles);
-    for (const auto& r : rows)
-        QCOMPARE(view->insertRecord(view->rowCount(), r), 0);
-    view->setTableLoaded(true);
-    doc->setModified(false);
+    tearDown();
 }
 
 QStringList TestReport::rowsOf(const CRowvexView& v)

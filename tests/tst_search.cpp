@@ -8,6 +8,7 @@
 #include "search/FindCommands.h"
 #include "search/GotoCommands.h"
 #include "support/ScriptedUi.h"
+#include "support/TableFixture.h"
 #include "document/CRowvexDoc.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
@@ -21,7 +22,7 @@
 
 using Rows = std::vector<std::vector<std::string>>;
 
-class TestSearch : public QObject {
+class TestSearch : public QObject, private TableFixture {
     Q_OBJECT
 
 private slots:
@@ -42,40 +43,18 @@ private slots:
     void sortedSearchFallsBackAfterChange();
 
 private:
-    void fill(const std::vector<std::string>& titles, const Rows& rows);
     QList<int> selected() const;
     void select(const QList<int>& rows);
-
-    std::unique_ptr<ScriptedUi> ui;
-    std::unique_ptr<CRowvexDoc> doc;
-    std::unique_ptr<CRowvexView> view;
 };
 
 void TestSearch::init()
 {
-    ui = std::make_unique<ScriptedUi>();
-    doc = std::make_unique<CRowvexDoc>();
-    view = std::make_unique<CRowvexView>();
-    doc->attach(nullptr, view.get());
-    view->resize(600, 300);
-    view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    setUp(FeatureCommands::None);
 }
 
 void TestSearch::cleanup()
 {
-    view.reset();
-    doc.reset();
-    ui.reset();
-}
-
-void TestSearch::fill(const std::vector<std::string>& titles, const Rows& rows)
-{
-    view->createColumns(titles);
-    for (const auto& r : rows)
-        QCOMPARE(view->insertRecord(view->rowCount(), r), 0);
-    view->setTableLoaded(true);
-    doc->setModified(false);
+    tearDown();
 }
 
 QList<int> TestSearch::selected() const

@@ -4,6 +4,7 @@
 // (filter bar).
 
 #include "support/ScriptedUi.h"
+#include "support/TableFixture.h"
 #include "document/CRowvexDoc.h"
 #include "document/ViewCommands.h"
 #include "res/Strings.h"
@@ -47,7 +48,7 @@ int press(QDialog& d)
 }
 } // namespace
 
-class TestSearchTyped : public QObject {
+class TestSearchTyped : public QObject, private TableFixture {
     Q_OBJECT
 
 private slots:
@@ -65,38 +66,24 @@ private:
         return ui->messages.size() == 1 && ui->messages[0].text.contains(QStringLiteral("«Ł»"))
             && ui->messages[0].text.contains(QStringLiteral("windows-1251"));
     }
-
-    std::unique_ptr<ScriptedUi> ui;
-    std::unique_ptr<CRowvexDoc> doc;
-    std::unique_ptr<CRowvexView> view;
 };
 
 void TestSearchTyped::init()
 {
-    ui = std::make_unique<ScriptedUi>();
-    doc = std::make_unique<CRowvexDoc>();
-    view = std::make_unique<CRowvexView>();
-    doc->attach(nullptr, view.get());
-    installViewCommands(*view);
+    setUp();
     view->setEncoding(cp1251());
-    view->createColumns({bytes(QStringLiteral("Город")), bytes(QStringLiteral("Имя"))});
+    Records records;
     const char16_t* rows[][2] = {{u"Москва", u"Иван"}, {u"Тверь", u"Пётр"}, {u"Омск", u"Иван"}, {u"Тверь", u"Анна"}};
     for (const auto& r : rows)
-        QCOMPARE(view->insertRecord(view->rowCount(), std::vector<std::string>{bytes(QString::fromUtf16(r[0])),
-                                                                               bytes(QString::fromUtf16(r[1]))}),
-                 0);
-    view->setTableLoaded(true);
-    view->resize(600, 300);
-    view->show();
+        records.push_back({bytes(QString::fromUtf16(r[0])), bytes(QString::fromUtf16(r[1]))});
+    fill({bytes(QStringLiteral("Город")), bytes(QStringLiteral("Имя"))}, records);
     view->clearSelection();
     view->selectRow(0);
 }
 
 void TestSearchTyped::cleanup()
 {
-    view.reset();
-    doc.reset();
-    ui.reset();
+    tearDown();
 }
 
 void TestSearchTyped::find()

@@ -11,6 +11,7 @@
 #include "sort/SortCommands.h"
 #include "sort/SortKey.h"
 #include "support/ScriptedUi.h"
+#include "support/TableFixture.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
@@ -41,7 +42,7 @@ char* toString(const std::vector<std::string>& values)
 }
 } // namespace QTest
 
-class TestSort : public QObject {
+class TestSort : public QObject, private TableFixture {
     Q_OBJECT
 
 private slots:
@@ -67,7 +68,6 @@ private slots:
     void sortHelpMessage();
 
 private:
-    void fill(const std::vector<std::string>& titles, const Rows& rows);
     std::vector<std::string> columnValues(int column) const;
     QList<int> keys() const;
     QList<int> types() const;
@@ -78,10 +78,6 @@ private:
     void clickHeader(int column, bool ctrl = false);
     bool chooseSortType(int column, int type, bool ctrl);
 
-    std::unique_ptr<ScriptedUi> ui;
-    std::unique_ptr<CRowvexDoc> doc;
-    std::unique_ptr<CRowvexView> view;
-
     SortCommands* sort() const { return view->commands<SortCommands>(); }
 };
 
@@ -89,30 +85,12 @@ private:
 
 void TestSort::init()
 {
-    ui = std::make_unique<ScriptedUi>();
-    doc = std::make_unique<CRowvexDoc>();
-    view = std::make_unique<CRowvexView>();
-    doc->attach(nullptr, view.get());
-    installViewCommands(*view);
-    view->resize(700, 300);
-    view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    setUp(FeatureCommands::Installed, QSize(700, 300));
 }
 
 void TestSort::cleanup()
 {
-    view.reset();
-    doc.reset();
-    ui.reset();
-}
-
-void TestSort::fill(const std::vector<std::string>& titles, const Rows& rows)
-{
-    view->createColumns(titles);
-    for (const auto& r : rows)
-        QCOMPARE(view->insertRecord(view->rowCount(), r), 0);
-    view->setTableLoaded(true);
-    doc->setModified(false);
+    tearDown();
 }
 
 std::vector<std::string> TestSort::columnValues(int column) const
