@@ -27,14 +27,44 @@ inline std::uint64_t zeroBytes(std::uint64_t x) noexcept
 
 } // namespace detail
 
+namespace detail {
+
+inline bool htmlPlainByte(char c) noexcept
+{
+    return c != '&' && c != '<' && c != '>' && c != '"' && static_cast<unsigned char>(c) >= 0x20;
+}
+
+// htmlPlain eight bytes a word: what machines without SSE2 run, compiled
+// everywhere so that it is tested against the SSE2 kernel.
+inline bool htmlPlainWords(std::string_view bytes) noexcept
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        // A byte below 0x20 has none of the bits 0x20, 0x40, 0x80.
+        const std::uint64_t control = zeroBytes(w & broadcast(0xE0));
+        if (zeroBytes(w ^ broadcast('&')) | zeroBytes(w ^ broadcast('<')) | zeroBytes(w ^ broadcast('>'))
+            | zeroBytes(w ^ broadcast('"')) | control)
+            return false;
+    }
+    for (; p < end; ++p)
+        if (!htmlPlainByte(*p))
+            return false;
+    return true;
+}
+
+} // namespace detail
+
 // True when no byte of bytes is one of the HTML markup characters & < > "
 // or below 0x20 (control bytes; tab and line ends too, which is cheaper to
 // test and leaves them to the careful path, which keeps them).
 inline bool htmlPlain(std::string_view bytes) noexcept
 {
+#if defined(__SSE2__)
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
-#if defined(__SSE2__)
     const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
                   quot = _mm_set1_epi8('"'), space = _mm_set1_epi8(' ');
     for (; end - p >= 16; p += 16) {
@@ -47,22 +77,13 @@ inline bool htmlPlain(std::string_view bytes) noexcept
         if (_mm_movemask_epi8(hit))
             return false;
     }
-#else
-    using detail::broadcast, detail::zeroBytes;
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        // A byte below 0x20 has none of the bits 0x20, 0x40, 0x80.
-        const std::uint64_t control = zeroBytes(w & broadcast(0xE0));
-        if (zeroBytes(w ^ broadcast('&')) | zeroBytes(w ^ broadcast('<')) | zeroBytes(w ^ broadcast('>'))
-            | zeroBytes(w ^ broadcast('"')) | control)
-            return false;
-    }
-#endif
     for (; p < end; ++p)
-        if (*p == '&' || *p == '<' || *p == '>' || *p == '"' || static_cast<unsigned char>(*p) < 0x20)
+        if (!detail::htmlPlainByte(*p))
             return false;
     return true;
+#else
+    return detail::htmlPlainWords(bytes);
+#endif
 }
 
 // True when every byte of bytes is printable ASCII (0x20..0x7F) and none is

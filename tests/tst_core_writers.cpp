@@ -2,6 +2,7 @@
 // readers make of them (XML parsers, an HTML5 parser), the worksheet's record
 // sequence and code page, and checked writes.
 
+#include "output/ByteScan.h"
 #include "output/CCsvWriter.h"
 #include "output/CHtmlWriter.h"
 #include "output/CTxtWriter.h"
@@ -94,6 +95,7 @@ private slots:
     void txtAlignsByCharacters();
     void htmlReadByHtml5Parser();
     void htmlControlBytes();
+    void htmlScanKernelsAgree();
     void txtTabIsSpace();
     void xmlNames_data();
     void xmlNames();
@@ -326,6 +328,25 @@ void TestWriters::htmlControlBytes()
     QStringList errors = messages.split('\n', Qt::SkipEmptyParts).filter("error");
     errors.removeIf([](const QString& e) { return e.contains("Opening and ending tag mismatch: body and "); });
     QVERIFY2(errors.isEmpty(), qPrintable(messages));
+}
+
+void TestWriters::htmlScanKernelsAgree()
+{
+    // Every byte value at every place of a run (inside a word or a block of
+    // sixteen, and in the tail): the fast kernel, the word kernel and the
+    // byte rule give the same answer.
+    for (int b = 0; b < 256; ++b) {
+        const char c = char(b);
+        const bool plain = c != '&' && c != '<' && c != '>' && c != '"' && b >= 0x20;
+        for (std::size_t at = 0; at < 40; ++at) {
+            std::string s(40, 'a');
+            for (std::size_t i = 0; i < s.size(); ++i)
+                s[i] = i % 2 ? char(0xC0 + i) : char('a' + i % 26); // plain bytes, high ones among them
+            s[at] = c;
+            if (output::scan::htmlPlain(s) != plain || output::scan::detail::htmlPlainWords(s) != plain)
+                QFAIL(qPrintable(QString("byte %1 at %2").arg(b).arg(at)));
+        }
+    }
 }
 
 void TestWriters::txtTabIsSpace()
