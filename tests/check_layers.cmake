@@ -56,6 +56,17 @@ foreach(src IN LISTS others)
   endforeach()
 endforeach()
 
+# The column header is told what it shows through its own functions and
+# signals and includes no view, so view and header never call each other.
+file(GLOB header_sources ${SOURCE_DIR}/table/CRowvexHeader.*)
+foreach(src IN LISTS header_sources)
+  file(RELATIVE_PATH shown ${SOURCE_DIR} ${src})
+  file(STRINGS ${src} back REGEX "^[ \t]*#[ \t]*include[ \t]*\"table/CRowvexView.h\"")
+  if(back)
+    string(APPEND problems "${shown}: the header includes the view\n")
+  endif()
+endforeach()
+
 if(problems)
   message(FATAL_ERROR "Layer rule broken:\n${problems}")
 endif()
