@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(reader.bytesConsumed() == expected[k].end);
         if (k == 0) {
             n = csv::splitFields(line, d, q).size();
-            if (n == 0 || n > 250)
+            if (n == 0 || n > 16384)
                 n = 0;
             if (n) {
                 SortKeys keys;

@@ -21,7 +21,7 @@ void check(bool ok)
         std::abort();
 }
 
-constexpr std::size_t MaxColumns = 250;
+constexpr std::size_t MaxColumns = 16384;
 
 class Collect : public csv::RecordSink {
 public:

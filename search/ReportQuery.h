@@ -25,8 +25,9 @@ bool conditionMatches(std::string_view field, int op, std::string_view text, int
 
 struct ReportSettings {
     // Column index of each condition; for conditions 2 and 3 a value not
-    // below the column count means "not used".
-    std::array<int, 3> column{0, 250, 250};
+    // below the column count means "not used" (NotUsed is past any table's).
+    static constexpr int NotUsed = 16384;
+    std::array<int, 3> column{0, NotUsed, NotUsed};
     std::array<int, 3> op{0, 0, 0};
     std::array<std::string, 3> text;
     // The encoding the texts are written in (empty: the document's).

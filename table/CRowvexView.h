@@ -33,7 +33,7 @@ class LineReader;
 class CRowvexView : public QTableView, public CommandTarget {
     Q_OBJECT
 public:
-    static constexpr int MaxColumns = 250;
+    static constexpr int MaxColumns = 16384;
     static constexpr int MaxTitleBytes = 254;
 
     explicit CRowvexView(QWidget* parent = nullptr);

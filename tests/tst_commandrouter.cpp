@@ -160,9 +160,9 @@ private slots:
         QTest::newRow("header: delete column") << "header" << int(Commands::DeleteColumn) << true;
         QTest::newRow("header: duplicate column") << "header" << int(Commands::DuplicateColumn) << true;
         QTest::newRow("header: edit field") << "header" << int(Commands::EditFieldInList) << false;
-        QTest::newRow("250 columns: add column") << "header250" << int(Commands::AddColumn) << false;
-        QTest::newRow("250 columns: duplicate column") << "header250" << int(Commands::DuplicateColumn) << false;
-        QTest::newRow("250 columns: delete column") << "header250" << int(Commands::DeleteColumn) << true;
+        QTest::newRow("widest table: add column") << "headerFull" << int(Commands::AddColumn) << false;
+        QTest::newRow("widest table: duplicate column") << "headerFull" << int(Commands::DuplicateColumn) << false;
+        QTest::newRow("widest table: delete column") << "headerFull" << int(Commands::DeleteColumn) << true;
         QTest::newRow("one column: delete column") << "headerOne" << int(Commands::DeleteColumn) << false;
         QTest::newRow("one column: duplicate column") << "headerOne" << int(Commands::DuplicateColumn) << true;
         QTest::newRow("header, no column: add") << "headerNowhere" << int(Commands::AddColumn) << true;
@@ -196,7 +196,7 @@ private slots:
             QVERIFY(open(QStringLiteral("a.csv")));
             QVERIFY(open(QStringLiteral("b.csv")));
         } else if (state != "none") {
-            const int columns = state == "header250" ? 250 : state == "headerOne" ? 1 : 3;
+            const int columns = state == "headerFull" ? CRowvexView::MaxColumns : state == "headerOne" ? 1 : 3;
             QVERIFY(open(QStringLiteral("t.csv"), 10, columns));
         }
         CRowvexView* v = router->activeView();

@@ -221,14 +221,14 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes"); // "<dir>" for a directory, "<none>" for no file
         QTest::addColumn<QString>("message");  // start of the one message, empty for none
-        QByteArray cols251 = "C0";
-        for (int i = 1; i < 251; ++i)
-            cols251 += ";C" + QByteArray::number(i);
+        QByteArray tooWide = "C0";
+        for (int i = 1; i <= 16384; ++i)
+            tooWide += ";C" + QByteArray::number(i);
         QTest::newRow("missing file") << QStringLiteral("gone.csv") << QByteArray("<none>") << QStringLiteral("%1\n\n");
         QTest::newRow("directory") << QStringLiteral("folder.csv") << QByteArray("<dir>") << QStringLiteral("%1\n\n");
         QTest::newRow("empty file") << QStringLiteral("empty.csv") << QByteArray()
                                     << QStringLiteral("Файл %1 : Пустой файл!");
-        QTest::newRow("251 columns") << QStringLiteral("wide.csv") << QByteArray(cols251 + "\r\n")
+        QTest::newRow("16385 columns") << QStringLiteral("wide.csv") << QByteArray(tooWide + "\r\n")
                                      << QStringLiteral("%1  :  Слишком много колонок!");
         QTest::newRow("only blank lines") << QStringLiteral("blank.csv") << QByteArray("\r\n\r\n")
                                           << QStringLiteral("Файл %1 : Пустой файл!");

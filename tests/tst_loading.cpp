@@ -131,19 +131,19 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("message"); // %1 is the path
 
-        QByteArray cols250 = "C0";
-        for (int i = 1; i < 250; ++i)
-            cols250 += ";C" + QByteArray::number(i);
+        QByteArray widest = "C0";
+        for (int i = 1; i < 16384; ++i)
+            widest += ";C" + QByteArray::number(i);
         QTest::newRow("empty file") << QByteArray() << -7 << 0 << 0 << QStringLiteral("Файл %1 : Пустой файл!");
         QTest::newRow("empty first line") << QByteArray("\r\nA;B\r\n1;2\r\n") << 1 << 2 << 1 << QString();
         QTest::newRow("only blank lines") << QByteArray("\r\n\n") << -7 << 0 << 0
                                           << QStringLiteral("Файл %1 : Пустой файл!");
         QTest::newRow("header only") << QByteArray("A;B\r\n") << 1 << 2 << 0 << QString();
-        QTest::newRow("250 columns") << cols250 + "\r\nx\r\n" << 1 << 250 << 1 << QString();
-        QTest::newRow("251 columns") << cols250 + ";C250\r\nx\r\n" << -3 << 0 << 0
-                                     << QStringLiteral("%1  :  Слишком много колонок! (251, max. 250)");
+        QTest::newRow("16384 columns") << widest + "\r\nx\r\n" << 1 << 16384 << 1 << QString();
+        QTest::newRow("16385 columns") << widest + ";C16384\r\nx\r\n" << -3 << 0 << 0
+                                       << QStringLiteral("%1  :  Слишком много колонок! (16385, max. 16384)");
         QTest::newRow("many delimiters") << repeat(';', 1 << 20) + "x" << -3 << 0 << 0
-                                         << QStringLiteral("%1  :  Слишком много колонок! (1048577, max. 250)");
+                                         << QStringLiteral("%1  :  Слишком много колонок! (1048577, max. 16384)");
         QTest::newRow("no line end at all") << QByteArray("A;B") << 1 << 2 << 0 << QString();
     }
 
