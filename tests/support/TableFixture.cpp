@@ -42,6 +42,15 @@ void TableFixture::fill(CRowvexView& view, const Fields& titles, const Records& 
     view.setModified(false);
 }
 
+void TableFixture::select(const std::vector<int>& rows)
+{
+    view->clearSelection();
+    for (int r : rows)
+        view->setRowsSelected(r, r, true);
+    if (!rows.empty())
+        view->selectionModel()->setCurrentIndex(view->model()->index(rows.front(), 0), QItemSelectionModel::NoUpdate);
+}
+
 TableFixture::Records TableFixture::numbered(int records, int columns)
 {
     Records out;

@@ -37,6 +37,8 @@ struct TableFixture {
     // as after opening a file.
     void fill(const Fields& titles, const Records& records) { fill(*view, titles, records); }
     static void fill(CRowvexView& view, const Fields& titles, const Records& records);
+    // These rows selected and the first of them focused (none: nothing selected).
+    void select(const std::vector<int>& rows);
     // Titles "c0".."c<columns-1>"; record r holds "r", "f<r>1", "f<r>2", ...
     static Records numbered(int records, int columns);
     static Fields titles(int columns);
