@@ -44,6 +44,8 @@ private slots:
     void saveWidthKeepsTitlesWhole();
     void changedTitleRewritesTheHeader();
     void titleWithDelimiterWithoutQuoteAsksFirst();
+    void headerQuoteNeverClosed_data();
+    void headerQuoteNeverClosed();
 };
 
 void TestRoundTrip::openAndSave_data()
@@ -166,6 +168,31 @@ void TestRoundTrip::titleWithDelimiterWithoutQuoteAsksFirst()
     ui->clear();
     ui->queueAnswer(Ui::AnswerYes);
     QCOMPARE(saved(doc), QByteArray("A;B;C\r\n1;2\r\n"));
+}
+
+void TestRoundTrip::headerQuoteNeverClosed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("three records") << QByteArray("\"h1;h2\r\na\r\nc\r\ne\r\n") << 3;
+    QTest::newRow("records in runs after it")
+        << QByteArray("\"h1;h2\r\n") + QByteArray("x\r\n").repeated(20000) + "\"y\r\nz\"\r\n" << 20001;
+}
+
+void TestRoundTrip::headerQuoteNeverClosed()
+{
+    // The header is read as the opening line of an unclosed quote, alone;
+    // every line after it is a record.
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, rows);
+    FrameSettings::current().delimiters.quote = '"';
+    CRowvexDoc* doc = manager->openDocumentFile(write(QStringLiteral("u.csv"), bytes));
+    QVERIFY(doc);
+    QCOMPARE(titles(doc), QStringList{"\"h1;h2"});
+    QCOMPARE(doc->view()->rowCount(), rows);
+    QCOMPARE(ui->messages.size(), 1); // the quote left open
+    ui->clear();
+    QCOMPARE(saved(doc), bytes);
 }
 
 QTEST_MAIN(TestRoundTrip)
