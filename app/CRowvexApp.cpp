@@ -12,15 +12,19 @@
 #include "document/CRowvexDoc.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
+#include "table/QtByteSource.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLockFile>
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -135,6 +139,16 @@ void CRowvexApp::receiveCommandLine(const QString& text)
 
 void CRowvexApp::openHandedOver()
 {
+    // While the box of files that could not be opened is shown, more names
+    // that cannot be opened join its list at once; the others wait.
+    if (failureBox_) {
+        const int before = handOverFailures_.count();
+        handedOver_.removeIf([this](const QString& path) { return noteIfUnopenable(path); });
+        if (handOverFailures_.count() != before)
+            failureBox_->setText(handOverFailures_.text());
+    }
+    if (handedOver_.isEmpty())
+        return;
     // A file manager may hand over a file while a message box or dialog runs
     // its own event loop (the failure message of an earlier open, say) or a
     // long operation shows its wait cursor. Opening inside either would run
@@ -151,12 +165,44 @@ void CRowvexApp::openHandedOver()
         return;
     }
     openingHandedOver_ = true;
-    while (!handedOver_.isEmpty() && mainFrame_) {
+    // Names that cannot be opened are gathered into one box, shown once the
+    // names that came with them have opened: a flood of them (a script
+    // handing over hundreds) is one box, not hundreds one after another.
+    while (mainFrame_ && (!handedOver_.isEmpty() || !handOverFailures_.isEmpty())) {
+        if (handedOver_.isEmpty()) {
+            showHandOverFailures();
+            continue;
+        }
         const QString text = handedOver_.takeFirst();
+        if (noteIfUnopenable(text))
+            continue;
         mainFrame_->bringToFront();
         mainFrame_->receiveCommandLine(text);
     }
     openingHandedOver_ = false;
+}
+
+bool CRowvexApp::noteIfUnopenable(const QString& path)
+{
+    // A file already open is activated, whatever became of it on disk.
+    if (mainFrame_ && mainFrame_->docManager()->findByPath(path))
+        return false;
+    QFile probe(cleanPath(path));
+    QString reason;
+    if (openForReading(probe, reason))
+        return false;
+    handOverFailures_.add(probe.fileName(), reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(EIO)) : reason);
+    return true;
+}
+
+void CRowvexApp::showHandOverFailures()
+{
+    mainFrame_->bringToFront();
+    LiveText text(handOverFailures_.text());
+    failureBox_ = &text;
+    Ui::instance().liveMessageBox(text, Strings::text(Strings::Error), Ui::Ok, Ui::Warning, Ui::AnswerOk);
+    failureBox_ = nullptr;
+    handOverFailures_.clear();
 }
 
 // ---- recent files ----

@@ -4,6 +4,7 @@
 // Exit and the About box. Created in main() after the QApplication, so tests
 // can build one inside their own QApplication.
 
+#include "app/OpenFailureList.h"
 #include "app/RecentFiles.h"
 #include "base/CommandTarget.h"
 
@@ -12,6 +13,7 @@
 #include <memory>
 
 class CMainFrame;
+class LiveText;
 class CRowvexDoc;
 class SingleInstanceServer;
 
@@ -65,6 +67,10 @@ private:
     void openRecentFile(int index);
     void receiveCommandLine(const QString& text);
     void openHandedOver();
+    // A handed-over name that cannot be opened goes on the failure list
+    // (true) instead of showing a box of its own.
+    bool noteIfUnopenable(const QString& path);
+    void showHandOverFailures();
 
     std::unique_ptr<CMainFrame> mainFrame_;
     std::unique_ptr<SingleInstanceServer> server_;
@@ -72,5 +78,8 @@ private:
     QStringList handedOver_;
     bool openingHandedOver_ = false;
     bool handOverRetry_ = false;
+    OpenFailureList handOverFailures_;
+    // The text of the failure box while it is shown: later names join it.
+    LiveText* failureBox_ = nullptr;
     RecentFiles recentFiles_;
 };

@@ -7,6 +7,16 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QMessageBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
+#include <tuple>
 
 namespace {
 Ui* installed = nullptr;
@@ -68,6 +78,96 @@ Ui::Answer showMessage(const QString& text, Ui::Buttons buttons, Ui::Icon icon, 
     const QString title = caption.isEmpty() ? QStringLiteral("Tabrix") : caption;
     return Ui::instance().messageBox(text, title, buttons, icon == Ui::NoIcon ? Ui::Warning : icon,
                                      defaultButton);
+}
+
+
+Ui::Answer QtUi::liveMessageBox(LiveText& text, const QString& caption, Buttons buttons, Icon icon,
+                                Answer defaultButton)
+{
+    // A list that grows while it is shown may outgrow the screen: the text
+    // scrolls in a box of its own, and the buttons stay in reach.
+    const QPointer<QWidget> owner = modalOwner();
+    QDialog box(owner.data());
+    box.setWindowTitle(caption);
+    QStyle::StandardPixmap kind = QStyle::SP_MessageBoxWarning;
+    switch (icon) {
+    case NoIcon:
+    case Warning: break;
+    case Information: kind = QStyle::SP_MessageBoxInformation; break;
+    case Question: kind = QStyle::SP_MessageBoxQuestion; break;
+    case Critical: kind = QStyle::SP_MessageBoxCritical; break;
+    }
+    auto* picture = new QLabel(&box);
+    const int side = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    picture->setPixmap(box.style()->standardIcon(kind, nullptr, &box).pixmap(side, side));
+    picture->setAlignment(Qt::AlignTop);
+    auto* list = new QPlainTextEdit(&box);
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setBackgroundVisible(false);
+    QPalette look = list->palette();
+    look.setColor(QPalette::Base, box.palette().color(QPalette::Window));
+    list->setPalette(look);
+
+    QDialogButtonBox::StandardButtons set;
+    switch (buttons) {
+    case Ok: set = QDialogButtonBox::Ok; break;
+    case OkCancel: set = QDialogButtonBox::Ok | QDialogButtonBox::Cancel; break;
+    case YesNo: set = QDialogButtonBox::Yes | QDialogButtonBox::No; break;
+    case YesNoCancel: set = QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel; break;
+    }
+    auto* row = new QDialogButtonBox(set, &box);
+    row->setCenterButtons(true);
+    const std::tuple<QDialogButtonBox::StandardButton, const char*, Answer> texts[] = {
+        {QDialogButtonBox::Ok, "ОК", AnswerOk},
+        {QDialogButtonBox::Cancel, "Отмена", AnswerCancel},
+        {QDialogButtonBox::Yes, "Да", AnswerYes},
+        {QDialogButtonBox::No, "Нет", AnswerNo}};
+    for (const auto& [button, label, answer] : texts) {
+        QPushButton* b = row->button(button);
+        if (!b)
+            continue;
+        b->setText(QString::fromUtf8(label));
+        b->setDefault(answer == defaultButton);
+        QObject::connect(b, &QPushButton::clicked, &box, [&box, a = answer] { box.done(int(a)); });
+    }
+
+    auto* top = new QGridLayout(&box);
+    top->addWidget(picture, 0, 0);
+    top->addWidget(list, 0, 1);
+    top->addWidget(row, 1, 0, 1, 2);
+    top->setColumnStretch(1, 1);
+
+    // As tall and wide as the text, up to most of the screen.
+    auto show = [&box, list](const QString& now) {
+        // Where the user scrolled to stays in view.
+        const int at = list->verticalScrollBar()->value();
+        list->setPlainText(now);
+        list->verticalScrollBar()->setValue(at);
+        const QFontMetrics fm(list->font());
+        int width = 0;
+        const QStringList lines = now.split(u'\n');
+        for (const QString& line : lines)
+            width = std::max(width, fm.horizontalAdvance(line));
+        const QRect screen = box.screen() ? box.screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+        const int margin = 2 * int(list->document()->documentMargin()) + 4;
+        list->setMinimumSize(std::min(width + margin + list->verticalScrollBar()->sizeHint().width(),
+                                      screen.width() * 2 / 3),
+                             std::min(int(lines.size()) * fm.lineSpacing() + margin, screen.height() * 3 / 5));
+        box.adjustSize();
+        // Grown while shown: its lower edge and its buttons stay on the screen.
+        const QRect frame = box.frameGeometry();
+        if (box.isVisible() && frame.bottom() > screen.bottom())
+            box.move(box.x(), std::max(screen.top(), screen.bottom() - frame.height()) + box.y() - frame.y());
+    };
+    show(text.text());
+    text.setFollower(show);
+    const int r = box.exec();
+    text.setFollower({});
+    box.hide();
+    reactivate(owner.data());
+    return r == QDialog::Rejected ? (buttons == Ok ? AnswerOk : AnswerCancel) : Answer(r);
 }
 
 Ui::Answer QtUi::messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon,

@@ -4,6 +4,8 @@
 // scripted one that records what was asked and gives the answers they want.
 
 #include <QString>
+#include <functional>
+#include <utility>
 
 class QDialog;
 class QWidget;
@@ -17,6 +19,27 @@ struct SaveFileOptions {
     bool confirmOverwrite = true;
 };
 
+// The text of a message box that may still grow while the box is shown (a
+// list that later events add to). Whoever shows the box keeps it and calls
+// setText; the shown box follows at once.
+class LiveText {
+public:
+    explicit LiveText(QString text = QString()) : text_(std::move(text)) {}
+    const QString& text() const { return text_; }
+    void setText(const QString& text)
+    {
+        text_ = text;
+        if (follower_)
+            follower_(text_);
+    }
+    // The seam's side: called with each new text while the box is shown.
+    void setFollower(std::function<void(const QString&)> follower) { follower_ = std::move(follower); }
+
+private:
+    QString text_;
+    std::function<void(const QString&)> follower_;
+};
+
 class Ui {
 public:
     enum Buttons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -28,6 +51,12 @@ public:
     // Text is always shown as plain text: it may carry field contents.
     virtual Answer messageBox(const QString& text, const QString& caption, Buttons buttons,
                               Icon icon, Answer defaultButton) = 0;
+    // The same with a text that may change while the box is shown.
+    virtual Answer liveMessageBox(LiveText& text, const QString& caption, Buttons buttons, Icon icon,
+                                  Answer defaultButton)
+    {
+        return messageBox(text.text(), caption, buttons, icon, defaultButton);
+    }
     // Empty result: cancelled.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                                  const QString& filter) = 0;
@@ -64,6 +93,8 @@ class QtUi : public Ui {
 public:
     Answer messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon,
                       Answer defaultButton) override;
+    Answer liveMessageBox(LiveText& text, const QString& caption, Buttons buttons, Icon icon,
+                          Answer defaultButton) override;
     QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                          const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,

@@ -163,6 +163,7 @@ const std::unordered_map<int, const char*>& table()
         {DelimiterChangeField, "%s: в записи %s поле содержит «%s», а символ кавычек не задан"},
         {DelimiterChangeLineBreak, "%s: в записи %s поле содержит перевод строки, а символ кавычек не задан"},
         {DelimiterChangeTitle, "%s: заголовок колонки %s содержит «%s»"},
+        {HandOverMoreFailed, "Ещё файлов, которые не удалось открыть: %d"},
         {ReadShortOverwrite, "Файл %s прочитан не полностью (прочитано записей: %d). Если сохранить таблицу в этот файл, остальные записи файла будут потеряны.\n\nВсё равно сохранить?"},
         {UndoMenu, "Отменить\tCtrl+Z"},
         {RedoMenu, "Повторить\tCtrl+Y"},

@@ -161,6 +161,9 @@ enum Id : int {
 
     // A document whose load stopped before the end of its file (53990-53999).
     ReadShortOverwrite = 53990,
+
+    // Files handed over by later starts (54150-54199).
+    HandOverMoreFailed = 54150,
 };
 
 // The text of a string id; an unknown id gives an empty text.

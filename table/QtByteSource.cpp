@@ -39,25 +39,34 @@ FileLineReader::FileLineReader(QIODevice& device, const QString& path, qint64 le
         source_.setLimit(MaxBytesOfEmptyFile);
 }
 
-bool openForReading(QFile& file)
+bool openForReading(QFile& file, QString& reason)
 {
     const QString path = file.fileName();
     // Opening a directory may succeed on some systems and then fail at the
     // first read; refuse it up front with the system's own words.
     const QFileInfo info(path);
     if (info.isDir()) {
-        showFileFailure(path, QString::fromLocal8Bit(std::strerror(EISDIR)));
+        reason = QString::fromLocal8Bit(std::strerror(EISDIR));
         return false;
     }
     // Devices, pipes and sockets never end (or block the open itself): only
     // ordinary files are tables.
     if (info.exists() && !info.isFile()) {
-        showFileFailure(path, QString::fromLocal8Bit(std::strerror(EOPNOTSUPP)));
+        reason = QString::fromLocal8Bit(std::strerror(EOPNOTSUPP));
         return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        showFileFailure(path, file.errorString());
+        reason = file.errorString();
         return false;
     }
     return true;
+}
+
+bool openForReading(QFile& file)
+{
+    QString reason;
+    if (openForReading(file, reason))
+        return true;
+    showFileFailure(file.fileName(), reason);
+    return false;
 }

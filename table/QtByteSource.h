@@ -65,3 +65,5 @@ private:
 // cannot be opened. On failure the open-failure message is shown and false
 // returned.
 bool openForReading(QFile& file);
+// The same without the message: the reason in the system's words instead.
+bool openForReading(QFile& file, QString& reason);

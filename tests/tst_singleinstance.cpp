@@ -4,6 +4,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CRowvexApp.h"
+#include "app/OpenFailureList.h"
 #include "app/Platform.h"
 #include "app/SingleInstance.h"
 #include "document/CDocManager.h"
@@ -154,6 +155,7 @@ private slots:
     void unansweredHandOverFails();
     void droppedHandOverOpensItself();
     void handOverWaitsForModalDialog();
+    void handOverFailuresShareOneBox();
     void simultaneousStartsMeetInOne();
     void singletonOffStartsItsOwn();
     void secondStartWithoutFileRuns();
@@ -519,6 +521,65 @@ void TestSingleInstance::handOverWaitsForModalDialog()
     QCOMPARE(frame->activeDocument()->path(), clean(second));
     QCOMPARE(frame->documentButtonIds().size(), 2);
     QVERIFY(ui.messages.isEmpty());
+}
+
+void TestSingleInstance::handOverFailuresShareOneBox()
+{
+    ScriptedUi ui;
+    store().setValue(QStringLiteral("Settings/Singleton"), 1);
+    CRowvexApp app;
+    QCOMPARE(app.startUp({}), CRowvexApp::StartResult::Run);
+    CMainFrame* frame = app.mainFrame();
+    const QString server = SingleInstance::serverName();
+
+    // One start at a time, as the start-up lock makes them take turns.
+    auto handOverOne = [&server](const QString& path) {
+        RawClient client(server);
+        if (!client.send(SingleInstance::encode(path)))
+            return false;
+        return QTest::qWaitFor([&client] { return client.socket.bytesAvailable() > 0; }, 5000);
+    };
+    auto missing = [this](int i) { return files.filePath(QStringLiteral("gone/%1.csv").arg(i)); };
+    const int total = OpenFailureList::MaxListed + 16;
+    const QString good1 = write(QStringLiteral("good1.csv"));
+    const QString good2 = write(QStringLiteral("good2.csv"));
+
+    // While the box for the first missing file is shown, 79 more missing
+    // names and two that open come in.
+    bool delivered = true;
+    ui.queueWhileShown([&] {
+        for (int i = 1; i < total; ++i) {
+            delivered = handOverOne(missing(i)) && delivered;
+            if (i == 10)
+                delivered = handOverOne(good1) && delivered;
+        }
+        delivered = handOverOne(good2) && delivered;
+        QTest::qWait(50);
+    });
+    QVERIFY(handOverOne(missing(0)));
+    QTRY_COMPARE(frame->docManager()->documentCount(), 2);
+    QVERIFY(delivered);
+    QTest::qWait(300);
+
+    // One box: the first 64 missing files in the order they came, how many
+    // more, and the reason once.
+    QCOMPARE(ui.messages.size(), 1);
+    QStringList listed;
+    for (int i = 0; i < OpenFailureList::MaxListed; ++i)
+        listed.append(clean(missing(i)));
+    QFile probe(missing(0));
+    QVERIFY(!probe.open(QIODevice::ReadOnly));
+    QCOMPARE(ui.messages[0].text, listed.join(u'\n') + "\n\n" + probe.errorString()
+                                      + "\n\nЕщё файлов, которые не удалось открыть: 16");
+    QCOMPARE(ui.messages[0].caption, QStringLiteral("Ошибка"));
+    QCOMPARE(ui.messages[0].icon, Ui::Warning);
+    // The names that open were kept, in the order they came.
+    QCOMPARE(frame->activeDocument()->path(), clean(good2));
+
+    // Later, a single one reads as every open failure does.
+    QVERIFY(handOverOne(missing(0)));
+    QTRY_COMPARE(ui.messages.size(), 2);
+    QCOMPARE(ui.messages[1].text, clean(missing(0)) + "\n\n" + probe.errorString());
 }
 
 void TestSingleInstance::simultaneousStartsMeetInOne()

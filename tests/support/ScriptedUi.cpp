@@ -40,6 +40,23 @@ Ui::Answer ScriptedUi::messageBox(const QString& text, const QString& caption, B
     return defaultButton;
 }
 
+Ui::Answer ScriptedUi::liveMessageBox(LiveText& text, const QString& caption, Buttons buttons, Icon icon,
+                                      Answer defaultButton)
+{
+    const qsizetype at = messages.size();
+    messages.append({text.text(), caption, buttons, icon, defaultButton});
+    text.setFollower([this, at](const QString& now) {
+        if (at < messages.size())
+            messages[at].text = now;
+    });
+    if (!whileShown_.isEmpty())
+        whileShown_.takeFirst()();
+    text.setFollower({});
+    if (!answers_.isEmpty())
+        return answers_.takeFirst();
+    return defaultButton;
+}
+
 QString ScriptedUi::openFileName(QWidget*, const QString& caption, const QString& directory, const QString&)
 {
     fileDialogCaptions.append(caption);

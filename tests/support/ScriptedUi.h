@@ -32,6 +32,10 @@ public:
     // and return the result (QDialog::Accepted or Rejected). Without one a
     // dialog is cancelled, unless its "acceptsAsPreset" property is set.
     void queueDialog(std::function<int(QDialog&)> handler) { dialogs_.append(std::move(handler)); }
+    // Actions run while the next boxes with a live text are "shown" (events
+    // that arrive during a real box); the recorded text is the one the box
+    // shows last.
+    void queueWhileShown(std::function<void()> action) { whileShown_.append(std::move(action)); }
 
     QList<Message> messages;
     QStringList fileDialogCaptions;
@@ -47,6 +51,8 @@ public:
 
     Answer messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon,
                       Answer defaultButton) override;
+    Answer liveMessageBox(LiveText& text, const QString& caption, Buttons buttons, Icon icon,
+                          Answer defaultButton) override;
     QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                          const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
@@ -57,4 +63,5 @@ private:
     QList<Answer> answers_;
     QStringList fileNames_;
     QList<std::function<int(QDialog&)>> dialogs_;
+    QList<std::function<void()>> whileShown_;
 };
