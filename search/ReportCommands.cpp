@@ -57,7 +57,7 @@ CRowvexView* ReportCommands::runReport()
     titles.reserve(std::size_t(columns));
     for (int p = 0; p < columns; ++p) {
         order[std::size_t(p)] = source.columnAtPosition(p);
-        titles.push_back(source.columnTitle(p));
+        titles.push_back(source.recordModel()->title(order[std::size_t(p)]));
     }
     const ReportQuery query(settings_, columns);
 

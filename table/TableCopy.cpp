@@ -36,7 +36,7 @@ void copyRows(const CRowvexView& source, const std::vector<int>& rows, CRowvexVi
     std::vector<std::string> titles;
     titles.reserve(columns);
     for (std::size_t p = 0; p < columns; ++p)
-        titles.push_back(source.columnTitle(int(p)));
+        titles.push_back(source.recordModel()->title(order[p])); // whole, as the file has it
     target.createColumns(titles);
     // The bytes are copied as they are: the new table reads and writes them
     // in the source's encoding and with its separators.

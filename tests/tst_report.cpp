@@ -30,6 +30,7 @@ private slots:
     void cleanup();
 
     void copiesMatchesInDisplayOrder();
+    void longTitlesCopiedWhole();
     void noMatch();
     void newDocumentFails();
     void dialogRoundTrip();
@@ -121,6 +122,23 @@ void TestReport::copiesMatchesInDisplayOrder()
     QCOMPARE(view->focusedRow(), 3);
     QCOMPARE(view->selectedCount(), 1);
     QVERIFY(ui->messages.isEmpty());
+}
+
+void TestReport::longTitlesCopiedWhole()
+{
+    const std::string city(300, 'c');
+    fill({"name", city}, {{"ab", "Oslo"}});
+    view->header()->moveSection(1, 0);
+    ReportCommands report(*view);
+    ReportSettings s;
+    s.column = {0, 250, 250};
+    s.op = {OpEqual, OpEqual, OpEqual};
+    s.text = {"ab", "", ""};
+    report.setSettings(s);
+    CRowvexView* target = report.runReport();
+    QVERIFY(target);
+    QCOMPARE(target->recordModel()->title(0), city);
+    QCOMPARE(target->recordModel()->title(1), std::string("name"));
 }
 
 void TestReport::noMatch()
