@@ -7,6 +7,7 @@
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "support/ScriptedUi.h"
+#include "support/TableFixture.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
@@ -36,24 +37,10 @@ struct Table {
 
     void fill(const std::vector<Fields>& records, std::size_t columns)
     {
-        Fields titles;
-        for (std::size_t c = 0; c < columns; ++c)
-            titles.push_back("c" + std::to_string(c));
-        view->clearTable();
-        view->createColumns(titles);
-        for (const Fields& r : records)
-            view->insertRecord(view->rowCount(), r);
-        view->setTableLoaded(true);
-        view->setModified(false);
+        TableFixture::fill(*view, TableFixture::titles(int(columns)), records);
     }
     // Rows "r;f<r>1;f<r>2" of three columns.
-    void fillNumbered(int rows)
-    {
-        std::vector<Fields> records;
-        for (int r = 0; r < rows; ++r)
-            records.push_back({std::to_string(r), "f" + std::to_string(r) + "1", "f" + std::to_string(r) + "2"});
-        fill(records, 3);
-    }
+    void fillNumbered(int rows) { fill(TableFixture::numbered(rows, 3), 3); }
     void select(const std::vector<int>& rows)
     {
         view->clearSelection();

@@ -1,4 +1,5 @@
 #include "support/ScriptedUi.h"
+#include "support/TableFixture.h"
 #include "edit/CColumnNameDlg.h"
 #include "edit/CHeaderEditDlg.h"
 #include "edit/ColumnCommands.h"
@@ -20,12 +21,12 @@ namespace {
 // first and column B 150 px wide.
 void fill(CRowvexView& v, int rows = 10)
 {
-    v.createColumns({"A", "B", "C"});
+    TableFixture::Records records;
     for (int i = 0; i < rows; ++i) {
         const std::string s = std::to_string(i);
-        v.insertRecord(i, std::vector<std::string>{"a" + s, "b" + s, "c" + s});
+        records.push_back({"a" + s, "b" + s, "c" + s});
     }
-    v.setTableLoaded(true);
+    TableFixture::fill(v, {"A", "B", "C"}, records);
     v.header()->moveSection(2, 0);
     v.setColumnWidthAt(1, 150);
 }

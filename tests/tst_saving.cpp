@@ -3,6 +3,7 @@
 // leave the old file as it was.
 
 #include "support/ScriptedUi.h"
+#include "support/TableFixture.h"
 #include "support/TestFiles.h"
 
 #include "base/FrameSettings.h"
@@ -99,15 +100,6 @@ private:
         return b.data();
     }
 
-    static void fill(CRowvexView& v, const std::vector<std::string>& titles,
-                     const std::vector<std::vector<std::string>>& rows)
-    {
-        v.clearTable();
-        v.createColumns(titles);
-        for (const auto& r : rows)
-            v.insertRecord(v.rowCount(), r);
-    }
-
     static QString write(const QString& path, const QByteArray& bytes)
     {
         return testfiles::writeBytes(path, bytes);
@@ -145,7 +137,7 @@ private slots:
         QFETCH(QByteArray, header);
         FrameSettings::current().saveWidth = saveWidth;
         CRowvexView view;
-        fill(view, {"A", "B", "C"}, {{"1", "2", "3"}});
+        TableFixture::fill(view, {"A", "B", "C"}, {{"1", "2", "3"}});
         view.setColumnWidthAt(0, 100);
         view.setColumnWidthAt(1, 80);
         view.setColumnWidthAt(2, 90);
@@ -164,7 +156,7 @@ private slots:
         // The dragged column comes first in the header and in every line;
         // rows go in list order.
         CRowvexView view;
-        fill(view, {"A", "B"}, {{"a1", "b1"}, {"a2", "b2"}});
+        TableFixture::fill(view, {"A", "B"}, {{"a1", "b1"}, {"a2", "b2"}});
         view.header()->moveSection(1, 0);
         QCOMPARE(saved(view), QByteArray("B;A\r\nb1;a1\r\nb2;a2\r\n"));
     }
@@ -184,7 +176,7 @@ private slots:
         QFETCH(QByteArray, expected);
         FrameSettings::current().delimiters.quote = quote;
         CRowvexView view;
-        fill(view, {"T;it's", "x", "y"}, {{"a;b", "say 'hi'", "plain"}});
+        TableFixture::fill(view, {"T;it's", "x", "y"}, {{"a;b", "say 'hi'", "plain"}});
         QCOMPARE(saved(view), expected);
     }
 
@@ -193,7 +185,7 @@ private slots:
         CRowvexView view;
         const std::string t254(254, 'a');
         const std::string t300(300, 'b');
-        fill(view, {t254, t300}, {});
+        TableFixture::fill(view, {t254, t300}, {});
         QCOMPARE(saved(view), QByteArray::fromStdString(t254 + ";" + t300 + "\r\n"));
     }
 
@@ -255,7 +247,7 @@ private slots:
         QFETCH(qint64, limit);
         CRowvexView view;
         std::vector<std::vector<std::string>> rows(40000, {std::string(50, 'x'), std::string(40, 'y')});
-        fill(view, {"A", "B"}, rows);
+        TableFixture::fill(view, {"A", "B"}, rows);
         FailingDevice device(limit);
         QVERIFY(view.writeFile(device) < 0);
         QCOMPARE(device.written.size(), limit);
@@ -281,7 +273,7 @@ private slots:
         CRowvexDoc doc;
         doc.attach(nullptr, &view);
         std::vector<std::vector<std::string>> rows(40000, {std::string(50, 'x'), std::string(40, 'y')});
-        fill(view, {"A", "B"}, rows);
+        TableFixture::fill(view, {"A", "B"}, rows);
         view.setModified(true);
 
         FullDiskSaveFile file(path, limit);
@@ -327,7 +319,7 @@ private slots:
         CRowvexView view;
         CRowvexDoc doc;
         doc.attach(nullptr, &view);
-        fill(view, {"A"}, {{"new"}});
+        TableFixture::fill(view, {"A"}, {{"new"}});
         view.setModified(true);
         QVERIFY(doc.doSave(path));
         QCOMPARE(read(path), QByteArray("A\r\nnew\r\n"));
@@ -358,7 +350,7 @@ private slots:
         CRowvexView view;
         CRowvexDoc doc;
         doc.attach(nullptr, &view);
-        fill(view, {"A"}, {{"new"}});
+        TableFixture::fill(view, {"A"}, {{"new"}});
         view.setModified(true);
         QVERIFY(!doc.doSave(path));
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -378,7 +370,7 @@ private slots:
         CRowvexView view;
         CRowvexDoc doc;
         doc.attach(nullptr, &view);
-        fill(view, {"A"}, {{"new"}});
+        TableFixture::fill(view, {"A"}, {{"new"}});
         view.setModified(true);
         QVERIFY(!doc.doSave(path));
         QCOMPARE(ui->messages.size(), 1);

@@ -1,4 +1,5 @@
 #include "support/ScriptedUi.h"
+#include "support/TableFixture.h"
 #include "document/CRowvexDoc.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
@@ -17,9 +18,10 @@ namespace {
 // A table of n records "r0" .. "r<n-1>" in one column (and a second one).
 void fill(CRowvexView& v, int n)
 {
-    v.createColumns({"A", "B"});
+    TableFixture::Records records;
     for (int i = 0; i < n; ++i)
-        v.insertRecord(i, std::vector<std::string>{"r" + std::to_string(i), "x"});
+        records.push_back({"r" + std::to_string(i), "x"});
+    TableFixture::fill(v, {"A", "B"}, records);
 }
 
 QString column0(const CRowvexView& v)
