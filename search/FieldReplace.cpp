@@ -63,9 +63,9 @@ FieldReplaceResult replaceInField(std::string_view field, const ReplaceRequest& 
             return replacePattern(field, p, request, answer, ask);
     }
     FieldReplaceResult r;
-    const std::string_view s = request.search;
-    if (s.empty())
+    if (request.search.empty())
         return r;
+    const SearchText s(request.search, request.caseSensitive, *request.fold);
     // The new field is built as done + field[rest..]: `done` holds the
     // replaced part, field itself is never changed while we search it.
     std::string& done = r.text;
@@ -76,8 +76,7 @@ FieldReplaceResult replaceInField(std::string_view field, const ReplaceRequest& 
     };
     for (;;) {
         const std::string_view tail = field.substr(rest);
-        const std::ptrdiff_t hit = detail::findOccurrence(tail, s, from - rest, request.caseSensitive,
-                                                          request.wholeWord, before());
+        const std::ptrdiff_t hit = detail::findOccurrence(tail, s, from - rest, request.wholeWord, before());
         if (hit < 0)
             break;
         const std::size_t at = rest + std::size_t(hit);

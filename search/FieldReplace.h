@@ -3,6 +3,8 @@
 // each occurrence until the answer is "replace all". Pure: the question is a
 // callback, and the field is rebuilt once however many occurrences change.
 
+#include "table/CaseFold.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -28,6 +30,8 @@ struct ReplaceRequest {
     bool caseSensitive = false;
     bool wholeWord = false;
     bool usePattern = false;
+    // The letters of the document's encoding; never null.
+    const CaseFold* fold = &CaseFold::utf8();
 };
 
 // Asked before a replacement: the field as it stands now and the byte range

@@ -146,6 +146,12 @@ void FilterCommands::applyFilter()
         const int total = model.tableCount();
         try {
             if (!used.empty() || nothingPasses) {
+                MatchOptions options = options_;
+                options.fold = &encoding.caseFold();
+                std::vector<SearchText> searches;
+                searches.reserve(used.size());
+                for (const int c : used)
+                    searches.emplace_back(texts[std::size_t(c)], options.caseSensitive, *options.fold);
                 std::vector<bool> keep(std::size_t(total), false);
                 int listedBefore = 0; // walks the listed rows along the table
                 int kept = 0;
@@ -160,8 +166,7 @@ void FilterCommands::applyFilter()
                         ++listedBefore;
                     bool pass = !nothingPasses;
                     for (std::size_t u = 0; pass && u < used.size(); ++u) {
-                        const auto c = std::size_t(used[u]);
-                        pass = fieldPasses(r.field(c), texts[c], options_);
+                        pass = fieldPasses(r.field(std::size_t(used[u])), searches[u], options);
                     }
                     if (pass) {
                         if (&r == focused)

@@ -88,7 +88,9 @@ void FindCommands::findNext()
 
 int FindCommands::findRecord(int column, std::string_view text, int from) const
 {
-    const MatchOptions options{settings_.caseSensitive, settings_.anywhere, settings_.wholeWord};
+    const CaseFold& fold = view_.format().encoding.caseFold();
+    const MatchOptions options{settings_.caseSensitive, settings_.anywhere, settings_.wholeWord, &fold};
+    const SearchText search(text, options.caseSensitive, fold);
     const int n = view_.rowCount();
     const int columns = view_.columnCount();
     RecordCounter counter;
@@ -96,7 +98,7 @@ int FindCommands::findRecord(int column, std::string_view text, int from) const
         counter.reach(r);
         const Record& record = view_.recordAt(r);
         if (column >= 0) {
-            if (fieldPasses(record.field(std::size_t(column)), text, options))
+            if (fieldPasses(record.field(std::size_t(column)), search, options))
                 return r;
             continue;
         }
@@ -107,11 +109,11 @@ int FindCommands::findRecord(int column, std::string_view text, int from) const
             const std::string_view first = record.field(0);
             const std::string_view last = record.field(record.size() - 1);
             const std::string_view bytes(first.data(), std::size_t(last.data() + last.size() - first.data()));
-            if (!containsBytes(bytes, text, options.caseSensitive))
+            if (!containsBytes(bytes, search))
                 continue;
         }
         for (int c = 0; c < columns; ++c)
-            if (fieldPasses(record.field(std::size_t(c)), text, options))
+            if (fieldPasses(record.field(std::size_t(c)), search, options))
                 return r;
     }
     return -1;
@@ -121,8 +123,10 @@ int FindCommands::sortedSearchPosition(int column, std::string_view text) const
 {
     const int type = view_.sortKeys().type[0];
     const bool reversed = view_.sortKeys().reversed;
+    // The fold the sort ordered the column by, or the search goes astray.
+    const CaseFold& fold = view_.format().encoding.caseFold();
     return ::sortedSearchPosition(view_.rowCount(), [&](int r) {
-        const int c = compareFieldValues(text, view_.recordAt(r).field(std::size_t(column)), type);
+        const int c = compareFieldValues(text, view_.recordAt(r).field(std::size_t(column)), type, fold);
         return reversed ? -c : c;
     });
 }
@@ -136,9 +140,10 @@ bool FindCommands::sortedOrderHolds() const
     if (orderKnown_ && std::equal(key, key + 3, knownKey_))
         return true;
     const int n = view_.rowCount();
+    const CaseFold& fold = view_.format().encoding.caseFold();
     for (int r = 0; r + 1 < n; ++r) {
         const int c = compareFieldValues(view_.recordAt(r).field(std::size_t(column)),
-                                         view_.recordAt(r + 1).field(std::size_t(column)), key[1]);
+                                         view_.recordAt(r + 1).field(std::size_t(column)), key[1], fold);
         if (key[2] ? c < 0 : c > 0)
             return false;
     }

@@ -79,7 +79,9 @@ int ReplaceCommands::confirm(int row, int column, std::string_view field, std::s
 bool ReplaceCommands::replaceRun(int column)
 {
     const ReplaceSettings& s = ReplaceSettings::shared();
-    ReplaceRequest request{s.searchText, s.replacementText, s.caseSensitive, s.wholeWord, s.usePattern};
+    ReplaceRequest request{s.searchText, s.replacementText, s.caseSensitive, s.wholeWord, s.usePattern,
+                           &view_.format().encoding.caseFold()};
+    const SearchText search(request.search, request.caseSensitive, *request.fold);
     const int columns = view_.columnCount();
     std::vector<int> work;
     if (column >= 0 && column < columns) {
@@ -170,7 +172,7 @@ bool ReplaceCommands::replaceRun(int column)
                 if (scan) {
                     const auto begin = std::ptrdiff_t(field.data() - bytes.data());
                     if (hit < begin)
-                        hit = findInField(bytes, request.search, std::size_t(begin), request.caseSensitive, false);
+                        hit = findInField(bytes, search, std::size_t(begin), false);
                     if (hit < 0)
                         break; // none in the rest of the record
                     // The first occurrence from here ends past this field: so

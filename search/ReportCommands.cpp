@@ -59,7 +59,7 @@ CRowvexView* ReportCommands::runReport()
         order[std::size_t(p)] = source.columnAtPosition(p);
         titles.push_back(source.recordModel()->title(order[std::size_t(p)]));
     }
-    const ReportQuery query(settings_, columns);
+    const ReportQuery query(settings_, columns, source.format().encoding.caseFold());
 
     CProgressDlg progress;
     progress.start(source.progressOwner(), n);

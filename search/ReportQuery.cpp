@@ -2,21 +2,21 @@
 
 #include "sort/Compare.h"
 
-bool conditionMatches(std::string_view f, int op, std::string_view t, int type) noexcept
+bool conditionMatches(std::string_view f, int op, std::string_view t, int type, const CaseFold& fold) noexcept
 {
     if (op == OpContained || op == OpNotContained) {
-        const bool found = containsText(f, t, type == CaseSensitive, false);
+        const bool found = containsText(f, t, type == CaseSensitive, false, fold);
         return op == OpContained ? found : !found;
     }
     int r = 0;
     switch (type) {
     case CaseSensitive: r = compareExact(f, t); break;
-    case Numeric: r = compareNumeric(f, t); break;
+    case Numeric: r = compareNumeric(f, t, fold); break;
     case DateDMY: r = compareDate(f, t, DateOrder::DMY); break;
     case DateMDY: r = compareDate(f, t, DateOrder::MDY); break;
     case DateMY: r = compareDate(f, t, DateOrder::MY); break;
     case TimeHMS: r = compareTime(f, t); break;
-    default: r = compareGeneral(f.substr(0, t.size()), t); break;
+    default: r = compareGeneral(f.substr(0, t.size()), t, fold); break;
     }
     switch (op) {
     case OpEqual: return r == 0;
@@ -29,8 +29,9 @@ bool conditionMatches(std::string_view f, int op, std::string_view t, int type) 
     }
 }
 
-ReportQuery::ReportQuery(const ReportSettings& settings, int columnCount)
+ReportQuery::ReportQuery(const ReportSettings& settings, int columnCount, const CaseFold& fold)
     : settings_(settings)
+    , fold_(&fold)
 {
     // Condition 1 always counts; a stored column that no longer exists reads
     // as the last one, as the dialog shows it.

@@ -2,6 +2,8 @@
 // The report's conditions: a field, an operator, a text and a comparison
 // kind each, joined left to right without precedence. Pure.
 
+#include "table/CaseFold.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -19,9 +21,10 @@ enum ReportOperator : int {
 
 // One condition on field f against text t with a SortType code 1..7.
 // General compares the first length-of-t bytes of f folded ("Равный" with
-// General means f begins with t); containment ignores ASCII case except with
-// CaseSensitive; other types compare as the sort does.
-bool conditionMatches(std::string_view field, int op, std::string_view text, int type) noexcept;
+// General means f begins with t); containment ignores case except with
+// CaseSensitive; other types compare as the sort does. Folding is fold's.
+bool conditionMatches(std::string_view field, int op, std::string_view text, int type,
+                      const CaseFold& fold = CaseFold::utf8()) noexcept;
 
 struct ReportSettings {
     // Column index of each condition; for conditions 2 and 3 a value not
@@ -40,7 +43,7 @@ struct ReportSettings {
 // The conditions of a report run resolved against a table's columns.
 class ReportQuery {
 public:
-    ReportQuery(const ReportSettings& settings, int columnCount);
+    ReportQuery(const ReportSettings& settings, int columnCount, const CaseFold& fold = CaseFold::utf8());
 
     // The combined result for a record whose field of column c is fieldOf(c):
     // ((c1 join12 c2) join23 c3), c3 ignored while condition 2 is unused.
@@ -66,9 +69,10 @@ private:
     bool test(int k, std::string_view field) const
     {
         const auto i = std::size_t(k);
-        return conditionMatches(field, settings_.op[i], settings_.text[i], settings_.type[i]);
+        return conditionMatches(field, settings_.op[i], settings_.text[i], settings_.type[i], *fold_);
     }
 
     ReportSettings settings_;
+    const CaseFold* fold_;
     std::array<bool, 3> used_{true, false, false};
 };

@@ -1,41 +1,82 @@
 #include "search/TextMatch.h"
 
-#include "sort/Compare.h"
-
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-constexpr unsigned char upper(unsigned char c) noexcept
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
-}
 
 constexpr bool isWordChar(unsigned char c) noexcept
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80;
 }
 
-bool sameFolded(unsigned char x, unsigned char y) noexcept
+} // namespace
+
+SearchText::SearchText(std::string_view text, bool caseSensitive, const CaseFold& fold)
+    : text_(caseSensitive ? std::string(text) : fold.folded(text))
+    , fold_(caseSensitive ? nullptr : &fold)
 {
-    return upper(x) == upper(y);
+    if (text_.empty())
+        return;
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    if (fold_ && fold.isUtf8())
+        bytewise_ = std::all_of(t, t + text.size(), [](unsigned char c) { return c < 0x80; });
+    if (!fold_) {
+        starts_ = 1;
+        first_[0] = t[0];
+        return;
+    }
+    // A text that begins inside a character may begin anywhere.
+    if (fold.isUtf8() && (t[0] & 0xC0) == 0x80)
+        return;
+    const CaseFold::Sources& s = fold.sources(static_cast<unsigned char>(text_[0]));
+    if (s.count == CaseFold::Sources::Many)
+        return;
+    starts_ = s.count;
+    std::copy(s.bytes, s.bytes + s.count, first_);
 }
 
-// First occurrence at or after start, or npos.
-std::size_t search(std::string_view field, std::string_view s, std::size_t start, bool caseSensitive) noexcept
+bool SearchText::matchesAt(std::string_view field, std::size_t at) const noexcept
 {
+    const auto* d = reinterpret_cast<const unsigned char*>(field.data()) + at;
+    const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
+    if (!fold_)
+        return std::memcmp(d, p, text_.size()) == 0;
+    if (bytewise_) {
+        for (std::size_t k = 0; k < text_.size(); ++k)
+            if (fold_->byte(d[k]) != p[k])
+                return false;
+        return true;
+    }
+    return fold_->matchesAt(field, at, text_);
+}
+
+bool SearchText::isPrefixOf(std::string_view field) const noexcept
+{
+    return text_.size() <= field.size() && matchesAt(field, 0);
+}
+
+std::size_t SearchText::find(std::string_view field, std::size_t start) const noexcept
+{
+    const std::size_t m = text_.size();
     if (start > field.size())
         return std::string_view::npos;
-    if (s.empty())
+    if (m == 0)
         return start;
-    if (s.size() > field.size() - start)
+    if (m > field.size() - start)
         return std::string_view::npos;
     const auto* d = reinterpret_cast<const unsigned char*>(field.data());
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t last = field.size() - s.size(); // last possible start
-    const unsigned char a = caseSensitive ? p[0] : upper(p[0]);
-    const unsigned char b = (!caseSensitive && a >= 'A' && a <= 'Z') ? static_cast<unsigned char>(a + ('a' - 'A')) : a;
+    const std::size_t last = field.size() - m; // last possible start
+    if (starts_ == 0 || starts_ > 2) {
+        for (std::size_t i = start; i <= last; ++i) {
+            const unsigned char c = d[i];
+            if ((starts_ == 0 || c == first_[0] || c == first_[1] || c == first_[2]) && matchesAt(field, i))
+                return i;
+        }
+        return std::string_view::npos;
+    }
+    const unsigned char a = first_[0];
+    const unsigned char b = starts_ == 2 ? first_[1] : a;
     // Candidates for the first byte, in either case, found with memchr (many
     // bytes at a time) within a window, so that a case that does not occur
     // costs no scan to the end of a long field at every call.
@@ -54,56 +95,42 @@ std::size_t search(std::string_view field, std::string_view s, std::size_t start
             continue;
         }
         const std::size_t i = std::size_t(hit - d);
-        if (caseSensitive) {
-            if (std::memcmp(d + i + 1, p + 1, s.size() - 1) == 0)
-                return i;
-        } else {
-            std::size_t k = 1;
-            while (k < s.size() && sameFolded(d[i + k], p[k]))
-                ++k;
-            if (k == s.size())
-                return i;
-        }
+        if (matchesAt(field, i))
+            return i;
         from = hit + 1;
     }
     return std::string_view::npos;
 }
 
-} // namespace
-
-bool beginsWith(std::string_view field, std::string_view text, bool caseSensitive) noexcept
+bool beginsWith(std::string_view field, std::string_view text, bool caseSensitive, const CaseFold& fold)
 {
-    if (text.size() > field.size())
-        return false;
-    if (caseSensitive)
-        return std::memcmp(field.data(), text.data(), text.size()) == 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!sameFolded(static_cast<unsigned char>(field[i]), static_cast<unsigned char>(text[i])))
-            return false;
-    return true;
+    return SearchText(text, caseSensitive, fold).isPrefixOf(field);
 }
 
-bool fieldPasses(std::string_view field, std::string_view text, const MatchOptions& options) noexcept
+bool fieldPasses(std::string_view field, const SearchText& text, const MatchOptions& options) noexcept
 {
     if (!options.anywhere)
-        return beginsWith(field, text, options.caseSensitive);
-    // containsText's rule (occurrences inside a word are passed over), on
-    // the quicker scan.
-    return detail::findOccurrence(field, text, 0, options.caseSensitive, options.wholeWord, -1) >= 0;
+        return text.isPrefixOf(field);
+    return detail::findOccurrence(field, text, 0, options.wholeWord, -1) >= 0;
 }
 
-bool containsBytes(std::string_view bytes, std::string_view text, bool caseSensitive) noexcept
+bool fieldPasses(std::string_view field, std::string_view text, const MatchOptions& options)
 {
-    return search(bytes, text, 0, caseSensitive) != std::string_view::npos;
+    return fieldPasses(field, SearchText(text, options.caseSensitive, *options.fold), options);
+}
+
+bool containsBytes(std::string_view bytes, const SearchText& text) noexcept
+{
+    return text.find(bytes, 0) != std::string_view::npos;
 }
 
 namespace detail {
 
-std::ptrdiff_t findOccurrence(std::string_view field, std::string_view s, std::size_t start,
-                              bool caseSensitive, bool wholeWord, int before) noexcept
+std::ptrdiff_t findOccurrence(std::string_view field, const SearchText& s, std::size_t start, bool wholeWord,
+                              int before) noexcept
 {
     for (std::size_t from = start;;) {
-        const std::size_t at = search(field, s, from, caseSensitive);
+        const std::size_t at = s.find(field, from);
         if (at == std::string_view::npos)
             return -1;
         if (!wholeWord)
@@ -123,8 +150,14 @@ std::ptrdiff_t findOccurrence(std::string_view field, std::string_view s, std::s
 
 } // namespace detail
 
-std::ptrdiff_t findInField(std::string_view field, std::string_view search, std::size_t start,
-                           bool caseSensitive, bool wholeWord) noexcept
+std::ptrdiff_t findInField(std::string_view field, const SearchText& search, std::size_t start,
+                           bool wholeWord) noexcept
 {
-    return detail::findOccurrence(field, search, start, caseSensitive, wholeWord, -1);
+    return detail::findOccurrence(field, search, start, wholeWord, -1);
+}
+
+std::ptrdiff_t findInField(std::string_view field, std::string_view search, std::size_t start,
+                           bool caseSensitive, bool wholeWord, const CaseFold& fold)
+{
+    return findInField(field, SearchText(search, caseSensitive, fold), start, wholeWord);
 }

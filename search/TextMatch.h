@@ -1,8 +1,12 @@
 #pragma once
 // The field tests of find and the filter, and the occurrence search of
-// replace. Pure functions on bytes; case folding is ASCII only.
+// replace. Pure functions on bytes; case folding follows the document's
+// encoding (table/CaseFold.h), ASCII and UTF-8 letters by default.
+
+#include "table/CaseFold.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 struct MatchOptions {
@@ -11,19 +15,46 @@ struct MatchOptions {
     bool anywhere = false;
     // Only with anywhere: only occurrences that stand as whole words count.
     bool wholeWord = false;
+    // The letters of the document's encoding; never null.
+    const CaseFold* fold = &CaseFold::utf8();
 };
 
-// True when field begins with text (A-Z and a-z equal unless caseSensitive).
-bool beginsWith(std::string_view field, std::string_view text, bool caseSensitive) noexcept;
+// A search text prepared once for many fields: folded unless case-sensitive,
+// with the bytes an occurrence can begin with.
+class SearchText {
+public:
+    SearchText(std::string_view text, bool caseSensitive, const CaseFold& fold = CaseFold::utf8());
+
+    std::size_t size() const noexcept { return text_.size(); }
+    // Byte offset of the first occurrence at or after start, or npos (an
+    // empty text occurs at start).
+    std::size_t find(std::string_view field, std::size_t start) const noexcept;
+    bool isPrefixOf(std::string_view field) const noexcept;
+
+private:
+    bool matchesAt(std::string_view field, std::size_t at) const noexcept;
+
+    std::string text_;
+    const CaseFold* fold_ = nullptr; // null: case-sensitive
+    bool bytewise_ = true;           // no two-byte letter can take part
+    unsigned starts_ = 0;            // count of first_, 0: any byte may begin one
+    unsigned char first_[3] = {};
+};
+
+// True when field begins with text (folded unless caseSensitive).
+bool beginsWith(std::string_view field, std::string_view text, bool caseSensitive,
+                const CaseFold& fold = CaseFold::utf8());
 
 // The one field test of find and the filter: begins-with while anywhere is
-// off, containsText (with its whole-word rule) while it is on.
+// off, containsText's rule (occurrences inside a word passed over) while it
+// is on. text is prepared with options.caseSensitive and options.fold.
 //   fieldPasses("abc", "ab", {}) and fieldPasses("cab", "ab", {.anywhere = true})
 //   fieldPasses("category cat", "cat", {.anywhere = true, .wholeWord = true}); not "concat"
-bool fieldPasses(std::string_view field, std::string_view text, const MatchOptions& options) noexcept;
+bool fieldPasses(std::string_view field, const SearchText& text, const MatchOptions& options) noexcept;
+bool fieldPasses(std::string_view field, std::string_view text, const MatchOptions& options);
 
-// True when text occurs anywhere in bytes (ASCII folding unless caseSensitive).
-bool containsBytes(std::string_view bytes, std::string_view text, bool caseSensitive) noexcept;
+// True when text occurs anywhere in bytes.
+bool containsBytes(std::string_view bytes, const SearchText& text) noexcept;
 
 // Byte offset of the first occurrence of search in field at or after start,
 // or -1. With wholeWord, occurrences that do not stand as whole words are
@@ -31,11 +62,13 @@ bool containsBytes(std::string_view bytes, std::string_view text, bool caseSensi
 // start counts). An empty search occurs at start.
 //   findInField("cat concat cat", "cat", 1, false, true) == 11
 std::ptrdiff_t findInField(std::string_view field, std::string_view search, std::size_t start,
-                           bool caseSensitive, bool wholeWord) noexcept;
+                           bool caseSensitive, bool wholeWord, const CaseFold& fold = CaseFold::utf8());
+std::ptrdiff_t findInField(std::string_view field, const SearchText& search, std::size_t start,
+                           bool wholeWord) noexcept;
 
 namespace detail {
 // As findInField on the text before + field, without building it: before is
 // the byte just ahead of field[0], or -1 when field starts the text.
-std::ptrdiff_t findOccurrence(std::string_view field, std::string_view search, std::size_t start,
-                              bool caseSensitive, bool wholeWord, int before) noexcept;
+std::ptrdiff_t findOccurrence(std::string_view field, const SearchText& search, std::size_t start,
+                              bool wholeWord, int before) noexcept;
 } // namespace detail

@@ -27,26 +27,17 @@ constexpr unsigned char toLower(unsigned char c) noexcept
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
-constexpr unsigned char toUpper(unsigned char c) noexcept
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
-}
 constexpr bool isWordChar(unsigned char c) noexcept
 {
     return isLetter(c) || isDigit(c) || c >= 0x80;
 }
 
-template <bool Fold>
 int compareBytes(std::string_view a, std::string_view b) noexcept
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if constexpr (Fold) {
-            x = toLower(x);
-            y = toLower(y);
-        }
+        const unsigned char x = static_cast<unsigned char>(a[i]);
+        const unsigned char y = static_cast<unsigned char>(b[i]);
         if (x != y)
             return x < y ? -1 : 1;
     }
@@ -293,14 +284,14 @@ int sign3(T a, T b) noexcept
 
 } // namespace detail
 
-int compareGeneral(std::string_view a, std::string_view b) noexcept
+int compareGeneral(std::string_view a, std::string_view b, const CaseFold& fold) noexcept
 {
-    return detail::compareBytes<true>(a, b);
+    return fold.compare(a, b);
 }
 
 int compareExact(std::string_view a, std::string_view b) noexcept
 {
-    return detail::compareBytes<false>(a, b);
+    return detail::compareBytes(a, b);
 }
 
 double parseLeadingNumber(std::string_view text) noexcept
@@ -319,13 +310,13 @@ int parseLeadingInt(std::string_view text) noexcept
     return detail::parseInt(text);
 }
 
-int compareNumeric(std::string_view a, std::string_view b) noexcept
+int compareNumeric(std::string_view a, std::string_view b, const CaseFold& fold) noexcept
 {
     const float x = numericKey(a);
     const float y = numericKey(b);
     // Zero cannot be told from "no number", so such pairs order as text.
     if (x == 0 || y == 0)
-        return compareGeneral(a, b);
+        return compareGeneral(a, b, fold);
     return detail::sign3(x, y);
 }
 
@@ -386,13 +377,13 @@ int compareTime(std::string_view a, std::string_view b) noexcept
     return detail::sign3(x.seconds, y.seconds);
 }
 
-int compareFieldValues(std::string_view a, std::string_view b, int sortType) noexcept
+int compareFieldValues(std::string_view a, std::string_view b, int sortType, const CaseFold& fold) noexcept
 {
     switch (sortType) {
     case CaseSensitive:
         return compareExact(a, b);
     case Numeric:
-        return compareNumeric(a, b);
+        return compareNumeric(a, b, fold);
     case DateDMY:
         return compareDate(a, b, DateOrder::DMY);
     case DateMDY:
@@ -402,7 +393,7 @@ int compareFieldValues(std::string_view a, std::string_view b, int sortType) noe
     case TimeHMS:
         return compareTime(a, b);
     default:
-        return compareGeneral(a, b);
+        return compareGeneral(a, b, fold);
     }
 }
 
@@ -419,25 +410,17 @@ bool isWholeWordAt(std::string_view text, std::size_t start, std::size_t length)
 }
 
 bool containsText(std::string_view field, std::string_view pattern, bool caseSensitive,
-                  bool wholeWord) noexcept
+                  bool wholeWord, const CaseFold& fold) noexcept
 {
-    // Searching with a folding predicate gives the same occurrences as
-    // searching upper-cased copies, without making the copies.
-    const auto same = [caseSensitive](char x, char y) {
-        const auto a = static_cast<unsigned char>(x), b = static_cast<unsigned char>(y);
-        return caseSensitive ? a == b : detail::toUpper(a) == detail::toUpper(b);
-    };
     // With wholeWord an occurrence inside a word is passed over and the
     // search goes on one byte behind its start, as replace goes on.
-    for (auto from = field.begin();;) {
-        const auto it = std::search(from, field.end(), pattern.begin(), pattern.end(), same);
-        if (it == field.end() && !pattern.empty())
-            return false;
-        const auto at = static_cast<std::size_t>(it - field.begin());
-        if (!wholeWord || isWholeWordAt(field, at, pattern.size()))
+    const std::size_t m = pattern.size();
+    if (m > field.size())
+        return false;
+    for (std::size_t at = 0; at + m <= field.size(); ++at) {
+        const bool found = caseSensitive ? field.compare(at, m, pattern) == 0 : fold.equalAt(field, at, pattern);
+        if (found && (!wholeWord || isWholeWordAt(field, at, m)))
             return true;
-        if (it == field.end())
-            return false;
-        from = it + 1;
     }
+    return false;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Typed comparison of field texts and the containment test. Pure functions on
-// bytes; letters and digits are ASCII only, bytes 0x80-0xFF never fold.
+// bytes; letters and digits (dates, numbers, whole words) are ASCII only, and
+// case folding is the document's (table/CaseFold.h, UTF-8 by default).
+
+#include "table/CaseFold.h"
 
 #include <string_view>
 
@@ -27,13 +30,16 @@ struct TimeFields {
 };
 
 // Negative, zero or positive as a orders before, equal to or after b.
-int compareGeneral(std::string_view a, std::string_view b) noexcept;
+// General orders the folded texts bytewise.
+int compareGeneral(std::string_view a, std::string_view b, const CaseFold& fold = CaseFold::utf8()) noexcept;
 int compareExact(std::string_view a, std::string_view b) noexcept;
-int compareNumeric(std::string_view a, std::string_view b) noexcept;
+// Pairs where a side reads as zero compare as General.
+int compareNumeric(std::string_view a, std::string_view b, const CaseFold& fold = CaseFold::utf8()) noexcept;
 int compareDate(std::string_view a, std::string_view b, DateOrder order) noexcept;
 int compareTime(std::string_view a, std::string_view b) noexcept;
 // Dispatch by SortType; codes outside 2..7 compare as General.
-int compareFieldValues(std::string_view a, std::string_view b, int sortType) noexcept;
+int compareFieldValues(std::string_view a, std::string_view b, int sortType,
+                       const CaseFold& fold = CaseFold::utf8()) noexcept;
 
 // The locale-independent leading-number conversion (point as decimal
 // separator, exponent e/E/d/D), 0 when the text has no number prefix.
@@ -54,9 +60,9 @@ DateFields parseDateFields(std::string_view text) noexcept;
 DateFields dateSortFields(const DateFields& date, DateOrder order) noexcept;
 TimeFields parseTimeFields(std::string_view text) noexcept;
 
-// Finds pattern in field (ASCII case folding unless caseSensitive); with
+// Finds pattern in field (folded unless caseSensitive); with
 // wholeWord an occurrence inside a word is passed over and the search goes
 // on: "category cat" contains the word "cat".
 bool containsText(std::string_view field, std::string_view pattern, bool caseSensitive,
-                  bool wholeWord) noexcept;
+                  bool wholeWord, const CaseFold& fold = CaseFold::utf8()) noexcept;
 bool isWholeWordAt(std::string_view text, std::size_t start, std::size_t length) noexcept;

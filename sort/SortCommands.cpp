@@ -126,7 +126,7 @@ void SortCommands::sortRun()
     try {
         const RecordModel& m = *model;
         order = sortedOrder(std::size_t(n), [&m](std::size_t p) -> const Record& { return m.tableRecord(int(p)); },
-                            d);
+                            d, m.encoding().caseFold());
     } catch (const std::bad_alloc&) {
         // Sorting shows no messages; the table keeps its order.
         emit view_.stateChanged();

@@ -218,21 +218,33 @@ inline std::uint64_t foldWord(std::uint64_t x) noexcept
 }
 
 template <bool Fold>
-Chunk chunkAt(std::string_view text, std::size_t offset) noexcept
+Chunk chunkAt(std::string_view text, std::size_t offset, const CaseFold& fold) noexcept
 {
     const std::size_t available = text.size() > offset ? text.size() - offset : 0;
     const std::size_t real = std::min(available, chunkBytes);
     const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + offset;
-    Chunk c;
-    if (real >= 8) {
-        c.hi = bigEndianWord(p);
-        c.lo = leadingBytes(p + 8, real - 8);
-    } else {
-        c.hi = leadingBytes(p, real);
-    }
+    const auto load = [real](const unsigned char* q) {
+        Chunk c;
+        if (real >= 8) {
+            c.hi = bigEndianWord(q);
+            c.lo = leadingBytes(q + 8, real - 8);
+        } else {
+            c.hi = leadingBytes(q, real);
+        }
+        return c;
+    };
+    Chunk c = load(p);
     if constexpr (Fold) {
-        c.hi = foldWord(c.hi);
-        c.lo = foldWord(c.lo);
+        constexpr std::uint64_t high = 0x8080808080808080u;
+        if (((c.hi | c.lo) & high) == 0) {
+            // ASCII only: every encoding folds it so.
+            c.hi = foldWord(c.hi);
+            c.lo = foldWord(c.lo);
+        } else {
+            unsigned char folded[chunkBytes + 1];
+            fold.fold(text, offset, real, folded);
+            c = load(folded);
+        }
     }
     // The count (at most 15) is no letter, so it may go in after folding too.
     c.lo |= real;
@@ -393,7 +405,7 @@ std::vector<Group> sortSlots(Scratch<Slot>& slots, Scratch<Slot>& spare, unsigne
 // The slots of all texts in text order, equal texts by row, with the
 // classes of equal texts marked.
 template <bool Fold, typename RecordAt>
-Scratch<Slot> sortTexts(std::size_t n, const RecordAt& recordAt, short column, unsigned threads)
+Scratch<Slot> sortTexts(std::size_t n, const RecordAt& recordAt, short column, const CaseFold& fold, unsigned threads)
 {
     // Later rounds read the few texts still tied again from their records
     // rather than keeping a view of every text through the sort.
@@ -401,7 +413,7 @@ Scratch<Slot> sortTexts(std::size_t n, const RecordAt& recordAt, short column, u
     Scratch<Slot> slots(n);
     Scratch<Slot> spare(n);
     forRows(n, threads, [&](std::size_t i) {
-        slots[i] = Slot{chunkAt<Fold>(textOf(i), 0), static_cast<std::uint32_t>(i), 0};
+        slots[i] = Slot{chunkAt<Fold>(textOf(i), 0, fold), static_cast<std::uint32_t>(i), 0};
     });
     std::vector<Group> current, next = sortSlots(slots, spare, threads);
 
@@ -422,7 +434,7 @@ Scratch<Slot> sortTexts(std::size_t n, const RecordAt& recordAt, short column, u
                     wanted[slots[i].row] = 1;
             forRows(n, threads, [&](std::size_t row) {
                 if (wanted[row])
-                    chunkOfRow[row] = chunkAt<Fold>(textOf(row), offset);
+                    chunkOfRow[row] = chunkAt<Fold>(textOf(row), offset, fold);
             });
             for (const Group& g : current)
                 for (std::size_t i = g.begin; i < g.end; ++i)
@@ -430,7 +442,7 @@ Scratch<Slot> sortTexts(std::size_t n, const RecordAt& recordAt, short column, u
         } else {
             for (const Group& g : current)
                 for (std::size_t i = g.begin; i < g.end; ++i)
-                    slots[i].chunk = chunkAt<Fold>(textOf(slots[i].row), offset);
+                    slots[i].chunk = chunkAt<Fold>(textOf(slots[i].row), offset, fold);
         }
         // Each group is one class so far, its rows in order; the stable
         // sort keeps equal texts so.
@@ -498,16 +510,18 @@ std::vector<std::uint32_t> orderOfSlots(const Scratch<Slot>& slots, bool reverse
 }
 
 template <typename RecordAt>
-Scratch<Slot> sortTexts(std::size_t n, const RecordAt& recordAt, short column, int type, unsigned threads)
+Scratch<Slot> sortTexts(std::size_t n, const RecordAt& recordAt, short column, int type, const CaseFold& fold,
+                        unsigned threads)
 {
-    return type == CaseSensitive ? sortTexts<false>(n, recordAt, column, threads)
-                                 : sortTexts<true>(n, recordAt, column, threads);
+    return type == CaseSensitive ? sortTexts<false>(n, recordAt, column, fold, threads)
+                                 : sortTexts<true>(n, recordAt, column, fold, threads);
 }
 
 template <typename RecordAt>
-Scratch<std::uint32_t> ranksOf(std::size_t n, const RecordAt& recordAt, short column, int type, unsigned threads)
+Scratch<std::uint32_t> ranksOf(std::size_t n, const RecordAt& recordAt, short column, int type, const CaseFold& fold,
+                               unsigned threads)
 {
-    return ranksOfSlots(sortTexts(n, recordAt, column, type, threads), threads);
+    return ranksOfSlots(sortTexts(n, recordAt, column, type, fold, threads), threads);
 }
 
 template <typename RecordAt>
@@ -584,12 +598,15 @@ void packedFields(std::vector<Field>& out, std::size_t count, const RecordAt& re
 
 // The first byte of a text as the general comparison sees it (folded),
 // 1-256; 0 for the empty text.
-unsigned firstByte(std::string_view t) noexcept
+unsigned firstByte(std::string_view t, const CaseFold& fold) noexcept
 {
     if (t.empty())
         return 0;
-    const unsigned char c = static_cast<unsigned char>(t[0]);
-    return 1u + (unsigned(c - 'A') < 26u ? c + unsigned('a' - 'A') : c);
+    unsigned char c = static_cast<unsigned char>(t[0]);
+    if (c < 0x80)
+        return 1u + fold.byte(c);
+    fold.fold(t, 0, 1, &c);
+    return 1u + c;
 }
 
 // A number key as fields: the float's bits, then for the zeros (their pairs
@@ -599,7 +616,8 @@ unsigned firstByte(std::string_view t) noexcept
 // number below a zero as text is equal to or greater than one above it; if
 // that fails for some zero, the order is not consistent and false comes back.
 template <typename RecordAt>
-bool numberFields(std::vector<Field>& out, std::size_t n, const RecordAt& recordAt, short column, unsigned threads)
+bool numberFields(std::vector<Field>& out, std::size_t n, const RecordAt& recordAt, short column, const CaseFold& fold,
+                  unsigned threads)
 {
     const auto textOf = [&](std::size_t i) { return fieldOf(recordAt(i), column); };
     Field bits;
@@ -610,7 +628,7 @@ bool numberFields(std::vector<Field>& out, std::size_t n, const RecordAt& record
         const std::string_view t = textOf(i);
         const float v = numericKey(t);
         bits.value[i] = v == 0 ? 0 : numberBits(v);
-        first[i] = static_cast<std::uint16_t>(firstByte(t));
+        first[i] = static_cast<std::uint16_t>(firstByte(t, fold));
     });
     std::vector<std::uint32_t> zeros;
     for (std::size_t i = 0; i < n; ++i)
@@ -630,12 +648,12 @@ bool numberFields(std::vector<Field>& out, std::size_t n, const RecordAt& record
     for (std::size_t z = 0; z < zeros.size(); ++z)
         byText[z] = static_cast<std::uint32_t>(z);
     std::sort(byText.begin(), byText.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return compareGeneral(zeroText[a], zeroText[b]) < 0; });
+              [&](std::uint32_t a, std::uint32_t b) { return compareGeneral(zeroText[a], zeroText[b], fold) < 0; });
     std::vector<std::string_view> classText;
     std::vector<std::uint32_t> zeroClass(zeros.size());
     for (const std::uint32_t z : byText) {
         const std::string_view t = zeroText[z];
-        if (classText.empty() || compareGeneral(classText.back(), t) != 0)
+        if (classText.empty() || compareGeneral(classText.back(), t, fold) != 0)
             classText.push_back(t);
         zeroClass[z] = static_cast<std::uint32_t>(classText.size() - 1);
     }
@@ -646,7 +664,7 @@ bool numberFields(std::vector<Field>& out, std::size_t n, const RecordAt& record
     // its first byte.
     std::vector<std::uint32_t> fromByte(258);
     for (unsigned b = 0, c = 0; b < 258; ++b) {
-        while (c < classText.size() && firstByte(classText[c]) < b)
+        while (c < classText.size() && firstByte(classText[c], fold) < b)
             ++c;
         fromByte[b] = c;
     }
@@ -668,14 +686,14 @@ bool numberFields(std::vector<Field>& out, std::size_t n, const RecordAt& record
                 const std::string_view text = textOf(i);
                 j = std::size_t(std::lower_bound(classText.begin() + std::ptrdiff_t(j),
                                                  classText.begin() + std::ptrdiff_t(end), text,
-                                                 [](std::string_view a, std::string_view b) {
-                                                     return compareGeneral(a, b) < 0;
+                                                 [&fold](std::string_view a, std::string_view b) {
+                                                     return compareGeneral(a, b, fold) < 0;
                                                  })
                                 - classText.begin());
                 // Texts equal when folded read as the same number, so a
                 // number never ties with a zero as text; should one, keep to
                 // the plain comparison.
-                if (j < end && compareGeneral(classText[j], text) == 0)
+                if (j < end && compareGeneral(classText[j], text, fold) == 0)
                     textTie = true;
             }
             most[j] = std::max(most[j], b);
@@ -902,12 +920,13 @@ struct KeyData {
     // ranks when zeros are common enough to pay for ranking.
     std::vector<std::string_view> text;
     std::vector<std::uint32_t> generalRank;
+    const CaseFold* fold = &CaseFold::utf8();
 
     int numberFallback(std::uint32_t a, std::uint32_t b) const noexcept
     {
         if (!generalRank.empty())
             return sign3(generalRank[a], generalRank[b]);
-        return compareGeneral(text[a], text[b]);
+        return compareGeneral(text[a], text[b], *fold);
     }
 };
 
@@ -969,16 +988,18 @@ void sortItems(std::vector<Item>& items, const Plan& plan, bool reversed)
 }
 
 template <typename RecordAt>
-void fillKey(KeyData& data, std::size_t count, const RecordAt& recordAt, short column, int type, unsigned threads)
+void fillKey(KeyData& data, std::size_t count, const RecordAt& recordAt, short column, int type, const CaseFold& fold,
+             unsigned threads)
 {
     data.kind = kindOf(type);
+    data.fold = &fold;
     data.keys.resize(count);
     if (data.kind == Kind::Packed) {
         forRows(count, threads, [&](std::size_t i) { data.keys[i] = packedKey(type, fieldOf(recordAt(i), column)); });
         return;
     }
     if (data.kind == Kind::Text) {
-        const Scratch<std::uint32_t> rank = ranksOf(count, recordAt, column, type, threads);
+        const Scratch<std::uint32_t> rank = ranksOf(count, recordAt, column, type, fold, threads);
         for (std::size_t i = 0; i < count; ++i)
             data.keys[i] = Key{rank[i], 0};
         return;
@@ -991,7 +1012,7 @@ void fillKey(KeyData& data, std::size_t count, const RecordAt& recordAt, short c
     }
     if (zeros * 32 > count)
     {
-        const Scratch<std::uint32_t> rank = ranksOf(count, recordAt, column, General, threads);
+        const Scratch<std::uint32_t> rank = ranksOf(count, recordAt, column, General, fold, threads);
         data.generalRank.assign(rank.begin(), rank.end());
     }
     else
@@ -1000,13 +1021,13 @@ void fillKey(KeyData& data, std::size_t count, const RecordAt& recordAt, short c
 
 template <typename RecordAt>
 std::vector<std::uint32_t> comparisonOrder(std::size_t count, const RecordAt& recordAt, const SortKeys& d, int keys,
-                                           unsigned threads)
+                                           const CaseFold& fold, unsigned threads)
 {
     Plan plan;
     plan.rest.resize(static_cast<std::size_t>(keys - 1));
     for (int k = 0; k < keys; ++k)
         fillKey(k == 0 ? plan.first : plan.rest[static_cast<std::size_t>(k - 1)], count, recordAt, d.column[k],
-                d.type[k], threads);
+                d.type[k], fold, threads);
 
     std::vector<Item> items(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -1028,7 +1049,8 @@ std::vector<std::uint32_t> comparisonOrder(std::size_t count, const RecordAt& re
 // ---- The whole order -------------------------------------------------------
 
 template <typename RecordAt>
-std::vector<std::uint32_t> buildOrder(std::size_t count, const RecordAt& recordAt, const SortKeys& d)
+std::vector<std::uint32_t> buildOrder(std::size_t count, const RecordAt& recordAt, const SortKeys& d,
+                                      const CaseFold& fold)
 {
     if (count > 0xFFFFFFFFu)
         throw std::length_error("too many rows to sort");
@@ -1047,7 +1069,7 @@ std::vector<std::uint32_t> buildOrder(std::size_t count, const RecordAt& recordA
     if (keys == 1 && kindOf(d.type[0]) == Kind::Text) {
         // One text key: the ranking already sorts the rows, ties by row; no
         // second sort by rank.
-        return orderOfSlots(sortTexts(count, recordAt, d.column[0], d.type[0], threads), reversed, threads);
+        return orderOfSlots(sortTexts(count, recordAt, d.column[0], d.type[0], fold, threads), reversed, threads);
     }
 
     std::vector<Field> fields;
@@ -1057,7 +1079,7 @@ std::vector<std::uint32_t> buildOrder(std::size_t count, const RecordAt& recordA
         switch (kindOf(type)) {
         case Kind::Text: {
             Field f;
-            f.value = ranksOf(count, recordAt, column, type, threads);
+            f.value = ranksOf(count, recordAt, column, type, fold, threads);
             f.measure();
             fields.push_back(std::move(f));
             break;
@@ -1066,8 +1088,8 @@ std::vector<std::uint32_t> buildOrder(std::size_t count, const RecordAt& recordA
             packedFields(fields, count, recordAt, column, type, threads);
             break;
         case Kind::Number:
-            if (!numberFields(fields, count, recordAt, column, threads))
-                return comparisonOrder(count, recordAt, d, keys, threads);
+            if (!numberFields(fields, count, recordAt, column, fold, threads))
+                return comparisonOrder(count, recordAt, d, keys, fold, threads);
             break;
         }
     }
@@ -1089,25 +1111,25 @@ unsigned sortThreads()
     return hw > 0 ? hw : 1;
 }
 
-int compareRecords(const Record& a, const Record& b, const SortKeys& d) noexcept
+int compareRecords(const Record& a, const Record& b, const SortKeys& d, const CaseFold& fold) noexcept
 {
     int r = 0;
     for (int k = 0; k < 3 && d.column[k] != -1; ++k) {
-        r = compareFieldValues(fieldOf(a, d.column[k]), fieldOf(b, d.column[k]), d.type[k]);
+        r = compareFieldValues(fieldOf(a, d.column[k]), fieldOf(b, d.column[k]), d.type[k], fold);
         if (r != 0)
             break;
     }
     return d.reversed ? -r : r;
 }
 
-std::vector<std::uint32_t> sortedOrder(std::span<const Record> rows, const SortKeys& d)
+std::vector<std::uint32_t> sortedOrder(std::span<const Record> rows, const SortKeys& d, const CaseFold& fold)
 {
-    return buildOrder(rows.size(), [&](std::size_t i) -> const Record& { return rows[i]; }, d);
+    return buildOrder(rows.size(), [&](std::size_t i) -> const Record& { return rows[i]; }, d, fold);
 }
 
 std::vector<std::uint32_t> sortedOrder(std::size_t count,
                                        const std::function<const Record&(std::size_t)>& recordAt,
-                                       const SortKeys& d)
+                                       const SortKeys& d, const CaseFold& fold)
 {
-    return buildOrder(count, recordAt, d);
+    return buildOrder(count, recordAt, d, fold);
 }

@@ -2,6 +2,7 @@
 // Record order by up to three typed keys, and the fast stable order of a
 // whole table under that comparison.
 
+#include "table/CaseFold.h"
 #include "table/Record.h"
 #include "table/SortKeys.h"
 
@@ -19,7 +20,9 @@ unsigned sortThreads();
 // Negative, zero or positive as a orders before, equal to or after b. Keys are
 // compared in turn up to the first one whose column is -1; a column the
 // record does not have reads as the empty field.
-int compareRecords(const Record& a, const Record& b, const SortKeys& d) noexcept;
+// General keys fold by fold, the document's letters.
+int compareRecords(const Record& a, const Record& b, const SortKeys& d,
+                   const CaseFold& fold = CaseFold::utf8()) noexcept;
 
 // The stable order of rows under compareRecords: result[i] is the index of
 // the row that goes to position i. Equal to std::stable_sort of the indices
@@ -27,8 +30,9 @@ int compareRecords(const Record& a, const Record& b, const SortKeys& d) noexcept
 // zero) is not a consistent order; every index appears exactly once. Each
 // key field is parsed once per call, not once per comparison.
 // Throws std::bad_alloc; at most 2^32 - 1 rows.
-std::vector<std::uint32_t> sortedOrder(std::span<const Record> rows, const SortKeys& d);
+std::vector<std::uint32_t> sortedOrder(std::span<const Record> rows, const SortKeys& d,
+                                       const CaseFold& fold = CaseFold::utf8());
 // The same for a store that does not keep its records contiguous.
 std::vector<std::uint32_t> sortedOrder(std::size_t count,
                                        const std::function<const Record&(std::size_t)>& recordAt,
-                                       const SortKeys& d);
+                                       const SortKeys& d, const CaseFold& fold = CaseFold::utf8());

@@ -80,7 +80,35 @@ struct Encoding::Table {
     std::array<char16_t, 256> chars{};
     std::array<bool, 256> defined{};
     QHash<char16_t, unsigned char> bytes;
+    CaseFold fold{std::array<unsigned char, 256>{}};
 };
+
+namespace {
+
+// Each letter to the byte of its folded form where the code page has it;
+// ASCII as ASCII, and never a byte above 0x7F onto one below.
+CaseFold foldOf(const std::array<char16_t, 256>& chars, const std::array<bool, 256>& defined,
+                const QHash<char16_t, unsigned char>& bytes)
+{
+    std::array<unsigned char, 256> lower{};
+    for (int b = 0; b < 256; ++b) {
+        lower[std::size_t(b)] = static_cast<unsigned char>(b);
+        if (b < 0x80) {
+            if (b >= 'A' && b <= 'Z')
+                lower[std::size_t(b)] = static_cast<unsigned char>(b + 32);
+            continue;
+        }
+        if (!defined[std::size_t(b)])
+            continue;
+        const char16_t folded = QChar::toCaseFolded(chars[std::size_t(b)]);
+        const auto it = bytes.constFind(folded);
+        if (folded != chars[std::size_t(b)] && it != bytes.constEnd() && it.value() >= 0x80)
+            lower[std::size_t(b)] = it.value();
+    }
+    return CaseFold(lower);
+}
+
+} // namespace
 
 Encoding::Encoding()
     : name_("UTF-8")
@@ -116,11 +144,17 @@ Encoding Encoding::fromName(const QByteArray& name)
             if (ok && !table->bytes.contains(s[0].unicode()))
                 table->bytes.insert(s[0].unicode(), static_cast<unsigned char>(b));
         }
+        table->fold = foldOf(table->chars, table->defined, table->bytes);
         it = tables.emplace(QByteArray(match->name), std::move(table)).first;
     }
     e.name_ = match->name;
     e.table_ = it->second;
     return e;
+}
+
+const CaseFold& Encoding::caseFold() const noexcept
+{
+    return table_ ? table_->fold : CaseFold::utf8();
 }
 
 Encoding Encoding::fromCodePage(int codePage)

@@ -3,6 +3,8 @@
 // typed: in the system locale's encoding (UTF-8 on Linux) by default, or in
 // a document's own encoding (text::Encoding).
 
+#include "table/CaseFold.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -46,6 +48,9 @@ public:
     // page defines none); for UTF-8 the byte's Latin-1 value.
     char16_t charOf(unsigned char byte) const;
     bool isDefined(unsigned char byte) const;
+    // The case folding of this encoding's letters, for the case-insensitive
+    // search, comparison and sort of its documents.
+    const CaseFold& caseFold() const noexcept;
     // At most maxBytes bytes, never splitting a character.
     std::string_view cut(std::string_view bytes, std::size_t maxBytes) const;
 

@@ -56,6 +56,9 @@ private slots:
     void isWholeWordAt_data();
     void isWholeWordAt();
     void ignoresProcessLocale();
+    void utf8FoldFollowsUnicode();
+    void generalFoldsLetters_data();
+    void generalFoldsLetters();
 };
 
 void TestCompare::compareFieldValues_data()
@@ -75,8 +78,8 @@ void TestCompare::compareFieldValues_data()
     QTest::newRow("general: _ before letters") << QByteArray("_") << QByteArray("A") << int(General) << -1;
     QTest::newRow("general: byte above 0x7F after ASCII") << QByteArray("\xD0\x96") << QByteArray("zzz") << int(General) << 1;
     QTest::newRow("exact: byte above 0x7F after ASCII") << QByteArray("\xD0\x96") << QByteArray("~") << int(CaseSensitive) << 1;
-    // 0xC0/0xE0 are an upper/lower pair in Cyrillic code pages: never folded.
-    QTest::newRow("general: high bytes not folded") << QByteArray("\xC0") << QByteArray("\xE0") << int(General) << -1;
+    // Lone bytes are no UTF-8 letters: compared as bytes.
+    QTest::newRow("general: lone high bytes not folded") << QByteArray("\xC0") << QByteArray("\xE0") << int(General) << -1;
     QTest::newRow("general: prefix first") << QByteArray("ab") << QByteArray("abc") << int(General) << -1;
     QTest::newRow("general: empty first") << QByteArray("") << QByteArray("a") << int(General) << -1;
     QTest::newRow("exact: empty equals empty") << QByteArray("") << QByteArray("") << int(CaseSensitive) << 0;
@@ -321,7 +324,12 @@ void TestCompare::containsText_data()
     QTest::newRow("exact misses ABC in xabcx") << QByteArray("xabcx") << QByteArray("ABC") << true << false << false;
     QTest::newRow("exact finds abc") << QByteArray("xabcx") << QByteArray("abc") << true << false << true;
     // UTF-8 zhe: lower D0 B6, upper D0 96.
-    QTest::newRow("Cyrillic case not folded") << QByteArray("\xD0\xB6") << QByteArray("\xD0\x96") << false << false << false;
+    QTest::newRow("Cyrillic case folded") << QByteArray("\xD0\xB6") << QByteArray("\xD0\x96") << false << false << true;
+    QTest::newRow("Cyrillic exact") << QByteArray("\xD0\xB6") << QByteArray("\xD0\x96") << true << false << false;
+    QTest::newRow("Cyrillic folded, other lead byte") << QByteArray("закрыт") << QByteArray("ЗАКРЫТ") << false << false << true;
+    QTest::newRow("Cyrillic whole word goes on") << QByteArray("незакрыт закрыт") << QByteArray("ЗАКРЫТ") << false << true << true;
+    QTest::newRow("Yo folds to yo") << QByteArray("ёжик") << QByteArray("ЁЖ") << false << false << true;
+    QTest::newRow("Yo is not Ye") << QByteArray("ежик") << QByteArray("ЁЖ") << false << false << false;
     QTest::newRow("pattern longer than field") << QByteArray("ab") << QByteArray("abc") << false << false << false;
     QTest::newRow("empty pattern matches") << QByteArray("abc") << QByteArray("") << false << false << true;
     QTest::newRow("empty pattern, empty field") << QByteArray("") << QByteArray("") << true << true << true;
@@ -402,6 +410,56 @@ void TestCompare::ignoresProcessLocale()
     QVERIFY(::containsText("FIX", "fix", false, false));
     QCOMPARE(::compareGeneral("i", "I"), 0);
     QCOMPARE(::compareGeneral("\xC0", "\xE0"), -1);
+}
+
+void TestCompare::utf8FoldFollowsUnicode()
+{
+    // Every two-byte letter of the folded blocks against Unicode's simple
+    // case folding, where the folded form is again two bytes.
+    const CaseFold& fold = CaseFold::utf8();
+    for (char16_t c = 0x80; c < 0x500; ++c) {
+        const bool folded = c < 0x180 || c >= 0x370;
+        const QString s(QChar{c});
+        const QByteArray utf8 = s.toUtf8();
+        const char16_t unicode = QChar::toCaseFolded(c);
+        const char16_t expected = folded && unicode >= 0x80 && unicode < 0x800 ? unicode : c;
+        const QByteArray mine = QByteArray::fromStdString(fold.folded(sv(utf8)));
+        QVERIFY2(mine == QString(QChar{expected}).toUtf8(), qPrintable(QString::number(c, 16)));
+    }
+}
+
+void TestCompare::generalFoldsLetters_data()
+{
+    QTest::addColumn<QByteArray>("a");
+    QTest::addColumn<QByteArray>("b");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("Cyrillic upper and lower") << QByteArray("ЗАКРЫТ") << QByteArray("закрыт") << 0;
+    QTest::newRow("Cyrillic mixed, lead bytes differ") << QByteArray("РыбА") << QByteArray("рЫБа") << 0;
+    QTest::newRow("Yo and yo") << QByteArray("Ёж") << QByteArray("ёж") << 0;
+    QTest::newRow("Yo after Ye") << QByteArray("Ёж") << QByteArray("еж") << 1;
+    // Folded, "Б" is U+0431 after "а" U+0430; as bytes it is D0 91 < D0 B0.
+    QTest::newRow("a before Be") << QByteArray("а") << QByteArray("Б") << -1;
+    QTest::newRow("Ya after a") << QByteArray("Я") << QByteArray("а") << 1;
+    QTest::newRow("Latin-1 letters") << QByteArray("ÀÉÎÕÜ") << QByteArray("àéîõü") << 0;
+    QTest::newRow("Latin Extended-A") << QByteArray("ŁÓDŹ") << QByteArray("łódź") << 0;
+    QTest::newRow("Greek final sigma") << QByteArray("ΟΔΟΣ") << QByteArray("οδος") << 0;
+    QTest::newRow("sharp s is no ss") << QByteArray("Straße") << QByteArray("STRASSE") << 1;
+    QTest::newRow("ASCII and Cyrillic mixed") << QByteArray("abcЖ1") << QByteArray("ABCж1") << 0;
+    QTest::newRow("folded prefix first") << QByteArray("ЖУК") << QByteArray("жуки") << -1;
+    QTest::newRow("lone lead before a letter") << QByteArray("\xD0") << QByteArray("\xD0\x90") << -1;
+    QTest::newRow("lead and ASCII against a letter") << QByteArray("\xD0x") << QByteArray("\xD0\x90") << -1;
+    QTest::newRow("three-byte characters as bytes") << QByteArray("€") << QByteArray("₽") << -1;
+}
+
+void TestCompare::generalFoldsLetters()
+{
+    QFETCH(QByteArray, a);
+    QFETCH(QByteArray, b);
+    QFETCH(int, expected);
+    QCOMPARE(::compareGeneral(sv(a), sv(b)), expected);
+    QCOMPARE(::compareGeneral(sv(b), sv(a)), -expected);
+    // Equal texts contain each other.
+    QCOMPARE(::containsText(sv(a), sv(b), false, false), expected == 0);
 }
 
 QTEST_APPLESS_MAIN(TestCompare)

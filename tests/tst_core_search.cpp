@@ -89,8 +89,19 @@ void TestSearchCore::fieldTests_data()
     QTest::newRow("begins exact: ABC not in abc") << QByteArray("abcd") << QByteArray("ABC") << true << false << false << false;
     QTest::newRow("anywhere folded") << QByteArray("xabcx") << QByteArray("ABC") << false << true << false << true;
     QTest::newRow("anywhere exact") << QByteArray("xabcx") << QByteArray("ABC") << true << true << false << false;
-    QTest::newRow("Cyrillic case is not folded")
-        << QByteArray("жук") << QByteArray("Жук") << false << false << false << false;
+    QTest::newRow("Cyrillic case folded")
+        << QByteArray("жук") << QByteArray("Жук") << false << false << false << true;
+    QTest::newRow("Cyrillic exact") << QByteArray("жук") << QByteArray("Жук") << true << false << false << false;
+    QTest::newRow("Cyrillic anywhere, other lead byte")
+        << QByteArray("статус: закрыт") << QByteArray("ЗАКРЫТ") << false << true << false << true;
+    QTest::newRow("Cyrillic whole word goes on")
+        << QByteArray("незакрыт, закрыт") << QByteArray("Закрыт") << false << true << true << true;
+    QTest::newRow("Cyrillic whole word, none")
+        << QByteArray("незакрыт") << QByteArray("Закрыт") << false << true << true << false;
+    QTest::newRow("Yo folds to yo") << QByteArray("ёлка") << QByteArray("ЁЛ") << false << false << false << true;
+    QTest::newRow("Yo is not Ye") << QByteArray("елка") << QByteArray("ЁЛ") << false << false << false << false;
+    QTest::newRow("Greek sigmas") << QByteArray("λόγος") << QByteArray("ΓΟΣ") << false << true << false << true;
+    QTest::newRow("Latin-1 anywhere") << QByteArray("x café") << QByteArray("CAFÉ") << false << true << false << true;
     QTest::newRow("Cyrillic same case") << QByteArray("жук") << QByteArray("жу") << false << false << false << true;
     QTest::newRow("whole word: the cat") << QByteArray("the cat") << QByteArray("cat") << false << true << true << true;
     QTest::newRow("whole word: concat") << QByteArray("concat") << QByteArray("cat") << false << true << true << false;
@@ -129,6 +140,7 @@ void TestSearchCore::findInFieldWholeWordGoesOn_data()
     QTest::newRow("character before start counts") << QByteArray("xcat cat") << QByteArray("cat") << 1 << true << 5;
     QTest::newRow("start past the field") << QByteArray("cat") << QByteArray("cat") << 4 << false << -1;
     QTest::newRow("folded") << QByteArray("a CAT") << QByteArray("cat") << 0 << true << 2;
+    QTest::newRow("Cyrillic folded, whole word") << QByteArray("закрытый ЗАКРЫТ") << QByteArray("закрыт") << 0 << true << 17;
 }
 
 void TestSearchCore::findInFieldWholeWordGoesOn()

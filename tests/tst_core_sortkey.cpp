@@ -176,7 +176,12 @@ private:
     {
         static const char* const words[] = {"apple", "Apple", "banana", "Cherry", "cherry pie",
                                             "long-common-prefix-", "LONG-COMMON-PREFIX-", "z",
-                                            "\xD0\x96\xD0\xB6", "~tilde", "^caret"};
+                                            "\xD0\x96\xD0\xB6", "~tilde", "^caret",
+                                            // Letters that fold across lead bytes, also where a
+                                            // letter straddles the sort's 15-byte chunks.
+                                            "Ёлка", "ёлка", "елка", "Яблоко", "яблоко", "Рыба", "РЫБА",
+                                            "Éclair", "éclair", "ΣΟΦΙΑ", "σοφια", "12345678901234Жук",
+                                            "12345678901234жук", "12345678901234Жук\xD0"};
         std::string s = words[pick(std::size(words))];
         if (pick(2))
             s += digits(2);
