@@ -11,7 +11,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,8 @@ private slots:
     void fieldTests();
     void findInFieldWholeWordGoesOn_data();
     void findInFieldWholeWordGoesOn();
+    void foldedSearchAgreesWithFoldedTexts_data();
+    void foldedSearchAgreesWithFoldedTexts();
     void replaceAnswers_data();
     void replaceAnswers();
     void replaceAllKeepsAnswerForLaterFields();
@@ -151,6 +155,53 @@ void TestSearchCore::findInFieldWholeWordGoesOn()
     QFETCH(bool, wholeWord);
     QFETCH(int, offset);
     QCOMPARE(int(findInField(sv(field), sv(search), std::size_t(start), false, wholeWord)), offset);
+}
+
+void TestSearchCore::foldedSearchAgreesWithFoldedTexts_data()
+{
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("UTF-8") << true;
+    // A code page folding C0-DF onto E0-FF and A8 onto B8, as windows-1251 does.
+    QTest::newRow("single-byte") << false;
+}
+
+void TestSearchCore::foldedSearchAgreesWithFoldedTexts()
+{
+    // Oracle: the quick comparison, search and prefix test answer what plain
+    // byte operations on the folded texts answer, for random texts of ASCII
+    // letters, two-byte letters of either case, lone lead and continuation
+    // bytes and three-byte characters.
+    QFETCH(bool, utf8);
+    std::array<unsigned char, 256> lower{};
+    for (int b = 0; b < 256; ++b)
+        lower[std::size_t(b)] = static_cast<unsigned char>(
+            (b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDF) ? b + 32 : b == 0xA8 ? 0xB8 : b);
+    const CaseFold codePage(lower);
+    const CaseFold& fold = utf8 ? CaseFold::utf8() : codePage;
+    static const char* const pieces[] = {"a", "A", "z", "Z", " ", "1", "ж", "Ж", "р", "Р", "ё", "Ё", "я", "Я",
+                                         "é", "É", "ς", "Σ", "€", "\xD0", "\x90", "\xD1", "\xC0", "\xE0",
+                                         "\xA8", "\xB8"};
+    std::mt19937 g(2027);
+    auto text = [&](std::size_t most) {
+        std::string t;
+        for (std::size_t n = g() % (most + 1); n > 0; --n)
+            t += pieces[g() % std::size(pieces)];
+        return t;
+    };
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (int i = 0; i < 20000; ++i) {
+        const std::string a = text(12), b = i % 2 ? text(12) : fold.folded(a).substr(0, a.size() / 2);
+        const std::string fa = fold.folded(a), fb = fold.folded(b);
+        QCOMPARE(fa.size(), a.size());
+        QCOMPARE(sign(compareGeneral(a, b, fold)), sign(fa.compare(fb)));
+        const std::string pattern = i % 3 ? text(3) : b.substr(0, 4);
+        const std::string fp = fold.folded(pattern);
+        const SearchText search(pattern, false, fold);
+        for (std::size_t start = 0; start <= a.size(); start += 3)
+            QCOMPARE(search.find(a, start), fp.empty() ? start : fa.find(fp, start));
+        QCOMPARE(search.isPrefixOf(a), fa.compare(0, fp.size(), fp) == 0 && fp.size() <= fa.size());
+        QCOMPARE(containsText(a, pattern, false, false, fold), fa.find(fp) != std::string::npos);
+    }
 }
 
 void TestSearchCore::replaceAnswers_data()
