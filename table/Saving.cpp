@@ -72,6 +72,23 @@ private:
     qint64 to_ = 0;
 };
 
+// Lines with each line end (CR LF, LF, CR) replaced by `end`.
+std::string withLineEnds(std::string_view lines, std::string_view end)
+{
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const char c = lines[i];
+        if (c != '\r' && c != '\n') {
+            out.push_back(c);
+            continue;
+        }
+        if (c == '\r' && i + 1 < lines.size() && lines[i + 1] == '\n')
+            ++i;
+        out += end;
+    }
+    return out;
+}
+
 } // namespace
 
 namespace {
@@ -179,7 +196,8 @@ int CRowvexView::writeHeader(QIODevice& file, const DocumentFormat* form)
     if (target.byteOrderMark && target.encoding.isUtf8())
         line = "\xEF\xBB\xBF";
     const std::size_t leadingAt = line.size();
-    line += headerAsRead_.leading;
+    const bool otherEnds = form && form->lineEnd != format_.lineEnd;
+    line += otherEnds ? withLineEnds(headerAsRead_.leading, lineEndBytes(target.lineEnd)) : headerAsRead_.leading;
     // A "sep=X" line names the delimiter the records are written with.
     if (headerAsRead_.sepLine)
         line[leadingAt + 4] = delimiter(DelimiterKind::Data);
@@ -187,8 +205,7 @@ int CRowvexView::writeHeader(QIODevice& file, const DocumentFormat* form)
         line += headerAsRead_.line;
         // Its own line end, unless the copy asks for other line ends.
         if (!headerAsRead_.lineEnd.empty())
-            line += form && form->lineEnd != format_.lineEnd ? std::string(lineEndBytes(target.lineEnd))
-                                                             : headerAsRead_.lineEnd;
+            line += otherEnds ? std::string(lineEndBytes(target.lineEnd)) : headerAsRead_.lineEnd;
         else if (hasRecords)
             line += lineEndBytes(target.lineEnd);
         return writeAll(file, line) ? 0 : -1;

@@ -12,6 +12,7 @@
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
 
+#include <QBuffer>
 #include <QTest>
 
 class TestRoundTrip : public QObject, private DocumentFixture {
@@ -44,6 +45,7 @@ private slots:
     void saveWidthKeepsTitlesWhole();
     void changedTitleRewritesTheHeader();
     void titleWithDelimiterWithoutQuoteAsksFirst();
+    void otherLineEndsReachTheLinesBeforeTheHeader();
     void headerQuoteNeverClosed_data();
     void headerQuoteNeverClosed();
 };
@@ -168,6 +170,19 @@ void TestRoundTrip::titleWithDelimiterWithoutQuoteAsksFirst()
     ui->clear();
     ui->queueAnswer(Ui::AnswerYes);
     QCOMPARE(saved(doc), QByteArray("A;B;C\r\n1;2\r\n"));
+}
+
+void TestRoundTrip::otherLineEndsReachTheLinesBeforeTheHeader()
+{
+    CRowvexDoc* doc = manager->openDocumentFile(write(QStringLiteral("e.csv"), "sep=;\r\n\r\nA;B\r\n1;2\r\n"));
+    QVERIFY(doc);
+    QCOMPARE(titles(doc), (QStringList{"A", "B"}));
+    DocumentFormat form = doc->view()->format();
+    form.lineEnd = LineEnd::Lf;
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QCOMPARE(doc->view()->writeFile(out, &form), 0);
+    QCOMPARE(out.data(), QByteArray("sep=;\n\nA;B\n1;2\n"));
 }
 
 void TestRoundTrip::headerQuoteNeverClosed_data()
