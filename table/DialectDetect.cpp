@@ -170,7 +170,9 @@ struct Fit {
     bool consistent() const { return columns > 1 && agreeing * 10 >= lines * 9; }
 };
 
-Fit fitOf(const std::vector<std::size_t>& counts)
+// headerQuoted: the header's fields are all quoted, as R writes the titles
+// above its row names.
+Fit fitOf(const std::vector<std::size_t>& counts, bool headerQuoted)
 {
     Fit fit;
     fit.lines = counts.size();
@@ -194,7 +196,11 @@ Fit fitOf(const std::vector<std::size_t>& counts)
     fit.agreeing = counts.size() > 1 ? best : 0;
     const std::size_t header = counts.front();
     fit.headerExact = header == fit.columns;
-    if (fit.headerExact || header + 1 == fit.columns)
+    // A header one field short is a row-name table only when it looks like
+    // one: quoted titles, or several columns (one-column notes with a comma
+    // in every line are no table).
+    const bool rowNames = header + 1 == fit.columns && (headerQuoted || fit.columns > 2);
+    if (fit.headerExact || rowNames)
         ++fit.agreeing;
     return fit;
 }
@@ -214,10 +220,15 @@ DialectGuess detectDialect(std::string_view sample, bool complete, const Dialect
     auto fit = [&](char d) {
         const char q = quoteFor(d);
         std::vector<std::size_t> counts;
-        for (const std::string& line : sampleLines(sample, complete, d, q))
-            if (!line.empty())
-                counts.push_back(countFields(line, d, q));
-        return fitOf(counts);
+        bool headerQuoted = false;
+        for (const std::string& line : sampleLines(sample, complete, d, q)) {
+            if (line.empty())
+                continue;
+            if (counts.empty())
+                headerQuoted = q && allFieldsQuoted(line, d, q);
+            counts.push_back(countFields(line, d, q));
+        }
+        return fitOf(counts, headerQuoted);
     };
 
     // The default stays when it makes a table whose header matches its rows.

@@ -184,6 +184,10 @@ void TestDetect::dialect_data()
         << QByteArray("a,b,c\n1,2,3\n1,2,3\n1,2,3\n4,5\n") << true << none << ';' << none;
     QTest::newRow("semicolon, decimal commas in every row")
         << QByteArray("a;b;c\n1,5;2;3\n4;5,5;6\n7;8;9,25\n") << true << none << ';' << none;
+    QTest::newRow("one-column notes with a comma in every line")
+        << QByteArray("note\nhello, world\nsee you, then\nyes, no\n") << true << none << ';' << none;
+    QTest::newRow("row names under unquoted titles, three columns")
+        << QByteArray("x,y\nr1,1,2\nr2,3,4\n") << true << none << ',' << none;
     QTest::newRow("semicolon with row names keeps it")
         << QByteArray("x;y\n1;a,b;c\n2;d,e;f\n") << true << none << ';' << none;
 }
