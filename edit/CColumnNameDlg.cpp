@@ -1,6 +1,7 @@
 #include "edit/CColumnNameDlg.h"
 
 #include "res/Strings.h"
+#include "table/ViewTurn.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,5 +60,7 @@ void CColumnNameDlg::accept()
         return;
     if (carryOut_ && !carryOut_(name))
         return;
+    // Done: closing is the window's turn.
+    ViewTurn turn;
     QDialog::accept();
 }

@@ -1,4 +1,6 @@
 #include "edit/CRecordEditDlg.h"
+#include "table/UndoStack.h"
+#include "table/ViewTurn.h"
 
 #include "base/Ui.h"
 #include "edit/FieldText.h"
@@ -175,6 +177,18 @@ void CRecordEditDlg::setTitle()
 
 bool CRecordEditDlg::store()
 {
+    // Called from the buttons' handlers: memory that runs out must not pass
+    // through them; the dialog then stays open with the table as it was.
+    try {
+        return storeFields();
+    } catch (const std::bad_alloc&) {
+        UndoStack::showMemoryMessage();
+        return false;
+    }
+}
+
+bool CRecordEditDlg::storeFields()
+{
     const int n = int(edits_.size());
     const int r = row();
     if (r < 0) {
@@ -190,7 +204,7 @@ bool CRecordEditDlg::store()
             values[std::size_t(view_.columnAtPosition(i))] = std::move(bytes);
         }
         const int at = view_.rowCount();
-        const int result = view_.insertRecord(at, values);
+        const int result = edits::insertRecord(view_, at, values);
         if (result < 0) {
             showMessage(Strings::format(QStringLiteral("%s %s %d"),
                                         {Strings::text(Strings::RecordNotAdded), Strings::text(Strings::Error),
@@ -198,8 +212,8 @@ bool CRecordEditDlg::store()
             view_.setModified(true);
             return false;
         }
-        edits::recordsInserted(view_, {at});
         id_ = view_.recordModel()->idAt(at);
+        ViewTurn turn;
         view_.clearSelection();
         view_.selectRow(at);
     } else {
@@ -229,6 +243,7 @@ void CRecordEditDlg::ok()
 {
     if (fieldsChanged() && !store())
         return; // stays open on the new record that could not be stored
+    ViewTurn turn;
     if (auto* sort = view_.commands<SortCommands>())
         sort->setResortAfterEdit(resort_->isChecked());
     accept();

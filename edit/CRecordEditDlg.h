@@ -49,9 +49,11 @@ protected:
 private:
     void load();
     // False when a new record could not be inserted, or a typed character
-    // is one the document's encoding cannot hold (messages shown): nothing
-    // is stored then and the dialog stays with the texts.
+    // is one the document's encoding cannot hold, or memory ran out
+    // (messages shown): nothing is stored then and the dialog stays with the
+    // texts.
     bool store();
+    bool storeFields();
     void focusBox(int position);
     void setTitle();
     void step(int delta);

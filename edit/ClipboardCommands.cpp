@@ -14,6 +14,7 @@
 #include "table/TableEdits.h"
 #include "table/TextCodec.h"
 #include "table/UndoStack.h"
+#include "table/ViewTurn.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -46,27 +47,28 @@ public:
 };
 
 // The pasted records and the cleared sort keys as one step. The records are
-// in the table when the step is made; the stack's first redo only clears the
-// sort keys, so the modified flag follows the stack.
+// built when the step is made; its first redo puts them in at the end.
 class PasteEdit : public EditCommand {
 public:
-    PasteEdit(CRowvexView& view, std::vector<int> rows)
+    PasteEdit(CRowvexView& view, std::vector<Record> records)
         : view_(view)
         , before_(SortState::of(view))
     {
-        if (!rows.empty())
-            inserted_ = std::make_unique<RecordsInsertedEdit>(view, std::move(rows));
+        if (!records.empty())
+            inserted_ = std::make_unique<RecordsInsertedEdit>(view, view.rowCount(), std::move(records));
     }
     void redo() override
     {
         if (inserted_)
             inserted_->redo();
+        ViewTurn turn;
         SortState::clear(view_);
     }
     void undo() override
     {
         if (inserted_)
             inserted_->undo();
+        ViewTurn turn;
         before_.restore(view_);
     }
     std::size_t memoryBytes() const override { return inserted_ ? inserted_->memoryBytes() : 0; }
@@ -278,9 +280,11 @@ int ClipboardCommands::insertPasted(CRowvexView& view, const Signature& signatur
     // shown at position p.
     const std::vector<int> order = view.displayOrder();
 
-    int pasted = 0;
-    view.beginBulkInsert();
-    {
+    // Every record is built before the table changes: memory that runs out
+    // on the way leaves the table as it was.
+    std::vector<Record> records;
+    try {
+        RecordModel& model = *view.recordModel();
         csv::MemorySource source(body);
         csv::LineReader reader(source);
         if (q)
@@ -300,17 +304,19 @@ int ClipboardCommands::insertPasted(CRowvexView& view, const Signature& signatur
                 }
                 byColumn[std::size_t(order[p])] = f;
             }
-            if (view.insertRecord(first + 1 + pasted, byColumn) < 0)
-                break;
-            ++pasted;
+            records.push_back(model.buildRecord(byColumn));
         }
+    } catch (const std::bad_alloc&) {
+        UndoStack::showMemoryMessage();
+        return 0;
+    } catch (const std::length_error&) {
+        UndoStack::showMemoryMessage();
+        return 0;
     }
-    view.endBulkInsert();
-
-    std::vector<int> rows(static_cast<std::size_t>(pasted));
-    for (int k = 0; k < pasted; ++k)
-        rows[std::size_t(k)] = first + k;
-    view.undoStack().perform(std::make_unique<PasteEdit>(view, std::move(rows)));
+    const int pasted = int(records.size());
+    if (!view.undoStack().perform([&] { return std::make_unique<PasteEdit>(view, std::move(records)); }))
+        return 0;
+    ViewTurn turn;
     view.clearSelection();
     view.selectRow(first);
     // Rows whose selection went during the insertion are not always repainted

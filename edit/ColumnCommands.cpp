@@ -13,12 +13,14 @@
 #include "table/RecordModel.h"
 #include "table/SortKeys.h"
 #include "table/UndoStack.h"
+#include "table/ViewTurn.h"
 
 #include <QFontMetrics>
 #include <QHash>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <optional>
 #include <array>
 #include <memory>
 #include <vector>
@@ -43,23 +45,34 @@ public:
     {
         RecordModel& m = *view_.recordModel();
         const int n = view_.columnCount();
+        // What the change needs is taken before it is made (the model's
+        // changes are whole or none); the view follows in its turn.
         switch (kind_) {
         case Add:
-        case Duplicate:
+        case Duplicate: {
             m.insertColumn(n, title_, kind_ == Duplicate ? column_ : -1);
+            ViewTurn turn;
             view_.setColumnWidthAt(n, view_.titleWidth(std::string_view(title_)));
             break;
-        case Delete:
-            oldTitle_ = m.title(column_);
-            position_ = view_.header()->visualIndex(column_);
-            width_ = view_.columnWidthAt(column_);
+        }
+        case Delete: {
+            std::string title = m.title(column_);
+            const int position = view_.header()->visualIndex(column_);
+            const int width = view_.columnWidthAt(column_);
             held_ = m.removeColumn(column_);
-            break;
-        case Rename:
-            oldTitle_ = m.title(column_);
-            m.setTitle(column_, title_);
+            oldTitle_.swap(title);
+            position_ = position;
+            width_ = width;
             break;
         }
+        case Rename: {
+            std::string title = m.title(column_);
+            m.setTitle(column_, std::string(title_));
+            oldTitle_.swap(title);
+            break;
+        }
+        }
+        ViewTurn turn;
         view_.setSortKeys(SortKeys());
         emit view_.stateChanged();
     }
@@ -77,15 +90,17 @@ public:
             held_ = RecordModel::ColumnValues();
             // Back to its place and width; the other columns stay where the
             // user may have moved them since.
+            ViewTurn turn;
             CRowvexHeader* header = view_.header();
             header->moveSection(header->visualIndex(column_), std::min(position_, view_.columnCount() - 1));
             view_.setColumnWidthAt(column_, width_);
             break;
         }
         case Rename:
-            m.setTitle(column_, oldTitle_);
+            m.setTitle(column_, std::string(oldTitle_));
             break;
         }
+        ViewTurn turn;
         view_.setSortKeys(keys_);
         emit view_.stateChanged();
     }
@@ -201,22 +216,32 @@ bool ColumnCommands::runNameDialog(CColumnNameDlg::Mode mode, int column, QWidge
     const int n = view_.columnCount();
     if (mode != CColumnNameDlg::Add && (column < 0 || column >= n))
         return false;
-    QString title;
-    if (column >= 0)
-        title = view_.displayText(view_.columnTitle(view_.header()->visualIndex(column)));
-    CColumnNameDlg dlg(
-        mode, title,
-        [this, mode, column](const QString& name) {
-            switch (mode) {
-            case CColumnNameDlg::Add: return addColumn(name);
-            case CColumnNameDlg::Duplicate: return duplicateColumn(column, name);
-            case CColumnNameDlg::Rename: return renameColumn(column, name);
-            case CColumnNameDlg::Delete: return deleteColumn(column);
-            }
-            return false;
-        },
-        parent);
-    return Ui::instance().execDialog(dlg) == QDialog::Accepted;
+    // The header dialog's buttons call this too: memory that runs out must
+    // not pass through them. The name dialog is the window's own, built in
+    // its turn with room checked free.
+    std::optional<InTurn<CColumnNameDlg>> dlg;
+    try {
+        QString title;
+        if (column >= 0)
+            title = view_.displayText(view_.columnTitle(view_.header()->visualIndex(column)));
+        view_.recordModel()->requireViewRoom(std::size_t(view_.rowCount()));
+        dlg.emplace(
+            mode, title,
+            [this, mode, column](const QString& name) {
+                switch (mode) {
+                case CColumnNameDlg::Add: return addColumn(name);
+                case CColumnNameDlg::Duplicate: return duplicateColumn(column, name);
+                case CColumnNameDlg::Rename: return renameColumn(column, name);
+                case CColumnNameDlg::Delete: return deleteColumn(column);
+                }
+                return false;
+            },
+            parent);
+    } catch (const std::bad_alloc&) {
+        UndoStack::showMemoryMessage();
+        return false;
+    }
+    return Ui::instance().execDialog(**dlg) == QDialog::Accepted;
 }
 
 bool ColumnCommands::titleBytes(const QString& name, std::string& out) const
@@ -239,41 +264,50 @@ bool ColumnCommands::titleBytes(const QString& name, std::string& out) const
     return !out.empty();
 }
 
+// The steps are made inside perform: a title that runs out of memory is
+// shown as such, with the table as it was (the dialogs' buttons call these).
 bool ColumnCommands::addColumn(const QString& name)
 {
-    std::string title;
-    if (view_.columnCount() >= CRowvexView::MaxColumns || !titleBytes(name, title))
+    if (view_.columnCount() >= CRowvexView::MaxColumns)
         return false;
-    view_.undoStack().perform(std::make_unique<ColumnEdit>(view_, ColumnEdit::Add, -1, std::move(title)));
-    return true;
+    return view_.undoStack().perform([&]() -> std::unique_ptr<EditCommand> {
+        std::string title;
+        if (!titleBytes(name, title))
+            return nullptr;
+        return std::make_unique<ColumnEdit>(view_, ColumnEdit::Add, -1, std::move(title));
+    });
 }
 
 bool ColumnCommands::duplicateColumn(int column, const QString& name)
 {
-    std::string title;
-    if (column < 0 || column >= view_.columnCount() || view_.columnCount() >= CRowvexView::MaxColumns
-        || !titleBytes(name, title))
+    if (column < 0 || column >= view_.columnCount() || view_.columnCount() >= CRowvexView::MaxColumns)
         return false;
-    view_.undoStack().perform(
-        std::make_unique<ColumnEdit>(view_, ColumnEdit::Duplicate, column, std::move(title)));
-    return true;
+    return view_.undoStack().perform([&]() -> std::unique_ptr<EditCommand> {
+        std::string title;
+        if (!titleBytes(name, title))
+            return nullptr;
+        return std::make_unique<ColumnEdit>(view_, ColumnEdit::Duplicate, column, std::move(title));
+    });
 }
 
 bool ColumnCommands::renameColumn(int column, const QString& name)
 {
-    std::string title;
-    if (column < 0 || column >= view_.columnCount() || !titleBytes(name, title))
+    if (column < 0 || column >= view_.columnCount())
         return false;
-    view_.undoStack().perform(std::make_unique<ColumnEdit>(view_, ColumnEdit::Rename, column, std::move(title)));
-    return true;
+    return view_.undoStack().perform([&]() -> std::unique_ptr<EditCommand> {
+        std::string title;
+        if (!titleBytes(name, title))
+            return nullptr;
+        return std::make_unique<ColumnEdit>(view_, ColumnEdit::Rename, column, std::move(title));
+    });
 }
 
 bool ColumnCommands::deleteColumn(int column)
 {
     if (column < 0 || column >= view_.columnCount() || view_.columnCount() < 2)
         return false;
-    view_.undoStack().perform(std::make_unique<ColumnEdit>(view_, ColumnEdit::Delete, column, std::string()));
-    return true;
+    return view_.undoStack().perform(
+        [&] { return std::make_unique<ColumnEdit>(view_, ColumnEdit::Delete, column, std::string()); });
 }
 
 int ColumnCommands::dataWidth(int column) const

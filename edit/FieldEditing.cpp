@@ -1,4 +1,5 @@
 #include "edit/FieldEditing.h"
+#include "table/UndoStack.h"
 
 #include "base/Ui.h"
 #include "edit/CCellEdit.h"
@@ -56,7 +57,12 @@ void FieldEditing::editRecord(int row)
 
 bool FieldEditing::storeField(RecordModel::RecordId id, int column, const std::string& bytes)
 {
-    return edits::setFields(view_, {{id, column, bytes}});
+    try {
+        return edits::setFields(view_, {{id, column, bytes}});
+    } catch (const std::bad_alloc&) {
+        UndoStack::showMemoryMessage();
+        return false;
+    }
 }
 
 void FieldEditing::editCellInPlace(int row, int column)
@@ -128,11 +134,17 @@ void FieldEditing::editorFinished(CCellEdit* editor)
     editor_ = nullptr;
     bool refused = false;
     if (commit) {
-        const fieldtext::Outcome out =
-            fieldtext::toStore(view_, editorBytes_, editor->shownText(), typed, fieldtext::LineBreaks::ToSpaces);
-        if (out.kind == fieldtext::Outcome::Changed)
-            storeField(id, column, out.bytes);
-        refused = out.kind == fieldtext::Outcome::Refused;
+        // Called from the editor's focus and key handlers: memory that runs
+        // out must not pass through them (the field then stays as it was).
+        try {
+            const fieldtext::Outcome out =
+                fieldtext::toStore(view_, editorBytes_, editor->shownText(), typed, fieldtext::LineBreaks::ToSpaces);
+            if (out.kind == fieldtext::Outcome::Changed)
+                storeField(id, column, out.bytes);
+            refused = out.kind == fieldtext::Outcome::Refused;
+        } catch (const std::bad_alloc&) {
+            UndoStack::showMemoryMessage();
+        }
     }
     emit view_.stateChanged();
     if (!commit)

@@ -11,8 +11,10 @@
 #include "table/EditCommand.h"
 #include "table/TableEdits.h"
 #include "table/UndoStack.h"
+#include "table/ViewTurn.h"
 
 #include <QPointer>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ public:
     void redo() override
     {
         swap();
+        ViewTurn turn;
         if (auto* sort = view_.commands<SortCommands>())
             sort->setSortState(nullptr, 0);
         else
@@ -37,6 +40,7 @@ public:
     void undo() override
     {
         swap();
+        ViewTurn turn;
         sort_.restore(view_);
     }
     std::size_t memoryBytes() const override { return 0; }
@@ -49,6 +53,7 @@ private:
         const int b = m.rowOf(other_);
         if (a >= 0 && b >= 0) {
             m.swapRows(a, b);
+            ViewTurn turn;
             view_.clearSelection();
             view_.selectRow(b); // the moved record now stands there
             return;
@@ -73,6 +78,7 @@ private:
             return;
         std::swap(order[std::size_t(pa)], order[std::size_t(pb)]);
         m.permuteTable(order);
+        ViewTurn turn;
         view_.clearSelection();
         const int row = m.rowOf(moved_);
         if (row >= 0)
@@ -108,6 +114,7 @@ RecordCommands::RecordCommands(CRowvexView& view)
 
 void RecordCommands::insertFailed(int result)
 {
+    ViewTurn turn;
     showMessage(Strings::format(QStringLiteral("%s %s %d"), {Strings::text(Strings::RecordNotAdded),
                                                              Strings::text(Strings::Error), QString::number(result)}));
     view_.setModified(true);
@@ -115,14 +122,14 @@ void RecordCommands::insertFailed(int result)
 
 void RecordCommands::addRecord()
 {
-    const std::vector<std::string> empty(static_cast<std::size_t>(view_.columnCount()));
+    const std::vector<std::string_view> empty(static_cast<std::size_t>(view_.columnCount()));
     const int at = view_.rowCount();
-    const int result = view_.insertRecord(at, empty);
+    const int result = edits::insertRecord(view_, at, empty);
     if (result < 0) {
         insertFailed(result);
         return;
     }
-    edits::recordsInserted(view_, {at});
+    ViewTurn turn;
     view_.clearSelection();
     view_.selectRow(at);
 }
@@ -132,12 +139,14 @@ void RecordCommands::duplicateRecord()
     const int f = view_.focusedRow();
     if (f < 0 || f >= view_.rowCount())
         return;
-    const std::vector<std::string> copy = view_.recordAt(f).fields();
-    const int result = view_.insertRecord(f + 1, copy);
+    const Record& source = view_.recordAt(f);
+    std::vector<std::string_view> copy(source.size());
+    for (std::size_t c = 0; c < copy.size(); ++c)
+        copy[c] = source.field(c);
+    const int result = edits::insertRecord(view_, f + 1, copy);
     if (result < 0)
         insertFailed(result);
-    else
-        edits::recordsInserted(view_, {f + 1});
+    ViewTurn turn;
     view_.clearSelection();
     view_.selectRow(f + 1);
 }
@@ -154,8 +163,11 @@ void RecordCommands::deleteRecords()
     // The question ran an event loop: read the selection again afterwards.
     if (!alive || answer != Ui::AnswerYes)
         return;
-    if (edits::removeRows(view_, view_.selectedRows()) == 0)
+    const std::vector<int> rows = view_.selectedRows();
+    if (rows.empty())
         view_.setModified(true); // nothing selected: the table counts as changed all the same
+    else
+        edits::removeRows(view_, rows);
 }
 
 void RecordCommands::moveRecord(int delta)
@@ -165,11 +177,13 @@ void RecordCommands::moveRecord(int delta)
     if (f < 0 || t < 0 || t >= view_.rowCount())
         return;
     RecordModel& m = *view_.recordModel();
-    view_.undoStack().perform(std::make_unique<RecordMoveEdit>(view_, m.idAt(f), m.idAt(t)));
+    view_.undoStack().perform([&] { return std::make_unique<RecordMoveEdit>(view_, m.idAt(f), m.idAt(t)); });
 }
 
 void RecordCommands::editRecord(int row)
 {
-    CRecordEditDlg dlg(view_, row, &view_);
-    Ui::instance().execDialog(dlg);
+    // The form is the window's own: built in its turn, with room checked free.
+    view_.recordModel()->requireViewRoom(std::size_t(view_.rowCount()));
+    InTurn<CRecordEditDlg> dlg(view_, row, &view_);
+    Ui::instance().execDialog(*dlg);
 }

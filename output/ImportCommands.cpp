@@ -17,6 +17,8 @@
 #include "table/TableReader.h"
 #include "table/TableEdits.h"
 #include "table/TextCodec.h"
+#include "table/UndoStack.h"
+#include "table/ViewTurn.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +37,12 @@ public:
         : view_(view), progress_(progress), from_(from), to_(to), convert_(!(from == to))
     {
     }
-    void lineRead(std::string_view line) override { progress_.advance(qint64(line.size())); }
+    void lineRead(std::string_view line) override
+    {
+        // The progress window is the window's own: its turn.
+        ViewTurn turn;
+        progress_.advance(qint64(line.size()));
+    }
     bool record(int number, const std::vector<std::string_view>& fields) override
     {
         const std::vector<std::string_view>* shown = &fields;
@@ -57,8 +64,14 @@ public:
                 }
             }
         }
-        return view_.insertRecord(number, *shown) >= 0;
+        const int result = view_.insertRecord(number, *shown);
+        if (result == -1)
+            outOfMemory_ = shown_ = true; // insertRecord said so
+        return result >= 0;
     }
+    void outOfMemory(int) override { outOfMemory_ = true; }
+    bool outOfMemory() const { return outOfMemory_; }
+    bool memoryShown() const { return shown_; }
 
 private:
     CRowvexView& view_;
@@ -69,6 +82,8 @@ private:
     std::vector<std::string> converted_;
     std::vector<std::string_view> convertedViews_;
     bool warned_ = false;
+    bool outOfMemory_ = false;
+    bool shown_ = false;
 };
 // The pass before an import whose file has another encoding than the table:
 // finds the first record with a character the table's encoding cannot hold,
@@ -215,13 +230,39 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
             return 0;
     }
 
-    CProgressDlg progress;
-    progress.start(view_.progressOwner(), file.size());
+    InTurn<CProgressDlg> progress;
+    {
+        ViewTurn turn;
+        progress->start(view_.progressOwner(), file.size());
+    }
     view_.beginBulkInsert();
-    ImportSink sink(view_, progress, form.encoding, tableEncoding);
-    csv::readRecordLines(input.reader(), std::size_t(columns), d, q, old + 1, sink);
+    ImportSink sink(view_, *progress, form.encoding, tableEncoding);
+    // Memory that runs out imports nothing: the records read so far go
+    // again, before the view is told of them where it was not yet.
+    bool memoryShown = false;
+    bool outOfMemory = false;
+    try {
+        csv::readRecordLines(input.reader(), std::size_t(columns), d, q, old + 1, sink);
+        outOfMemory = sink.outOfMemory();
+        memoryShown = sink.memoryShown();
+        if (!outOfMemory)
+            view_.recordModel()->requireViewRoom(std::size_t(view_.rowCount()));
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
+    if (outOfMemory)
+        view_.recordModel()->dropPending();
     view_.endBulkInsert();
-    progress.finish();
+    {
+        ViewTurn turn;
+        progress->finish();
+    }
+    if (outOfMemory) {
+        view_.recordModel()->removeRecords(old, view_.rowCount() - old);
+        if (!memoryShown)
+            UndoStack::showMemoryMessage();
+        return -1;
+    }
 
     // A file that fails part-way is not half imported. The sort state and
     // the modified flag change only once the records are in, so taking them
@@ -232,21 +273,32 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
         return -99;
     }
 
+    const int added = view_.rowCount() - old;
+    if (added > 0) {
+        // One step takes the whole import back (without the memory for it
+        // the records go again).
+        std::vector<int> rows;
+        try {
+            rows.resize(static_cast<std::size_t>(added));
+        } catch (const std::bad_alloc&) {
+            view_.recordModel()->removeRecords(old, added);
+            UndoStack::showMemoryMessage();
+            return -1;
+        }
+        for (int i = 0; i < added; ++i)
+            rows[std::size_t(i)] = old + i;
+        if (!edits::recordsInserted(view_, std::move(rows)))
+            return -1;
+    }
+    // The records are in: the window follows in its turn.
+    ViewTurn turn;
+
     // Imported records go at the end, unsorted: the table shows no sort keys.
     if (SortCommands* sort = view_.commands<SortCommands>())
         sort->noSort();
     else
         view_.setSortKeys(SortKeys());
     view_.setModified(true);
-
-    const int added = view_.rowCount() - old;
-    if (added > 0) {
-        // One step takes the whole import back.
-        std::vector<int> rows(static_cast<std::size_t>(added));
-        for (int i = 0; i < added; ++i)
-            rows[std::size_t(i)] = old + i;
-        edits::recordsInserted(view_, std::move(rows));
-    }
     closing(added);
     // A file without records leaves no row selected either: there is no
     // first imported record to select.

@@ -32,7 +32,8 @@ public:
     // back every record this import added); -7 empty file; -3 too many
     // columns; -5 refused: a record holds a character the table's encoding
     // cannot hold (the message names it; the table is unchanged); 0 the user
-    // declined a header that does not fit the table; 1 imported. Every
+    // declined a header that does not fit the table; -1 memory ran out (the
+    // message shown, the table unchanged); 1 imported. Every
     // outcome but -99, -5 and 0 ends with the count message.
     // The file's separators and encoding are found out as an opened file's;
     // its records are split with its separators into the table's columns,

@@ -14,6 +14,8 @@
 #include "table/RecordModel.h"
 #include "table/UndoStack.h"
 
+#include "table/ViewTurn.h"
+
 #include <optional>
 
 ReplaceCommands::ReplaceCommands(CRowvexView& view)
@@ -34,18 +36,38 @@ void ReplaceCommands::runCommand(int id)
 
 void ReplaceCommands::replaceCommand()
 {
-    CReplaceDlg dlg(view_, ReplaceSettings::shared(), &view_);
-    if (Ui::instance().execDialog(dlg) != QDialog::Accepted)
-        return;
-    replaceRun(dlg.column());
+    // The dialogs are the window's own, built in its turn with room checked free.
+    view_.recordModel()->requireViewRoom(std::size_t(view_.rowCount()));
+    int column = -1;
+    {
+        InTurn<CReplaceDlg> dlg(view_, ReplaceSettings::shared(), &view_);
+        if (Ui::instance().execDialog(*dlg) != QDialog::Accepted)
+            return;
+        column = dlg->column();
+    }
+    replaceRun(column);
+}
+
+void ReplaceCommands::showReplaced(RecordModel::Rewrite& rewrite, int row, int column, std::string_view value)
+{
+    RecordModel& model = *view_.recordModel();
+    const Record& old = model.record(row);
+    std::vector<std::string_view> fields(old.size());
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        fields[i] = i == std::size_t(column) ? value : old.field(i);
+    rewrite.put(model.idAt(row), model.buildRecord(fields));
+    model.recordChanged(row);
 }
 
 int ReplaceCommands::confirm(int row, int column, std::string_view field, std::size_t offset, std::size_t length,
                              const ReplaceRequest& request)
 {
-    if (!ReplaceSettings::shared().onlySelected)
-        view_.clearSelection();
-    view_.selectRow(row);
+    {
+        ViewTurn turn;
+        if (!ReplaceSettings::shared().onlySelected)
+            view_.clearSelection();
+        view_.selectRow(row);
+    }
     CReplaceConfirmDlg::Occurrence o;
     o.recordNumber = row + 1;
     const Record& record = view_.recordAt(row);
@@ -63,8 +85,9 @@ int ReplaceCommands::confirm(int row, int column, std::string_view field, std::s
     o.pattern = request.usePattern;
     o.replacement = request.replacement;
     o.encoding = view_.format().encoding;
-    CReplaceConfirmDlg dlg(o, &view_);
-    const int answer = Ui::instance().execDialog(dlg);
+    view_.recordModel()->requireViewRoom(std::size_t(view_.rowCount()));
+    InTurn<CReplaceConfirmDlg> dlg(o, &view_);
+    const int answer = Ui::instance().execDialog(*dlg);
     switch (answer) {
     case AnswerReplace:
     case AnswerReplaceAll:
@@ -77,6 +100,22 @@ int ReplaceCommands::confirm(int row, int column, std::string_view field, std::s
 }
 
 bool ReplaceCommands::replaceRun(int column)
+{
+    // The run changes records as it goes (they are shown while the user is
+    // asked); memory that runs out on the way puts every one of them back.
+    {
+        RecordModel::Rewrite rewrite(*view_.recordModel());
+        try {
+            return replaceRun(column, rewrite);
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
+    }
+    UndoStack::showMemoryMessage();
+    return false;
+}
+
+bool ReplaceCommands::replaceRun(int column, RecordModel::Rewrite& rewrite)
 {
     const ReplaceSettings& s = ReplaceSettings::shared();
     ReplaceRequest request{s.searchText, s.replacementText, s.caseSensitive, s.wholeWord, s.usePattern,
@@ -193,7 +232,7 @@ bool ReplaceCommands::replaceRun(int column)
                     changedHere = true;
                     // The confirmation shows the record as it stands.
                     if (answer != AnswerReplaceAll)
-                        model.setField(row, c, replaced[std::size_t(c)]);
+                        showReplaced(rewrite, row, c, replaced[std::size_t(c)]);
                 }
                 if (r.result < 0)
                     stop = true;
@@ -211,9 +250,9 @@ bool ReplaceCommands::replaceRun(int column)
                     changedColumns.push_back(c);
             }
             undo->add(model.idAt(row), changedColumns, copied ? before : slot);
-            // Built in the table's arena before the old block goes: a run in
-            // table order gives the old chunks back as it passes them.
-            model.putRecord(model.idAt(row), model.buildRecord(fields));
+            // Built in the table's arena; the old record stays until the run
+            // is over, so that it can come back.
+            rewrite.put(model.idAt(row), model.buildRecord(fields));
             std::fill(isReplaced.begin(), isReplaced.end(), 0);
             lastChanged = row;
             changedRows.push_back(row);
@@ -224,12 +263,17 @@ bool ReplaceCommands::replaceRun(int column)
     changedRecords_ = int(changedRows.size());
     firstChanged_ = changedRows.empty() ? -1 : changedRows.front();
     if (!changedRows.empty()) {
-        model.recordsChanged(changedRows);
         // The whole run is one step: undo gives every changed record back,
         // also after a cancel (the replacements made so far stay until then).
         undo->finish();
+        model.requireViewRoom(std::size_t(model.recordCount()));
+        std::vector<int> shown = changedRows;
         view_.undoStack().push(std::move(undo));
+        rewrite.commit();
+        model.recordsChanged(std::move(shown));
     }
+    // Done: the window follows in its turn.
+    ViewTurn turn;
     if (lastChanged >= 0) {
         if (!s.onlySelected)
             view_.clearSelection();

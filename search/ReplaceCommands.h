@@ -4,6 +4,7 @@
 // all, asking at every occurrence in dialog 185 until "replace all".
 
 #include "base/CommandTarget.h"
+#include "table/RecordModel.h"
 #include "search/FieldReplace.h"
 #include "search/ReplaceSettings.h"
 
@@ -31,6 +32,10 @@ public:
     int firstChanged() const { return firstChanged_; }
 
 private:
+    bool replaceRun(int column, RecordModel::Rewrite& rewrite);
+    // Puts the record at row with the field's new value into the table at
+    // once (through the run's rewrite), for the question that shows it.
+    void showReplaced(RecordModel::Rewrite& rewrite, int row, int column, std::string_view value);
     int confirm(int row, int column, std::string_view field, std::size_t offset, std::size_t length,
                 const ReplaceRequest& request);
 

@@ -28,35 +28,30 @@ void ReplaceEdit::finish()
     fields_.shrink_to_fit();
 }
 
-bool ReplaceEdit::exchangeOne(RecordModel& model, RecordModel::RecordId id, const std::vector<Stored>& stored,
-                              std::string& other, std::vector<std::string_view>& views)
+bool ReplaceEdit::exchangeOne(RecordModel::Rewrite& rewrite, RecordModel& model, RecordModel::RecordId id,
+                              const std::vector<Stored>& stored, std::string& other,
+                              std::vector<std::string_view>& views)
 {
     const Record* current = model.recordById(id);
     if (!current || !std::all_of(stored.begin(), stored.end(),
                                  [&](const Stored& s) { return s.column < current->size(); }))
         return false;
-    // The step's values go into a new record in the table's arena, built
-    // before the old one goes; the table's values go into the step.
+    // The step's values go into a new record in the table's arena; the
+    // table's values go into the step.
     views.resize(current->size());
     for (std::size_t c = 0; c < views.size(); ++c)
         views[c] = current->field(c);
     for (const Stored& s : stored)
         views[s.column] = s.bytes;
     Record rebuilt = model.buildRecord(views);
-    const std::size_t written = other.size();
-    try {
-        edits::putNumber(other, stored.size());
-        for (const Stored& s : stored) {
-            const std::string_view now = current->field(s.column);
-            edits::putNumber(other, s.column);
-            edits::putNumber(other, now.size());
-            other.append(now);
-        }
-    } catch (...) {
-        other.resize(written);
-        throw;
+    edits::putNumber(other, stored.size());
+    for (const Stored& s : stored) {
+        const std::string_view now = current->field(s.column);
+        edits::putNumber(other, s.column);
+        edits::putNumber(other, now.size());
+        other.append(now);
     }
-    model.putRecord(id, std::move(rebuilt));
+    rewrite.put(id, std::move(rebuilt));
     return true;
 }
 
@@ -70,36 +65,32 @@ void ReplaceEdit::exchange()
     std::vector<Stored> stored;
     std::vector<std::string_view> views;
     std::size_t at = 0;
-    std::size_t done = 0; // where the entries not yet exchanged start
-    try {
-        for (RecordModel::RecordId id : ids_) {
-            stored.resize(edits::getNumber(fields_, at));
-            for (Stored& s : stored) {
-                s.column = edits::getNumber(fields_, at);
-                const std::size_t length = edits::getNumber(fields_, at);
-                s.bytes = std::string_view(fields_).substr(at, length);
-                at += length;
-            }
-            if (exchangeOne(model, id, stored, other, views))
-                changed.push_back(id);
-            else // not in the table (or not with these columns): kept for a later exchange
-                other.append(fields_, done, at - done);
-            done = at;
+    // Every record is rebuilt before the first old one goes: memory that
+    // runs out part way puts them all back, and the step keeps its values.
+    RecordModel::Rewrite rewrite(model);
+    rewrite.reserve(ids_.size());
+    for (RecordModel::RecordId id : ids_) {
+        const std::size_t start = at;
+        stored.resize(edits::getNumber(fields_, at));
+        for (Stored& s : stored) {
+            s.column = edits::getNumber(fields_, at);
+            const std::size_t length = edits::getNumber(fields_, at);
+            s.bytes = std::string_view(fields_).substr(at, length);
+            at += length;
         }
-    } catch (...) {
-        // Out of memory part way: the step keeps the table's values of the
-        // records exchanged so far and its own of the rest, staying the
-        // exact other state of the table.
-        other.append(fields_, done, std::string::npos);
-        fields_.swap(other);
-        model.recordsChanged(model.rowsOf(changed));
-        throw;
+        if (exchangeOne(rewrite, model, id, stored, other, views))
+            changed.push_back(id);
+        else // not in the table (or not with these columns): kept for a later exchange
+            other.append(fields_, start, at - start);
     }
-    fields_.swap(other);
     std::vector<int> rows = model.rowsOf(changed);
     rows.erase(std::remove(rows.begin(), rows.end(), -1), rows.end());
     std::sort(rows.begin(), rows.end());
-    model.recordsChanged(rows);
+    std::vector<int> shown = rows;
+    model.requireViewRoom(std::size_t(model.recordCount()));
+    rewrite.commit();
+    fields_.swap(other);
+    model.recordsChanged(std::move(shown));
     if (!rows.empty())
         edits::selectOnly(view_, rows);
 }

@@ -38,8 +38,9 @@ private:
     void exchange();
     // Exchanges the stored fields with the record's; false (nothing done)
     // when the record is not in the table or lacks a column.
-    static bool exchangeOne(RecordModel& model, RecordModel::RecordId id, const std::vector<Stored>& stored,
-                            std::string& other, std::vector<std::string_view>& views);
+    static bool exchangeOne(RecordModel::Rewrite& rewrite, RecordModel& model, RecordModel::RecordId id,
+                            const std::vector<Stored>& stored, std::string& other,
+                            std::vector<std::string_view>& views);
 
     CRowvexView& view_;
     std::vector<RecordModel::RecordId> ids_;

@@ -452,7 +452,14 @@ void CRowvexView::runCommand(int id)
     }
     for (const auto& c : commands_)
         if (c->hasCommand(id)) {
-            c->runCommand(id);
+            // Every change of the table is whole or none (see UndoStack):
+            // memory that runs out anywhere in a command leaves the table as
+            // it was and ends the command with the message.
+            try {
+                c->runCommand(id);
+            } catch (const std::bad_alloc&) {
+                UndoStack::showMemoryMessage();
+            }
             return;
         }
 }

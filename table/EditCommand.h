@@ -15,6 +15,11 @@
 //   its clean index. They may change the sort state (moves and pastes clear
 //   the sort keys, their undo puts them back) without making the file's state
 //   unreachable: the stack is applying while they run.
+// - undo() and redo() make their whole change or none: when memory runs out
+//   at any allocation they throw (std::bad_alloc, std::length_error) with
+//   the table as it was, and the stack shows the message. What they tell
+//   the view after the change (selection, repaint) runs in its turn
+//   (ViewTurn), with the memory for it checked free before the change.
 
 #include <cstddef>
 

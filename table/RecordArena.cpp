@@ -390,12 +390,17 @@ std::vector<RecordArena::Range>::iterator RecordArena::rangeOf(std::uintptr_t p)
 
 bool RecordArena::discard(const Record& record) noexcept
 {
+    return record.inArena() && discard(record, footprint(record));
+}
+
+bool RecordArena::discard(const Record& record, std::size_t bytes) noexcept
+{
     if (!record.inArena())
         return false;
     const auto it = rangeOf(reinterpret_cast<std::uintptr_t>(record.block()));
     if (it == ranges_.end())
         return false;
-    it->discarded += footprint(record);
+    it->discarded += bytes;
     const auto at = std::size_t(it - ranges_.begin());
     // Nothing in the chunk is read any more: edits in table order (a
     // replace over every record) give the old chunks back as they go,

@@ -44,6 +44,8 @@ public:
     // when the block is not in this arena. A block must be discarded once at
     // most; one never discarded only keeps its chunk.
     bool discard(const Record& record) noexcept;
+    // The same for a block whose footprint is known (not read from it again).
+    bool discard(const Record& record, std::size_t bytes) noexcept;
 
     // Frees every chunk. Records still pointing into them must be gone (or
     // never be read again).

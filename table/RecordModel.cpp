@@ -2,6 +2,7 @@
 
 #include "base/CProgressDlg.h"
 #include "table/TextCodec.h"
+#include "table/ViewTurn.h"
 
 #include <QThread>
 #include <QTimer>
@@ -24,6 +25,43 @@ void reserveFor(std::vector<T>& v, std::size_t extra)
     const std::size_t want = v.size() + extra;
     if (want > v.capacity())
         v.reserve(std::max(want, v.capacity() * 2));
+}
+
+// Tells the view (and whoever follows the model): its turn.
+template <class Tell>
+void tell(Tell&& t)
+{
+    ViewTurn turn;
+    t();
+}
+
+// Address space for the view, apart from the allocator (see holdViewRoom).
+void* mapRoom(std::size_t bytes) noexcept
+{
+#if defined(__unix__)
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+#else
+    return std::malloc(bytes);
+#endif
+}
+
+void unmapRoom(void* p, std::size_t bytes) noexcept
+{
+#if defined(__unix__)
+    ::munmap(p, bytes);
+#else
+    (void)bytes;
+    std::free(p);
+#endif
+}
+
+// What the view may need for that many rows: 8 bytes a row (the vertical
+// header), a list it grows by copying or doubling, and some megabytes more
+// for painting and for a message that may follow.
+std::size_t viewRoomFor(std::size_t rows) noexcept
+{
+    return (std::size_t(8) << 20) + 16 * rows;
 }
 } // namespace
 
@@ -76,6 +114,7 @@ void RecordModel::setEncoding(const text::Encoding& encoding)
     if (encoding == encoding_)
         return;
     encoding_ = encoding;
+    ViewTurn turn;
     if (!titles_.empty())
         emit headerDataChanged(Qt::Horizontal, 0, int(titles_.size()) - 1);
     if (announced_ > 0 && !titles_.empty())
@@ -92,7 +131,19 @@ Qt::ItemFlags RecordModel::flags(const QModelIndex& index) const
 void RecordModel::setTitle(int column, std::string title)
 {
     titles_[std::size_t(column)] = std::move(title);
-    emit headerDataChanged(Qt::Horizontal, column, column);
+    tell([&] { emit headerDataChanged(Qt::Horizontal, column, column); });
+}
+
+void RecordModel::requireViewRoom(std::size_t rows) const
+{
+    // A bulk insertion holds its room already.
+    if (viewRoom_)
+        return;
+    const std::size_t bytes = viewRoomFor(rows);
+    void* p = mapRoom(bytes);
+    if (!p)
+        throw std::bad_alloc();
+    unmapRoom(p, bytes);
 }
 
 // ---- slots ----
@@ -108,6 +159,15 @@ void RecordModel::replaceInSlot(std::uint32_t slot, Record&& record)
         arenaLive_ += RecordArena::footprint(record);
     r = std::move(record);
     compactIfWasteful();
+}
+
+void RecordModel::discardBlock(const Record& record, std::size_t bytes) noexcept
+{
+    if (arena_.discard(record, bytes))
+        return;
+    for (RecordArena& a : retired_)
+        if (a.discard(record, bytes))
+            return;
 }
 
 void RecordModel::discardBlock(const Record& record) noexcept
@@ -332,23 +392,28 @@ void RecordModel::insertRecords(int row, std::vector<Record>&& records)
         at = row > 0 ? positionOf(listed_[std::size_t(row - 1)]) + 1
                      : (count > 0 ? positionOf(listed_.front()) : order_.size());
 
-    if (row < count)
-        emit rowsAboutToMove();
+    if (slots_.size() + records.size() >= NoSlot - 1)
+        throw std::length_error("too many records");
     std::vector<std::uint32_t> added;
     added.reserve(records.size());
+    requireViewRoom(listedRows.size() + records.size());
+
+    // From here on nothing allocates (all was reserved).
+    if (row < count)
+        tell([&] { emit rowsAboutToMove(); });
     for (Record& r : records)
         added.push_back(newSlot(std::move(r)));
-
-    beginInsertRows(QModelIndex(), row, row + int(added.size()) - 1);
+    tell([&] { beginInsertRows(QModelIndex(), row, row + int(added.size()) - 1); });
     listedRows.insert(listedRows.begin() + row, added.begin(), added.end());
     if (subset_)
         order_.insert(order_.begin() + std::ptrdiff_t(at), added.begin(), added.end());
     announced_ = int(rows().size());
-    endInsertRows();
+    tell([&] { endInsertRows(); });
 }
 
 void RecordModel::clearAll()
 {
+    ViewTurn turn;
     beginResetModel();
     relayoutTimer_->stop();
     slots_.clear();
@@ -380,6 +445,7 @@ void RecordModel::clearAll()
 
 void RecordModel::setColumns(std::vector<std::string> titles)
 {
+    ViewTurn turn;
     beginResetModel();
     titles_ = std::move(titles);
     endResetModel();
@@ -389,21 +455,25 @@ void RecordModel::setColumns(std::vector<std::string> titles)
 // arena costs bump allocations, where changing each heap block cost a
 // million allocations and frees (and left the loaded arena behind).
 template <class FieldsOf>
-void RecordModel::rebuildRecords(FieldsOf&& fieldsOf)
+RecordModel::Rebuilt RecordModel::rebuildRecords(FieldsOf&& fieldsOf) const
 {
-    RecordArena fresh;
-    std::vector<Record> rebuilt;
-    rebuilt.reserve(order_.size());
+    Rebuilt out;
+    out.records.reserve(order_.size());
     std::vector<std::string_view> views;
     for (std::uint32_t slot : order_) {
         fieldsOf(slot, views);
-        rebuilt.push_back(fresh.build(views));
+        out.records.push_back(out.arena.build(views));
     }
+    return out;
+}
+
+void RecordModel::takeRebuilt(Rebuilt& rebuilt) noexcept
+{
     std::size_t p = 0;
     for (std::uint32_t slot : order_)
-        slots_[slot] = std::move(rebuilt[p++]);
-    rebuilt.clear(); // nothing points into the old arena any more
-    arena_ = std::move(fresh);
+        slots_[slot] = std::move(rebuilt.records[p++]);
+    rebuilt.records.clear(); // nothing points into the old arena any more
+    arena_ = std::move(rebuilt.arena);
     arenaLive_ = arena_.bytesUsed();
     // Every record is now in the fresh arena, in table order.
     retired_.clear();
@@ -430,13 +500,21 @@ void withField(const Record& r, std::size_t c, std::string_view value, std::vect
 void RecordModel::insertColumn(int column, std::string title, int sourceColumn)
 {
     const auto c = std::size_t(column);
-    rebuildRecords([&](std::uint32_t slot, std::vector<std::string_view>& views) {
+    Rebuilt rebuilt = rebuildRecords([&](std::uint32_t slot, std::vector<std::string_view>& views) {
         const Record& r = slots_[slot];
         withField(r, c, sourceColumn >= 0 ? r.field(std::size_t(sourceColumn)) : std::string_view(), views);
     });
-    beginInsertColumns(QModelIndex(), column, column);
+    commitColumn(column, std::move(title), rebuilt);
+}
+
+void RecordModel::commitColumn(int column, std::string title, Rebuilt& rebuilt)
+{
+    titles_.reserve(titles_.size() + 1);
+    requireViewRoom(rows().size());
+    takeRebuilt(rebuilt);
+    tell([&] { beginInsertColumns(QModelIndex(), column, column); });
     titles_.insert(titles_.begin() + column, std::move(title));
-    endInsertColumns();
+    tell([&] { endInsertColumns(); });
 }
 
 void RecordModel::insertColumn(int column, std::string title, const ColumnValues& values)
@@ -450,7 +528,7 @@ void RecordModel::insertColumn(int column, std::string title, const ColumnValues
         if (values.ids[i] < valueOf.size())
             valueOf[values.ids[i]] = std::uint32_t(i);
     const std::string_view bytes(values.bytes);
-    rebuildRecords([&](std::uint32_t slot, std::vector<std::string_view>& views) {
+    Rebuilt rebuilt = rebuildRecords([&](std::uint32_t slot, std::vector<std::string_view>& views) {
         const RecordId id = idOfSlot(slot);
         std::string_view value;
         if (id < valueOf.size() && valueOf[id] != None) {
@@ -460,9 +538,7 @@ void RecordModel::insertColumn(int column, std::string title, const ColumnValues
         }
         withField(slots_[slot], c, value, views);
     });
-    beginInsertColumns(QModelIndex(), column, column);
-    titles_.insert(titles_.begin() + column, std::move(title));
-    endInsertColumns();
+    commitColumn(column, std::move(title), rebuilt);
 }
 
 RecordModel::ColumnValues RecordModel::removeColumn(int column)
@@ -477,38 +553,24 @@ RecordModel::ColumnValues RecordModel::removeColumn(int column)
         held.ends.push_back(std::uint32_t(held.bytes.size()));
     }
     // Built before anything is told: a failure leaves table and views as they were.
-    RecordArena fresh;
-    std::vector<Record> rebuilt;
-    rebuilt.reserve(order_.size());
-    {
-        std::vector<std::string_view> views;
-        for (std::uint32_t slot : order_) {
-            const Record& r = slots_[slot];
-            views.clear();
-            for (std::size_t k = 0; k < r.size(); ++k)
-                if (k != c)
-                    views.push_back(r.field(k));
-            rebuilt.push_back(fresh.build(views));
-        }
-    }
+    Rebuilt rebuilt = rebuildRecords([&](std::uint32_t slot, std::vector<std::string_view>& views) {
+        const Record& r = slots_[slot];
+        views.clear();
+        for (std::size_t k = 0; k < r.size(); ++k)
+            if (k != c)
+                views.push_back(r.field(k));
+    });
+    requireViewRoom(rows().size());
     // The selection settles first: the view moves its current index off a
     // removed column, which would drop a pending selection range.
-    emit rowsAboutToMove();
-    emit columnAboutToGo();
-    beginRemoveColumns(QModelIndex(), column, column);
-    std::size_t p = 0;
-    for (std::uint32_t slot : order_)
-        slots_[slot] = std::move(rebuilt[p++]);
-    rebuilt.clear();
-    arena_ = std::move(fresh);
-    arenaLive_ = arena_.bytesUsed();
-    // Every record is now in the fresh arena, in table order.
-    retired_.clear();
-    relayoutCursor_ = relayoutSweep_ = 0;
-    renumberPending_ = false;
-    stopRenumbering();
+    tell([&] {
+        emit rowsAboutToMove();
+        emit columnAboutToGo();
+        beginRemoveColumns(QModelIndex(), column, column);
+    });
+    takeRebuilt(rebuilt);
     titles_.erase(titles_.begin() + column);
-    endRemoveColumns();
+    tell([&] { endRemoveColumns(); });
     return held;
 }
 
@@ -528,6 +590,16 @@ void RecordModel::endBulkInsert()
     }
 }
 
+void RecordModel::dropPending() noexcept
+{
+    // Only appends to the whole table wait (see insertRecord).
+    if (subset_ || std::size_t(announced_) >= order_.size())
+        return;
+    for (std::size_t p = std::size_t(announced_); p < order_.size(); ++p)
+        freeSlot(order_[p]);
+    order_.resize(std::size_t(announced_));
+}
+
 void RecordModel::relayoutIntoHugePages()
 {
     // A large table that got many 4 KB pages moves into huge pages while
@@ -541,7 +613,7 @@ void RecordModel::relayoutIntoHugePages()
     arena_.fillHugePagesAlways(true);
     relayoutCursor_ = relayoutSweep_ = 0;
     renumberPending_ = true;
-    relayoutTimer_->start(IdleStartMs);
+    scheduleRelayout(IdleStartMs);
 }
 
 void RecordModel::flushPending()
@@ -552,9 +624,11 @@ void RecordModel::flushPending()
     // The view's share of memory is given back just before it takes the rows.
     const bool room = viewRoom_ != nullptr;
     releaseViewRoom();
-    beginInsertRows(QModelIndex(), announced_, total - 1);
-    announced_ = total;
-    endInsertRows();
+    tell([&] {
+        beginInsertRows(QModelIndex(), announced_, total - 1);
+        announced_ = total;
+        endInsertRows();
+    });
     if (room && bulkDepth_ > 0 && !mapViewRoom(viewRoomBytes_))
         viewRoomLost_ = true;
 }
@@ -588,6 +662,8 @@ void RecordModel::permute(const std::vector<std::uint32_t>& order)
     for (std::size_t i = 0; i < order.size(); ++i)
         newRowOf[order[i]] = int(i);
 
+    requireViewRoom(listedRows.size());
+    ViewTurn turn;
     emit rowsAboutToMove();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     listedRows.swap(sorted);
@@ -628,6 +704,8 @@ void RecordModel::permuteTable(const std::vector<std::uint32_t>& order)
     for (std::size_t r = 0; r < listed.size(); ++r)
         newRowOf[listed[r]] = int(r);
 
+    requireViewRoom(listed_.size());
+    ViewTurn turn;
     emit rowsAboutToMove();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList from = persistentIndexList();
@@ -650,13 +728,16 @@ void RecordModel::swapRows(int a, int b)
     std::vector<std::uint32_t>& listedRows = rows();
     const std::uint32_t sa = listedRows[std::size_t(a)];
     const std::uint32_t sb = listedRows[std::size_t(b)];
-    emit rowsAboutToMove();
+    requireViewRoom(listedRows.size());
+    tell([&] { emit rowsAboutToMove(); });
     if (subset_)
         std::swap(order_[positionOf(sa)], order_[positionOf(sb)]);
     std::swap(listedRows[std::size_t(a)], listedRows[std::size_t(b)]);
     const int last = std::max(columnCount() - 1, 0);
-    emit dataChanged(index(a, 0), index(a, last));
-    emit dataChanged(index(b, 0), index(b, last));
+    tell([&] {
+        emit dataChanged(index(a, 0), index(a, last));
+        emit dataChanged(index(b, 0), index(b, last));
+    });
 }
 
 // ---- removal ----
@@ -695,84 +776,107 @@ std::vector<Record> RecordModel::takeRows(std::vector<int> rows)
     return removeCleanRows(cleanRows(std::move(rows)), true);
 }
 
+RecordModel::Removal RecordModel::prepareRemoval(const std::vector<int>& gone, bool keep) const
+{
+    Removal plan;
+    // Contiguous spans, first to last.
+    for (int r : gone) {
+        if (!plan.spans.empty() && plan.spans.back().second + 1 == r)
+            plan.spans.back().second = r;
+        else
+            plan.spans.emplace_back(r, r);
+    }
+    const std::vector<std::uint32_t>& listedRows = rows();
+    if (keep) {
+        // Taken for keeps, a record must not point into the arena: those
+        // that do are copied now, the others move at the removal.
+        plan.taken.resize(gone.size());
+        for (std::size_t i = 0; i < gone.size(); ++i) {
+            const Record& r = slots_[listedRows[std::size_t(gone[i])]];
+            if (r.inArena())
+                plan.taken[i] = Record(r);
+        }
+    }
+    if (plan.spans.size() > MaxRemovalSpans) {
+        plan.newRowOf.assign(listedRows.size(), -1);
+        int next = 0;
+        std::size_t g = 0;
+        for (std::size_t r = 0; r < listedRows.size(); ++r) {
+            if (g < gone.size() && std::size_t(gone[g]) == r)
+                ++g;
+            else
+                plan.newRowOf[r] = next++;
+        }
+    }
+    requireViewRoom(listedRows.size());
+    return plan;
+}
+
+void RecordModel::removeListed(int first, int last, std::vector<Record>& taken, std::size_t at, bool keep) noexcept
+{
+    const std::vector<std::uint32_t>& listedRows = rows();
+    for (int r = first; r <= last; ++r, ++at) {
+        const std::uint32_t s = listedRows[std::size_t(r)];
+        if (keep && !slots_[s].inArena())
+            taken[at] = std::move(slots_[s]);
+        freeSlot(s);
+    }
+}
+
+void RecordModel::dropGone(std::vector<std::uint32_t>& v) noexcept
+{
+    v.erase(std::remove_if(v.begin(), v.end(), [&](std::uint32_t s) { return gone_[s]; }), v.end());
+}
+
 std::vector<Record> RecordModel::removeCleanRows(const std::vector<int>& gone, bool keep)
 {
-    std::vector<Record> taken;
     if (gone.empty())
-        return taken;
-    emit rowsAboutToMove();
+        return {};
+    Removal plan = prepareRemoval(gone, keep);
+    commitRemoval(gone, plan, keep);
+    return std::move(plan.taken);
+}
 
-    // Contiguous spans, first to last.
-    std::vector<std::pair<int, int>> spans;
-    for (int r : gone) {
-        if (!spans.empty() && spans.back().second + 1 == r)
-            spans.back().second = r;
-        else
-            spans.emplace_back(r, r);
-    }
-
+void RecordModel::commitRemoval(const std::vector<int>& gone, Removal& plan, bool keep) noexcept
+{
+    tell([&] { emit rowsAboutToMove(); });
     std::vector<std::uint32_t>& listedRows = rows();
-    std::vector<unsigned char> goneSlot(slots_.size(), 0);
-    for (int r : gone)
-        goneSlot[listedRows[std::size_t(r)]] = 1;
-    const auto dropGone = [&](std::vector<std::uint32_t>& v) {
-        v.erase(std::remove_if(v.begin(), v.end(), [&](std::uint32_t s) { return goneSlot[s] != 0; }), v.end());
-    };
-    if (keep)
-        taken.resize(gone.size());
-    // Releases the rows [first, last], whose records go to taken from `at` on.
-    const auto release = [&](int first, int last, std::size_t at) {
-        for (int r = first; r <= last; ++r) {
-            const std::uint32_t s = listedRows[std::size_t(r)];
-            if (keep) {
-                // Taken for keeps: it must not point into the arena.
-                taken[at++] = slots_[s].inArena() ? Record(slots_[s]) : std::move(slots_[s]);
-            }
-            freeSlot(s);
-        }
-    };
-
-    if (spans.size() <= MaxRemovalSpans) {
+    if (plan.newRowOf.empty()) {
         // Last span first, so that earlier rows keep their numbers.
         std::size_t end = gone.size();
-        for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+        for (auto it = plan.spans.rbegin(); it != plan.spans.rend(); ++it) {
             const std::size_t at = end - std::size_t(it->second - it->first + 1);
-            beginRemoveRows(QModelIndex(), it->first, it->second);
-            release(it->first, it->second, at);
+            tell([&] { beginRemoveRows(QModelIndex(), it->first, it->second); });
+            removeListed(it->first, it->second, plan.taken, at, keep);
             listedRows.erase(listedRows.begin() + it->first, listedRows.begin() + it->second + 1);
             announced_ = int(listedRows.size());
-            endRemoveRows();
+            tell([&] { endRemoveRows(); });
             end = at;
         }
         if (subset_)
             dropGone(order_);
-    } else {
-        emit layoutAboutToBeChanged();
-        std::vector<int> newRowOf(listedRows.size(), -1);
-        int next = 0;
-        for (std::size_t r = 0; r < listedRows.size(); ++r)
-            if (!goneSlot[listedRows[r]])
-                newRowOf[r] = next++;
-        std::size_t at = 0;
-        for (const auto& span : spans) {
-            release(span.first, span.second, at);
-            at += std::size_t(span.second - span.first + 1);
-        }
-        dropGone(listedRows);
-        if (subset_)
-            dropGone(order_);
-        announced_ = int(listedRows.size());
-        const QModelIndexList from = persistentIndexList();
-        QModelIndexList to;
-        to.reserve(from.size());
-        for (const QModelIndex& i : from) {
-            const int r = newRowOf[std::size_t(i.row())];
-            to.append(r >= 0 ? index(r, i.column()) : QModelIndex());
-        }
-        changePersistentIndexList(from, to);
-        emit layoutChanged();
+        return;
     }
-    return taken;
+    ViewTurn turn;
+    emit layoutAboutToBeChanged();
+    std::size_t at = 0;
+    for (const auto& span : plan.spans) {
+        removeListed(span.first, span.second, plan.taken, at, keep);
+        at += std::size_t(span.second - span.first + 1);
+    }
+    dropGone(listedRows);
+    if (subset_)
+        dropGone(order_);
+    announced_ = int(listedRows.size());
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& i : from) {
+        const int r = plan.newRowOf[std::size_t(i.row())];
+        to.append(r >= 0 ? index(r, i.column()) : QModelIndex());
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged();
 }
 
 // ---- changes to records ----
@@ -807,13 +911,14 @@ void RecordModel::recordChanged(int row)
 {
     if (row < 0 || row >= announced_ || titles_.empty())
         return;
-    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    tell([&] { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
 }
 
 void RecordModel::recordsChanged(std::vector<int> rows)
 {
     // One notification per run of neighbouring rows: a replace over a
-    // million records is one signal, not a million.
+    // million records is one signal, not a million. Given the rows moved
+    // in, it allocates nothing (it follows a change made).
     const std::vector<int> clean = cleanRows(std::move(rows));
     if (titles_.empty())
         return;
@@ -824,7 +929,7 @@ void RecordModel::recordsChanged(std::vector<int> rows)
         const int first = clean[i];
         const int last = std::min(clean[j - 1], announced_ - 1);
         if (first <= last)
-            emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+            tell([&] { emit dataChanged(index(first, 0), index(last, columnCount() - 1)); });
         i = j;
     }
 }
@@ -834,14 +939,16 @@ void RecordModel::recordsChanged(std::vector<int> rows)
 void RecordModel::changeListing(std::vector<std::uint32_t> listed, bool subset)
 {
     flushPending();
-    emit rowsAboutToMove();
-    emit layoutAboutToBeChanged();
     const std::vector<std::uint32_t>& before = rows();
     // New row of every slot that stays listed.
     std::vector<int> newRowOf(slots_.size(), -1);
     const std::vector<std::uint32_t>& after = subset ? listed : order_;
     for (std::size_t r = 0; r < after.size(); ++r)
         newRowOf[after[r]] = int(r);
+    requireViewRoom(after.size());
+    ViewTurn turn;
+    emit rowsAboutToMove();
+    emit layoutAboutToBeChanged();
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
@@ -975,7 +1082,7 @@ void RecordModel::beginRelayout()
     // already stays where it is.
     relayoutCursor_ = relayoutSweep_ = 0;
     renumberPending_ = true;
-    relayoutTimer_->start(IdleStartMs);
+    scheduleRelayout(IdleStartMs);
 }
 
 void RecordModel::startRenumbering()
@@ -1159,11 +1266,11 @@ void RecordModel::relayoutWhenIdle()
     // the end of a relayout frees the old chunks, and an operation (or a
     // dialog it opened) may hold field views into them.
     if (QThread::currentThread()->loopLevel() > 1 || CProgressDlg::running()) {
-        relayoutTimer_->start(IdleStartMs);
+        scheduleRelayout(IdleStartMs);
         return;
     }
     if (!relayoutStep(RelayoutSlice))
-        relayoutTimer_->start(0);
+        scheduleRelayout(0);
 }
 
 std::size_t RecordModel::arenaWaste() const
@@ -1174,18 +1281,34 @@ std::size_t RecordModel::arenaWaste() const
     return used - arenaLive_;
 }
 
-void RecordModel::compactIfWasteful()
+void RecordModel::compactIfWasteful() noexcept
 {
     if (!retired_.empty())
         return;
     const std::size_t waste = arena_.bytesUsed() - arenaLive_;
     if (waste <= arenaLive_ / 2 || waste <= (std::size_t(1) << 20))
         return;
-    // Never at once: the caller may be in the middle of an operation.
-    retired_.push_back(std::move(arena_));
+    // Never at once: the caller may be in the middle of an operation. Without
+    // the memory to note it the waste simply stays.
+    try {
+        retired_.push_back(std::move(arena_));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     relayoutCursor_ = relayoutSweep_ = 0;
     renumberPending_ = true;
-    relayoutTimer_->start(IdleStartMs);
+    scheduleRelayout(IdleStartMs);
+}
+
+void RecordModel::scheduleRelayout(int ms) noexcept
+{
+    // The event loop's bookkeeping of the timer, as the window's own: its turn.
+    ViewTurn turn;
+    try {
+        relayoutTimer_->start(ms);
+    } catch (...) {
+        // No timer: the relayout waits for the next edit or sort to start it.
+    }
 }
 
 std::size_t RecordModel::payloadBytes() const
@@ -1271,7 +1394,9 @@ std::vector<RecordModel::TakenRecord> RecordModel::takeRecordsById(const std::ve
     if (count == 0)
         return taken;
 
-    // The records in table order with their places; the listed ones by row.
+    // Everything that needs memory first: the records in table order with
+    // their places, the listed ones by row, copies of those that lie in the
+    // arena. A failure then leaves the table as it was.
     taken.resize(count);
     std::vector<std::uint32_t> slotOf(count);
     std::vector<int> rows;
@@ -1292,34 +1417,43 @@ std::vector<RecordModel::TakenRecord> RecordModel::takeRecordsById(const std::ve
         for (std::size_t j = 0; j < count; ++j)
             rows.push_back(taken[j].position);
     }
-    if (firstRow && !rows.empty())
-        *firstRow = rows.front();
-
     // Records the listing hides leave the table without a notification.
     std::vector<unsigned char> listed(count, 1);
     if (rows.size() < count) {
         std::vector<unsigned char> isListed(slots_.size(), 0);
         for (int r : rows)
             isListed[listed_[std::size_t(r)]] = 1;
-        std::vector<unsigned char> hidden(slots_.size(), 0);
         for (std::size_t j = 0; j < count; ++j) {
-            const std::uint32_t s = slotOf[j];
-            if (isListed[s])
+            const Record& r = slots_[slotOf[j]];
+            if (isListed[slotOf[j]])
                 continue;
             listed[j] = 0;
-            hidden[s] = 1;
-            // Taken for keeps: it must not point into the arena.
-            taken[j].record = slots_[s].inArena() ? Record(slots_[s]) : std::move(slots_[s]);
+            if (r.inArena())
+                taken[j].record = Record(r);
+        }
+    }
+    Removal plan = prepareRemoval(rows, true);
+
+    // The change: nothing allocates from here on.
+    if (firstRow && !rows.empty())
+        *firstRow = rows.front();
+    if (rows.size() < count) {
+        for (std::size_t j = 0; j < count; ++j) {
+            if (listed[j])
+                continue;
+            const std::uint32_t s = slotOf[j];
+            if (!slots_[s].inArena())
+                taken[j].record = std::move(slots_[s]);
             freeSlot(s);
         }
-        order_.erase(std::remove_if(order_.begin(), order_.end(), [&](std::uint32_t s) { return hidden[s] != 0; }),
-                     order_.end());
+        dropGone(order_);
     }
-    std::vector<Record> shown = removeCleanRows(rows, true);
+    if (!rows.empty())
+        commitRemoval(rows, plan, true);
     std::size_t next = 0;
     for (std::size_t j = 0; j < count; ++j)
         if (listed[j])
-            taken[j].record = std::move(shown[next++]);
+            taken[j].record = std::move(plan.taken[next++]);
     return taken;
 }
 
@@ -1332,6 +1466,8 @@ std::vector<int> RecordModel::putRecordsBack(std::vector<TakenRecord>&& records)
     if (!std::is_sorted(records.begin(), records.end(), byPosition)) // as taken, they are
         std::stable_sort(records.begin(), records.end(), byPosition);
     const std::size_t n = records.size();
+    if (slots_.size() + n >= NoSlot - 1)
+        throw std::length_error("too many records");
     // Places in the table as it will be: each after the one before and no
     // further than the table allows (records may have gone in between).
     const std::size_t before = order_.size();
@@ -1343,6 +1479,7 @@ std::vector<int> RecordModel::putRecordsBack(std::vector<TakenRecord>&& records)
         previous = at[j];
     }
 
+    // Everything that needs memory first, so that a failure changes nothing.
     std::vector<std::uint32_t>& listedRows = rows();
     reserveFor(listedRows, n);
     if (subset_)
@@ -1354,26 +1491,29 @@ std::vector<int> RecordModel::putRecordsBack(std::vector<TakenRecord>&& records)
         reserveFor(idOfSlot_, n);
         reserveFor(slotOfId_, n);
     }
-
     // Each record goes back into its own slot, keeping its identity; one
     // whose slot is not free (a foreign or repeated identity) gets a new one.
     std::vector<std::uint32_t> added(n);
-    for (std::size_t j = 0; j < n; ++j) {
-        const RecordId id = records[j].id;
-        const std::uint32_t own = id == NoRecord || id > slots_.size() ? NoSlot
-                                  : slotOfId_.empty()                  ? id - 1
-                                                                       : slotOfId_[id - 1];
-        if (own != NoSlot && gone_[own]) {
-            const std::uint32_t s = own;
-            replaceInSlot(s, std::move(records[j].record));
-            gone_[s] = false;
-            added[j] = s;
-        } else {
-            added[j] = newSlot(std::move(records[j].record));
+    std::vector<unsigned char> own(n, 0);
+    {
+        std::vector<unsigned char> claimed(slots_.size(), 0);
+        auto next = std::uint32_t(slots_.size());
+        for (std::size_t j = 0; j < n; ++j) {
+            const RecordId id = records[j].id;
+            const std::uint32_t s = id == NoRecord || id > slots_.size() ? NoSlot
+                                    : slotOfId_.empty()                  ? id - 1
+                                                                         : slotOfId_[id - 1];
+            if (s != NoSlot && gone_[s] && !claimed[s]) {
+                claimed[s] = 1;
+                own[j] = 1;
+                added[j] = s;
+            } else {
+                added[j] = next++;
+            }
         }
     }
-
     std::vector<int> places(n);
+    std::vector<std::uint32_t> merged;
     if (!subset_) {
         for (std::size_t j = 0; j < n; ++j)
             places[j] = int(at[j]);
@@ -1383,7 +1523,6 @@ std::vector<int> RecordModel::putRecordsBack(std::vector<TakenRecord>&& records)
         std::vector<unsigned char> isListed(slots_.size(), 0);
         for (std::uint32_t s : listedRows)
             isListed[s] = 1;
-        std::vector<std::uint32_t> merged;
         merged.reserve(before + n);
         std::size_t j = 0;
         int listedSoFar = 0;
@@ -1397,68 +1536,146 @@ std::vector<int> RecordModel::putRecordsBack(std::vector<TakenRecord>&& records)
                 listedSoFar += isListed[order_[p]];
             }
         }
-        order_.swap(merged);
     }
-    insertIntoListing(places, added);
+    Listing listing = prepareListing(places, added);
+
+    // The change: nothing allocates from here on.
+    for (std::size_t j = 0; j < n; ++j) {
+        if (own[j]) {
+            replaceInSlot(added[j], std::move(records[j].record));
+            gone_[added[j]] = false;
+        } else {
+            newSlot(std::move(records[j].record));
+        }
+    }
+    if (subset_)
+        order_.swap(merged);
+    commitListing(places, added, listing);
     return places;
 }
 
-void RecordModel::insertIntoListing(const std::vector<int>& places, const std::vector<std::uint32_t>& added)
+RecordModel::Listing RecordModel::prepareListing(const std::vector<int>& places,
+                                                 const std::vector<std::uint32_t>& added) const
 {
-    std::vector<std::uint32_t>& listedRows = rows();
-    const std::size_t m = listedRows.size();
-    std::vector<std::pair<int, int>> spans;
+    Listing plan;
     for (int p : places) {
-        if (!spans.empty() && spans.back().second + 1 == p)
-            spans.back().second = p;
+        if (!plan.spans.empty() && plan.spans.back().second + 1 == p)
+            plan.spans.back().second = p;
         else
-            spans.emplace_back(p, p);
+            plan.spans.emplace_back(p, p);
     }
-    emit rowsAboutToMove();
+    const std::vector<std::uint32_t>& listedRows = rows();
+    if (plan.spans.size() > MaxRemovalSpans) {
+        const std::size_t m = listedRows.size();
+        plan.merged.reserve(m + added.size());
+        std::size_t old = 0;
+        std::size_t j = 0;
+        for (std::size_t r = 0; r < m + added.size(); ++r) {
+            if (j < added.size() && (std::size_t(places[j]) == r || old >= m))
+                plan.merged.push_back(added[j++]);
+            else
+                plan.merged.push_back(listedRows[old++]);
+        }
+        // Old row r moves down by the records put before it: those j whose
+        // place has at most r old rows before it (places[j] - j <= r).
+        plan.before.resize(places.size());
+        for (std::size_t k = 0; k < places.size(); ++k)
+            plan.before[k] = places[k] - int(k);
+    }
+    requireViewRoom(listedRows.size() + added.size());
+    return plan;
+}
 
-    if (spans.size() <= MaxRemovalSpans) {
+void RecordModel::commitListing(const std::vector<int>& places, const std::vector<std::uint32_t>& added,
+                                Listing& plan) noexcept
+{
+    (void)places;
+    std::vector<std::uint32_t>& listedRows = rows();
+    tell([&] { emit rowsAboutToMove(); });
+    if (plan.merged.empty()) {
         // First span first: the rows above each span are then already final.
         std::size_t j = 0;
-        for (const auto& [top, bottom] : spans) {
+        for (const auto& [top, bottom] : plan.spans) {
             const int at = std::min(top, int(listedRows.size()));
             const int count = bottom - top + 1;
-            beginInsertRows(QModelIndex(), at, at + count - 1);
+            tell([&] { beginInsertRows(QModelIndex(), at, at + count - 1); });
+            // Within the capacity reserved: no allocation.
             listedRows.insert(listedRows.begin() + at, added.begin() + std::ptrdiff_t(j),
                               added.begin() + std::ptrdiff_t(j) + count);
             j += std::size_t(count);
             announced_ = int(listedRows.size());
-            endInsertRows();
+            tell([&] { endInsertRows(); });
         }
         return;
     }
-
+    ViewTurn turn;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<std::uint32_t> merged;
-    merged.reserve(m + added.size());
-    std::size_t old = 0;
-    std::size_t j = 0;
-    for (std::size_t r = 0; r < m + added.size(); ++r) {
-        if (j < added.size() && (std::size_t(places[j]) == r || old >= m))
-            merged.push_back(added[j++]);
-        else
-            merged.push_back(listedRows[old++]);
-    }
-    listedRows.swap(merged);
+    listedRows.swap(plan.merged);
     announced_ = int(listedRows.size());
     const QModelIndexList from = persistentIndexList();
     if (!from.isEmpty()) {
-        // Old row r moves down by the records put before it: those j whose
-        // place has at most r old rows before it (places[j] - j <= r).
-        std::vector<int> before(places.size());
-        for (std::size_t k = 0; k < places.size(); ++k)
-            before[k] = places[k] - int(k);
         QModelIndexList to;
         to.reserve(from.size());
         for (const QModelIndex& i : from) {
-            const int k = int(std::upper_bound(before.begin(), before.end(), i.row()) - before.begin());
+            const int k = int(std::upper_bound(plan.before.begin(), plan.before.end(), i.row()) - plan.before.begin());
             to.append(index(i.row() + k, i.column()));
         }
         changePersistentIndexList(from, to);
     }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// ---- records replaced as one change ----
+
+bool RecordModel::Rewrite::put(RecordId id, Record&& record)
+{
+    const std::uint32_t slot = model_.slotOfId(id);
+    if (slot == NoSlot)
+        return false;
+    old_.push_back({slot, 0, Record()});
+    // The old record is kept whole (its block not discarded): it may come back.
+    Record& r = model_.slots_[slot];
+    if (r.inArena()) {
+        const std::size_t bytes = RecordArena::footprint(r);
+        model_.arenaLive_ -= bytes;
+        old_.back().bytes = std::uint32_t(bytes);
+    }
+    if (record.inArena())
+        model_.arenaLive_ += RecordArena::footprint(record);
+    old_.back().record = std::move(r);
+    r = std::move(record);
+    return true;
+}
+
+void RecordModel::Rewrite::commit() noexcept
+{
+    committed_ = true;
+    for (Old& old : old_) {
+        if (old.record.inArena())
+            model_.discardBlock(old.record, old.bytes);
+        old.record = Record();
+    }
+    old_.clear();
+    model_.compactIfWasteful();
+}
+
+RecordModel::Rewrite::~Rewrite()
+{
+    if (committed_ || old_.empty())
+        return;
+    // Last first: a record put twice comes back as it was before the first.
+    for (auto it = old_.rbegin(); it != old_.rend(); ++it) {
+        Record& r = model_.slots_[it->slot];
+        if (r.inArena()) {
+            model_.arenaLive_ -= RecordArena::footprint(r);
+            model_.discardBlock(r);
+        }
+        model_.arenaLive_ += it->bytes;
+        r = std::move(it->record);
+    }
+    if (model_.announced_ > 0 && !model_.titles_.empty())
+        tell([&] {
+            emit model_.dataChanged(model_.index(0, 0),
+                                    model_.index(model_.announced_ - 1, int(model_.titles_.size()) - 1));
+        });
 }

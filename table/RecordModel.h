@@ -33,6 +33,12 @@
 // of the table behind. Records handed out for keeps (takeRows) are heap
 // copies.
 //
+// Running out of memory: every change either is made whole or throws
+// (std::bad_alloc, std::length_error) with the table and its views as they
+// were. What it needs is allocated first, the memory the view needs for the
+// rows it will be told of checked free (requireViewRoom), then the change is
+// made without allocating and the view told in its turn (ViewTurn).
+//
 // Each record also carries a selected mark, kept here so that it follows its
 // record through sorting, moving and filtering at no cost; the view's
 // selection model (RecordSelectionModel) is built on it.
@@ -160,6 +166,13 @@ public:
     bool keepsViewRoom() const { return !viewRoomLost_; }
     // Tells the view of the rows appended so far in a bulk insertion.
     void announcePending() { flushPending(); }
+    // Takes the rows appended so far in a bulk insertion, of which the view
+    // was not told yet, out again (an import that ran out of memory).
+    void dropPending() noexcept;
+    // Throws std::bad_alloc unless the memory the view needs to take that
+    // many rows is free now (a bulk insertion holds it already): a change
+    // checks it before it is made, so that telling the view cannot fail.
+    void requireViewRoom(std::size_t rows) const;
 
     // Reorders the listed rows: new row i holds old row order[i]. Persistent
     // indexes (the current index among them) follow their records, and so do
@@ -273,7 +286,39 @@ public:
     bool relayoutStep(std::size_t records);
     // Starts a relayout when edits or removals left more dead bytes in the
     // arena than half the live ones.
-    void compactIfWasteful();
+    void compactIfWasteful() noexcept;
+
+    // Records replaced as one change that may run out of memory part way:
+    // each put() keeps the record it replaces until commit(); a rewrite
+    // destroyed without commit() puts every one of them back (and tells the
+    // view), so the table is as before it. The old blocks stay valid until
+    // then: field views into them may be held. Nothing else may change the
+    // table while a rewrite is open.
+    class Rewrite {
+    public:
+        explicit Rewrite(RecordModel& model) : model_(model) {}
+        ~Rewrite();
+        Rewrite(const Rewrite&) = delete;
+        Rewrite& operator=(const Rewrite&) = delete;
+        // Room for that many more puts without allocating.
+        void reserve(std::size_t puts) { old_.reserve(old_.size() + puts); }
+        // Replaces the record (listed or not); false when it is not in the
+        // table. Throws std::bad_alloc with the record unchanged.
+        bool put(RecordId id, Record&& record);
+        // The new records stay; the old ones go.
+        void commit() noexcept;
+        bool isEmpty() const { return old_.empty(); }
+
+    private:
+        RecordModel& model_;
+        struct Old {
+            std::uint32_t slot;
+            std::uint32_t bytes; // its footprint in an arena, 0 on the heap
+            Record record;
+        };
+        std::vector<Old> old_; // the record each put replaced
+        bool committed_ = false;
+    };
     // Dead bytes in the arenas (edited, removed or moved records).
     std::size_t arenaWaste() const;
 
@@ -292,6 +337,7 @@ private:
     // is the record's identity (idAt).
     std::uint32_t slotOf(int row) const { return rows()[std::size_t(row)]; }
     void flushPending();
+    void scheduleRelayout(int ms) noexcept;
     std::uint32_t newSlot(Record&& record);
     // The live slot of an identity, or NoSlot.
     std::uint32_t slotOfId(RecordId id) const;
@@ -312,21 +358,51 @@ private:
     // The block left its slot: tells the arena holding it (see
     // RecordArena::discard).
     void discardBlock(const Record& record) noexcept;
+    void discardBlock(const Record& record, std::size_t bytes) noexcept;
     // Normalises a row list: sorted, unique, in range.
     std::vector<int> cleanRows(std::vector<int> rows) const;
     std::vector<Record> removeCleanRows(const std::vector<int>& rows, bool keep);
+    // A removal of listed rows (clean, ascending) in two halves: what needs
+    // memory (the plan: may throw), then the change and its notifications
+    // (allocates nothing of its own).
+    struct Removal {
+        std::vector<std::pair<int, int>> spans;
+        std::vector<int> newRowOf; // old row -> new row (-1: gone), for a layout change
+        std::vector<Record> taken; // when kept: copies of arena records, filled in by the removal
+    };
+    Removal prepareRemoval(const std::vector<int>& gone, bool keep) const;
+    void commitRemoval(const std::vector<int>& gone, Removal& plan, bool keep) noexcept;
+    void removeListed(int first, int last, std::vector<Record>& taken, std::size_t at, bool keep) noexcept;
+    // Drops the slots of records that left the table.
+    void dropGone(std::vector<std::uint32_t>& v) noexcept;
     // Table position of a listed slot.
     std::size_t positionOf(std::uint32_t slot) const;
     void changeListing(std::vector<std::uint32_t> listed, bool subset);
     // Inserts the slots into the listing so that slot j stands at row
     // places[j] (ascending) afterwards, with the notifications; while a subset
-    // is listed the caller has put them into table order already.
-    void insertIntoListing(const std::vector<int>& places, const std::vector<std::uint32_t>& added);
+    // is listed the caller has put them into table order already. Prepared
+    // (may throw), then made (allocates nothing of its own).
+    struct Listing {
+        std::vector<std::pair<int, int>> spans;
+        std::vector<std::uint32_t> merged; // the new listing, for a layout change
+        std::vector<int> before;           // places[j] - j, for a layout change
+    };
+    Listing prepareListing(const std::vector<int>& places, const std::vector<std::uint32_t>& added) const;
+    void commitListing(const std::vector<int>& places, const std::vector<std::uint32_t>& added,
+                       Listing& plan) noexcept;
     // Every record of the table rebuilt into a fresh arena from the fields
-    // fieldsOf(slot, views) leaves in views; the old arena is freed at once.
-    // Throws (std::bad_alloc, std::length_error) with the table unchanged.
+    // fieldsOf(slot, views) leaves in views (throws std::bad_alloc,
+    // std::length_error; the table is untouched), then taken in, in table
+    // order, the old arena freed at once.
+    struct Rebuilt {
+        RecordArena arena;
+        std::vector<Record> records;
+    };
     template <class FieldsOf>
-    void rebuildRecords(FieldsOf&& fieldsOf);
+    Rebuilt rebuildRecords(FieldsOf&& fieldsOf) const;
+    void takeRebuilt(Rebuilt& rebuilt) noexcept;
+    // Takes in the rebuilt records with a new column `column`.
+    void commitColumn(int column, std::string title, Rebuilt& rebuilt);
 
     // Before slots_: its chunks must outlive the records pointing into them.
     RecordArena arena_;

@@ -3,8 +3,13 @@
 #include "table/CRowvexView.h"
 #include "table/RecordSelectionModel.h"
 #include "table/UndoStack.h"
+#include "table/ViewTurn.h"
+#include "base/Ui.h"
+#include "res/Strings.h"
 
 #include <algorithm>
+#include <climits>
+#include <stdexcept>
 
 namespace {
 
@@ -16,8 +21,18 @@ std::size_t recordBytes(const std::vector<RecordModel::TakenRecord>& records)
     return n;
 }
 
+// The rows go (unless memory runs out, when the selection is lost only);
+// dropping their selection first spares the selection model following each
+// of them through the change.
+void clearBeforeRemoval(CRowvexView& view)
+{
+    ViewTurn turn;
+    view.clearSelection();
+}
+
 void selectAfterRemoval(CRowvexView& view, int firstRemoved)
 {
+    ViewTurn turn;
     const int n = view.rowCount();
     view.clearSelection();
     if (n > 0 && firstRemoved >= 0)
@@ -66,30 +81,35 @@ void FieldChangesEdit::apply(bool after)
     RecordModel& model = *view_.recordModel();
     const std::vector<int> rowOfChange = model.rowsOf(ids_);
     std::vector<int> rows;
+    rows.reserve(ids_.size());
     std::vector<std::string_view> views;
     const std::string_view bytes(bytes_);
     std::size_t at = 0;
+    // Every record is rebuilt before the first old one goes: memory that runs
+    // out part way puts them all back.
+    RecordModel::Rewrite rewrite(model);
+    rewrite.reserve(ids_.size());
     for (std::size_t i = 0; i < ids_.size(); ++i) {
-        const auto column = int(edits::getNumber(bytes, at));
+        const auto column = std::size_t(edits::getNumber(bytes, at));
         const std::string_view before = getBytes(bytes, at);
         const std::string_view now = getBytes(bytes, at);
-        const std::string_view value = after ? now : before;
-        const int row = rowOfChange[i];
-        if (row >= 0) {
-            model.setField(row, column, value);
-            rows.push_back(row);
-        } else if (const Record* unlisted = model.recordById(ids_[i])) {
-            // Hidden by the filter: rebuilt in the table's arena all the same.
-            if (std::size_t(column) >= unlisted->size())
-                continue;
-            views.resize(unlisted->size());
-            for (std::size_t c = 0; c < views.size(); ++c)
-                views[c] = c == std::size_t(column) ? value : unlisted->field(c);
-            model.putRecord(ids_[i], model.buildRecord(views));
-        }
+        const Record* current = model.recordById(ids_[i]);
+        // A record hidden by the filter is rebuilt all the same.
+        if (!current || column >= current->size())
+            continue;
+        views.resize(current->size());
+        for (std::size_t c = 0; c < views.size(); ++c)
+            views[c] = c == column ? (after ? now : before) : current->field(c);
+        rewrite.put(ids_[i], model.buildRecord(views));
+        if (rowOfChange[i] >= 0)
+            rows.push_back(rowOfChange[i]);
     }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<int> changed = rows;
+    model.requireViewRoom(std::size_t(model.recordCount()));
+    rewrite.commit();
+    model.recordsChanged(std::move(changed));
     if (!rows.empty())
         edits::selectOnly(view_, rows);
 }
@@ -111,6 +131,13 @@ std::size_t FieldChangesEdit::memoryBytes() const
 
 // ---- records inserted ----
 
+RecordsInsertedEdit::RecordsInsertedEdit(CRowvexView& view, int row, std::vector<Record> records)
+    : view_(view)
+    , fresh_(std::move(records))
+    , row_(row)
+{
+}
+
 RecordsInsertedEdit::RecordsInsertedEdit(CRowvexView& view, std::vector<int> rows)
     : view_(view)
 {
@@ -123,7 +150,7 @@ RecordsInsertedEdit::RecordsInsertedEdit(CRowvexView& view, std::vector<int> row
 
 void RecordsInsertedEdit::undo()
 {
-    view_.clearSelection();
+    clearBeforeRemoval(view_);
     int first = -1;
     held_ = view_.recordModel()->takeRecordsById(ids_, &first);
     selectAfterRemoval(view_, first);
@@ -131,6 +158,23 @@ void RecordsInsertedEdit::undo()
 
 void RecordsInsertedEdit::redo()
 {
+    if (!fresh_.empty()) {
+        RecordModel& model = *view_.recordModel();
+        const int count = model.recordCount();
+        const int row = row_ < 0 || row_ > count ? count : row_;
+        const std::size_t n = fresh_.size();
+        ids_.reserve(n);
+        std::vector<int> rows(n);
+        for (std::size_t k = 0; k < n; ++k)
+            rows[k] = row + int(k);
+        // Moves the records only once it cannot fail any more.
+        model.insertRecords(row, std::move(fresh_));
+        fresh_.clear();
+        for (int r : rows)
+            ids_.push_back(model.idAt(r));
+        edits::selectOnly(view_, rows);
+        return;
+    }
     if (held_.empty())
         return;
     const std::vector<int> rows = view_.recordModel()->putRecordsBack(std::move(held_));
@@ -145,6 +189,14 @@ std::size_t RecordsInsertedEdit::memoryBytes() const
 }
 
 // ---- records removed ----
+
+RecordsRemovedEdit::RecordsRemovedEdit(CRowvexView& view, const std::vector<int>& rows)
+    : view_(view)
+{
+    ids_.reserve(rows.size());
+    for (int r : rows)
+        ids_.push_back(view.recordModel()->idAt(r));
+}
 
 RecordsRemovedEdit::RecordsRemovedEdit(CRowvexView& view, std::vector<RecordModel::TakenRecord> taken)
     : view_(view)
@@ -167,37 +219,16 @@ void RecordsRemovedEdit::undo()
 
 void RecordsRemovedEdit::redo()
 {
-    view_.clearSelection();
+    clearBeforeRemoval(view_);
     int first = -1;
     held_ = view_.recordModel()->takeRecordsById(ids_, &first);
+    bytes_ = recordBytes(held_) + ids_.capacity() * sizeof(RecordModel::RecordId);
     selectAfterRemoval(view_, first);
 }
 
 std::size_t RecordsRemovedEdit::memoryBytes() const
 {
     return bytes_;
-}
-
-// ---- group ----
-
-void EditGroup::undo()
-{
-    for (auto it = steps_.rbegin(); it != steps_.rend(); ++it)
-        (*it)->undo();
-}
-
-void EditGroup::redo()
-{
-    for (auto& step : steps_)
-        step->redo();
-}
-
-std::size_t EditGroup::memoryBytes() const
-{
-    std::size_t n = 0;
-    for (const auto& step : steps_)
-        n += step->memoryBytes();
-    return n;
 }
 
 // ---- helpers ----
@@ -207,27 +238,31 @@ namespace edits {
 bool setFields(CRowvexView& view, const std::vector<FieldValue>& values)
 {
     RecordModel& model = *view.recordModel();
-    std::vector<RecordModel::RecordId> ids;
-    ids.reserve(values.size());
-    for (const FieldValue& v : values)
-        ids.push_back(v.id);
-    const std::vector<int> rowOfValue = model.rowsOf(ids);
-    auto changes = std::make_unique<FieldChangesEdit>(view);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const FieldValue& v = values[i];
-        const int row = rowOfValue[i];
-        if (row < 0 || v.column < 0 || v.column >= model.columnCount())
-            continue;
-        const std::string_view now = model.record(row).field(std::size_t(v.column));
-        if (now == v.value)
-            continue;
-        changes->add(v.id, v.column, now, v.value);
-    }
-    if (changes->size() == 0)
-        return false;
-    changes->finish();
-    view.undoStack().perform(std::move(changes));
-    return true;
+    bool changed = false;
+    const bool done = view.undoStack().perform([&]() -> std::unique_ptr<EditCommand> {
+        std::vector<RecordModel::RecordId> ids;
+        ids.reserve(values.size());
+        for (const FieldValue& v : values)
+            ids.push_back(v.id);
+        const std::vector<int> rowOfValue = model.rowsOf(ids);
+        auto changes = std::make_unique<FieldChangesEdit>(view);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const FieldValue& v = values[i];
+            const int row = rowOfValue[i];
+            if (row < 0 || v.column < 0 || v.column >= model.columnCount())
+                continue;
+            const std::string_view now = model.record(row).field(std::size_t(v.column));
+            if (now == v.value)
+                continue;
+            changes->add(v.id, v.column, now, v.value);
+        }
+        if (changes->size() == 0)
+            return nullptr;
+        changed = true;
+        changes->finish();
+        return changes;
+    });
+    return done && changed;
 }
 
 int removeRows(CRowvexView& view, std::vector<int> rows)
@@ -238,26 +273,74 @@ int removeRows(CRowvexView& view, std::vector<int> rows)
     rows.erase(std::remove_if(rows.begin(), rows.end(), [n](int r) { return r < 0 || r >= n; }), rows.end());
     if (rows.empty())
         return 0;
-    // The rows go anyway; dropping their selection first spares the
-    // selection model following each of them through the change.
-    view.clearSelection();
-    std::vector<RecordModel::TakenRecord> taken = view.recordModel()->takeRecords(rows);
-    const int first = rows.front();
-    const int removed = int(taken.size());
-    view.undoStack().push(std::make_unique<RecordsRemovedEdit>(view, std::move(taken)));
-    selectAfterRemoval(view, first);
-    return removed;
+    const auto removed = int(rows.size());
+    return view.undoStack().perform([&] { return std::make_unique<RecordsRemovedEdit>(view, rows); }) ? removed : 0;
 }
 
-void recordsInserted(CRowvexView& view, std::vector<int> rows)
+bool insertRecords(CRowvexView& view, int row, std::vector<Record> records)
+{
+    if (records.empty())
+        return true;
+    return view.undoStack().perform(
+        [&] { return std::make_unique<RecordsInsertedEdit>(view, row, std::move(records)); });
+}
+
+int insertRecord(CRowvexView& view, int row, const std::vector<std::string_view>& fields)
+{
+    const auto notAdded = [&](Strings::Id what) {
+        ViewTurn turn;
+        showMessage(Strings::text(what) + u' '
+                    + Strings::format(Strings::text(Strings::RecordDNotAdded), {QString::number(row)}));
+    };
+    // The list holds at most INT_MAX - 1 rows; past that it refuses.
+    if (view.rowCount() >= INT_MAX - 1) {
+        notAdded(Strings::InsertError);
+        return -2;
+    }
+    std::vector<Record> one;
+    try {
+        one.push_back(view.recordModel()->buildRecord(fields));
+    } catch (const std::bad_alloc&) {
+        notAdded(Strings::MemoryError);
+        return -1;
+    } catch (const std::length_error&) {
+        notAdded(Strings::MemoryError);
+        return -1;
+    }
+    return insertRecords(view, row, std::move(one)) ? 0 : -1;
+}
+
+int insertRecord(CRowvexView& view, int row, const std::vector<std::string>& fields)
+{
+    std::vector<std::string_view> views;
+    try {
+        views.assign(fields.begin(), fields.end());
+    } catch (const std::bad_alloc&) {
+        UndoStack::showMemoryMessage();
+        return -1;
+    }
+    return insertRecord(view, row, views);
+}
+
+bool recordsInserted(CRowvexView& view, std::vector<int> rows)
 {
     if (rows.empty())
-        return;
-    view.undoStack().push(std::make_unique<RecordsInsertedEdit>(view, std::move(rows)));
+        return true;
+    try {
+        auto step = std::make_unique<RecordsInsertedEdit>(view, rows);
+        view.undoStack().push(std::move(step));
+        return true;
+    } catch (const std::bad_alloc&) {
+        // Without a step the records could never be taken back: they go now.
+        view.recordModel()->removeRows(std::move(rows));
+        UndoStack::showMemoryMessage();
+        return false;
+    }
 }
 
 void selectOnly(CRowvexView& view, const std::vector<int>& rows)
 {
+    ViewTurn turn;
     view.clearSelection();
     if (rows.empty())
         return;

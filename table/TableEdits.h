@@ -5,11 +5,12 @@
 // and undone as one. Each finds its records by identity, so a sort or a
 // filter change between the change and its undo does not misplace it.
 //
-// Typical use (the change is made by the helper, the step lands on the stack):
+// Typical use (the stack carries the change out; when memory runs out the
+// message is shown and the table stays as it was):
 //
 //     edits::setFields(view, {{view.recordModel()->idAt(row), column, bytes}});
 //     edits::removeRows(view, view.selectedRows());
-//     view.insertRecord(row, fields);  edits::recordInserted(view, {row});
+//     edits::insertRecord(view, row, fields);
 
 #include "table/EditCommand.h"
 #include "table/RecordModel.h"
@@ -52,7 +53,11 @@ private:
 // table order.
 class RecordsInsertedEdit : public EditCommand {
 public:
+    // Records already in the table.
     RecordsInsertedEdit(CRowvexView& view, std::vector<int> rows);
+    // Records to go in before row (as RecordModel::insertRecords) at the
+    // first redo.
+    RecordsInsertedEdit(CRowvexView& view, int row, std::vector<Record> records);
 
     void undo() override;
     void redo() override;
@@ -62,6 +67,9 @@ private:
     CRowvexView& view_;
     std::vector<RecordModel::RecordId> ids_;
     std::vector<RecordModel::TakenRecord> held_;
+    // Until the first redo: the records and where they go.
+    std::vector<Record> fresh_;
+    int row_ = -1;
 };
 
 // Records taken out of the table (RecordModel::takeRecords); the step owns
@@ -70,6 +78,8 @@ private:
 class RecordsRemovedEdit : public EditCommand {
 public:
     RecordsRemovedEdit(CRowvexView& view, std::vector<RecordModel::TakenRecord> taken);
+    // The records at these listed rows, taken out at the first redo.
+    RecordsRemovedEdit(CRowvexView& view, const std::vector<int>& rows);
 
     void undo() override;
     void redo() override;
@@ -82,20 +92,6 @@ private:
     std::size_t bytes_ = 0;
 };
 
-// Several steps as one: undone last first.
-class EditGroup : public EditCommand {
-public:
-    void add(std::unique_ptr<EditCommand> step) { steps_.push_back(std::move(step)); }
-    bool isEmpty() const { return steps_.empty(); }
-
-    void undo() override;
-    void redo() override;
-    std::size_t memoryBytes() const override;
-
-private:
-    std::vector<std::unique_ptr<EditCommand>> steps_;
-};
-
 namespace edits {
 
 struct FieldValue {
@@ -106,11 +102,21 @@ struct FieldValue {
 // Stores the values whose bytes differ from the field's, as one step; false
 // (and no step) when none differs.
 bool setFields(CRowvexView& view, const std::vector<FieldValue>& values);
-// Removes the rows (any order, duplicates allowed) in one compaction and
-// pushes the step; returns the number removed.
+// Removes the rows (any order, duplicates allowed) in one compaction as one
+// step; returns the number removed (0 also when memory ran out: shown).
 int removeRows(CRowvexView& view, std::vector<int> rows);
-// Pushes the step for records just inserted at these rows (as they stand now).
-void recordsInserted(CRowvexView& view, std::vector<int> rows);
+// Inserts the records before row as one step (row >= count appends); false
+// when memory ran out (shown, nothing inserted).
+bool insertRecords(CRowvexView& view, int row, std::vector<Record> records);
+// One record of the fields, built in the table's arena, the same way: 0, or
+// the view's insertRecord codes (-1 memory, -2 the list is full), with the
+// message shown.
+int insertRecord(CRowvexView& view, int row, const std::vector<std::string_view>& fields);
+int insertRecord(CRowvexView& view, int row, const std::vector<std::string>& fields);
+// Pushes the step for records just inserted at these rows (as they stand
+// now). When memory runs out the records are taken out again and the
+// message is shown: false.
+bool recordsInserted(CRowvexView& view, std::vector<int> rows);
 
 // Selects exactly the given rows (ascending) in one selection change; the
 // first becomes focused and the selection mark.

@@ -1,5 +1,11 @@
 #include "table/UndoStack.h"
 
+#include "base/Ui.h"
+#include "res/Strings.h"
+#include "table/ViewTurn.h"
+
+#include <stdexcept>
+
 namespace {
 // Counts a running application so that changes the step makes (the sort
 // state a move clears) are not taken for changes outside the stack; the
@@ -20,6 +26,13 @@ private:
 };
 } // namespace
 
+void UndoStack::showMemoryMessage()
+{
+    // What the failed step had taken is given back by now.
+    ViewTurn turn;
+    showMessage(Strings::text(Strings::MemoryError));
+}
+
 UndoStack::UndoStack(QObject* parent)
     : QObject(parent)
 {
@@ -32,24 +45,45 @@ void UndoStack::push(std::unique_ptr<EditCommand> step)
     if (!step)
         return;
     const bool wasClean = isClean();
+    steps_.reserve(steps_.size() + 1);
     add(std::move(step));
     notify(wasClean);
 }
 
-void UndoStack::perform(std::unique_ptr<EditCommand> step)
+template <class Apply>
+bool UndoStack::apply(Apply&& run)
+{
+    try {
+        Applying guard(applying_);
+        run();
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+        // A record too long for a block: as memory that ran out.
+    }
+    showMemoryMessage();
+    return false;
+}
+
+bool UndoStack::perform(std::unique_ptr<EditCommand> step)
 {
     if (!step)
-        return;
+        return false;
     const bool wasClean = isClean();
-    {
-        Applying guard(applying_);
-        step->redo();
+    try {
+        steps_.reserve(steps_.size() + 1);
+    } catch (const std::bad_alloc&) {
+        showMemoryMessage();
+        return false;
     }
+    if (!apply([&] { step->redo(); }))
+        return false;
     add(std::move(step));
     notify(wasClean);
+    return true;
 }
 
-void UndoStack::add(std::unique_ptr<EditCommand> step)
+void UndoStack::add(std::unique_ptr<EditCommand> step) noexcept
 {
     dropRedoSteps();
     Entry e;
@@ -61,7 +95,7 @@ void UndoStack::add(std::unique_ptr<EditCommand> step)
     trimToLimit();
 }
 
-void UndoStack::dropRedoSteps()
+void UndoStack::dropRedoSteps() noexcept
 {
     if (index_ >= int(steps_.size()))
         return;
@@ -73,43 +107,45 @@ void UndoStack::dropRedoSteps()
     }
 }
 
-void UndoStack::trimToLimit()
+void UndoStack::trimToLimit() noexcept
 {
     // Only done steps go, oldest first; the newest step always stays.
-    while (steps_.size() > 1 && index_ > 0 && memoryUsed_ > memoryLimit_) {
-        memoryUsed_ -= steps_.front().bytes;
-        steps_.pop_front();
+    std::size_t dropped = 0;
+    while (steps_.size() - dropped > 1 && index_ > 0 && memoryUsed_ > memoryLimit_) {
+        memoryUsed_ -= steps_[dropped].bytes;
+        steps_[dropped].step.reset();
+        ++dropped;
         --index_;
         // The file's state lay before the dropped step: no longer reachable.
         if (cleanIndex_ >= 0)
             cleanIndex_ = cleanIndex_ > 0 ? cleanIndex_ - 1 : -1;
     }
+    if (dropped > 0)
+        steps_.erase(steps_.begin(), steps_.begin() + std::ptrdiff_t(dropped));
 }
 
-void UndoStack::undo()
+bool UndoStack::undo()
 {
     if (!canUndo())
-        return;
+        return false;
     const bool wasClean = isClean();
-    {
-        Applying guard(applying_);
-        steps_[std::size_t(index_ - 1)].step->undo();
-    }
+    if (!apply([&] { steps_[std::size_t(index_ - 1)].step->undo(); }))
+        return false;
     --index_;
     notify(wasClean);
+    return true;
 }
 
-void UndoStack::redo()
+bool UndoStack::redo()
 {
     if (!canRedo())
-        return;
+        return false;
     const bool wasClean = isClean();
-    {
-        Applying guard(applying_);
-        steps_[std::size_t(index_)].step->redo();
-    }
+    if (!apply([&] { steps_[std::size_t(index_)].step->redo(); }))
+        return false;
     ++index_;
     notify(wasClean);
+    return true;
 }
 
 void UndoStack::setClean()
@@ -146,6 +182,9 @@ void UndoStack::setMemoryLimit(std::size_t bytes)
 
 void UndoStack::notify(bool wasClean)
 {
+    // The window follows the stack (the commands' enabling, the modified
+    // flag): its turn, after the change.
+    ViewTurn turn;
     emit changed();
     if (wasClean != isClean())
         emit cleanChanged(isClean());

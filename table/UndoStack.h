@@ -19,13 +19,20 @@
 // Memory: the stack counts each step's memoryBytes() plus a small overhead;
 // when the total passes the limit the oldest steps are dropped (the newest is
 // always kept, so the last change can be undone however big it is).
+//
+// Running out of memory: a step's redo() and undo() either make their whole
+// change or throw (std::bad_alloc, std::length_error) with the table as it
+// was (see EditCommand). perform, undo and redo catch that, show the memory
+// message and leave the stack as it was, so a command that cannot get its
+// memory ends with the table unchanged and the program going on.
 
 #include "table/EditCommand.h"
 
 #include <QObject>
+#include <concepts>
 #include <cstddef>
-#include <deque>
 #include <memory>
+#include <vector>
 
 class UndoStack : public QObject {
     Q_OBJECT
@@ -37,15 +44,35 @@ public:
     explicit UndoStack(QObject* parent = nullptr);
     ~UndoStack() override;
 
-    // Adds a step whose change has already been made.
+    // Adds a step whose change has already been made. Throws std::bad_alloc
+    // with the stack unchanged: the caller then takes its change back.
     void push(std::unique_ptr<EditCommand> step);
-    // Runs step->redo() (as an application of the stack) and adds it.
-    void perform(std::unique_ptr<EditCommand> step);
+    // Runs step->redo() (as an application of the stack) and adds it. False
+    // when memory ran out: the message was shown and nothing changed.
+    bool perform(std::unique_ptr<EditCommand> step);
+    // The same for the step make() returns: building it may run out of
+    // memory too (then shown, false).
+    template <class Make>
+        requires std::invocable<Make>
+    bool perform(Make&& make)
+    {
+        std::unique_ptr<EditCommand> step;
+        try {
+            step = make();
+        } catch (const std::bad_alloc&) {
+            showMemoryMessage();
+            return false;
+        }
+        return perform(std::move(step));
+    }
+    // The memory message, shown in the window's turn.
+    static void showMemoryMessage();
 
     bool canUndo() const { return index_ > 0; }
     bool canRedo() const { return index_ < int(steps_.size()); }
-    void undo();
-    void redo();
+    // False when there was nothing to do or memory ran out (then shown).
+    bool undo();
+    bool redo();
 
     // Steps held, and how many of them are done (the rest can be redone).
     int count() const { return int(steps_.size()); }
@@ -81,11 +108,17 @@ private:
     };
     // Emits the signals for a change from the clean state wasClean.
     void notify(bool wasClean);
-    void add(std::unique_ptr<EditCommand> step);
-    void dropRedoSteps();
-    void trimToLimit();
+    // Adds the step; allocates nothing once room for it was reserved.
+    void add(std::unique_ptr<EditCommand> step) noexcept;
+    // Runs one application of a step; false (message shown) when it threw
+    // for want of memory.
+    template <class Apply>
+    bool apply(Apply&& run);
+    void dropRedoSteps() noexcept;
+    void trimToLimit() noexcept;
 
-    std::deque<Entry> steps_;
+    // A vector, so that room for the next step is reserved before it runs.
+    std::vector<Entry> steps_;
     int index_ = 0;
     int cleanIndex_ = 0;
     int applying_ = 0;
