@@ -24,10 +24,11 @@ inline constexpr std::size_t DialectSampleLines = 100;
 // the sampled lines (empty lines aside; a trailing delimiter counts as an
 // empty last field). It makes a table when one count above one holds on at
 // least 90 % of the lines, the header allowed one field fewer than the rows
-// (row names: when its titles are quoted or the rows have three or more). The default stays when it makes a table whose header has the
-// rows' count; else the best table wins: a header of the rows' count over
-// one a field short, then more agreeing lines, more columns, the order
-// above; without any, the default stays. Independently, a dialect without a
+// (row names: when its titles are quoted or the rows have three or more).
+// The default stays when it makes a table whose header has the rows' count;
+// else the best table wins: a header of the rows' count over one a field
+// short, then more agreeing lines, more columns, the order above; without
+// any, the default stays. Independently, a dialect without a
 // quote character takes '"' when some field of the sample starts with '"',
 // is closed, and holds the delimiter, a line break or a doubled '""' (a stray
 // quote inside a field, "5\"", never counts), or when the header's several
