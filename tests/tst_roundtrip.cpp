@@ -142,6 +142,17 @@ void TestRoundTrip::saveWidthKeepsTitlesWhole()
     QCOMPARE(titles(again), (QStringList{"Дата", "Время (чч:мм)", "Сумма"}));
     QCOMPARE(again->view()->columnWidthAt(1), 120);
     QCOMPARE(saved(again), out);
+
+    // Numbers after colons at a title's end stay the title's.
+    CRowvexDoc* numbers = manager->openDocumentFile(write(QStringLiteral("n.csv"), "x:1:2;b\r\n1;2\r\n"));
+    QVERIFY(numbers);
+    QCOMPARE(titles(numbers), (QStringList{"x:1:2", "b"}));
+    const QByteArray written = saved(numbers);
+    manager->closeAllDocuments();
+    CRowvexDoc* back = manager->openDocumentFile(numbers->path());
+    QVERIFY(back);
+    QCOMPARE(titles(back), (QStringList{"x:1:2", "b"}));
+    QCOMPARE(saved(back), written);
 }
 
 void TestRoundTrip::changedTitleRewritesTheHeader()
