@@ -32,6 +32,9 @@ bool conditionMatches(std::string_view f, int op, std::string_view t, int type, 
 ReportQuery::ReportQuery(const ReportSettings& settings, int columnCount, const CaseFold& fold)
     : settings_(settings)
     , fold_(&fold)
+    , contained_{SearchText(settings.text[0], settings.type[0] == CaseSensitive, fold),
+                 SearchText(settings.text[1], settings.type[1] == CaseSensitive, fold),
+                 SearchText(settings.text[2], settings.type[2] == CaseSensitive, fold)}
 {
     // Condition 1 always counts; a stored column that no longer exists reads
     // as the last one, as the dialog shows it.

@@ -2,6 +2,7 @@
 // The report's conditions: a field, an operator, a text and a comparison
 // kind each, joined left to right without precedence. Pure.
 
+#include "search/TextMatch.h"
 #include "table/CaseFold.h"
 
 #include <array>
@@ -69,10 +70,15 @@ private:
     bool test(int k, std::string_view field) const
     {
         const auto i = std::size_t(k);
-        return conditionMatches(field, settings_.op[i], settings_.text[i], settings_.type[i], *fold_);
+        const int op = settings_.op[i];
+        // Containment as conditionMatches has it, on the text prepared once.
+        if (op == OpContained || op == OpNotContained)
+            return (contained_[i].find(field, 0) != std::string_view::npos) == (op == OpContained);
+        return conditionMatches(field, op, settings_.text[i], settings_.type[i], *fold_);
     }
 
     ReportSettings settings_;
     const CaseFold* fold_;
+    std::array<SearchText, 3> contained_;
     std::array<bool, 3> used_{true, false, false};
 };

@@ -29,6 +29,8 @@ SearchText::SearchText(std::string_view text, bool caseSensitive, const CaseFold
     // A text that begins inside a character may begin anywhere.
     if (fold.isUtf8() && (t[0] & 0xC0) == 0x80)
         return;
+    if (fold.isUtf8() && text.size() >= 2 && fold.isPairLead(t[0]) && (t[1] & 0xC0) == 0x80)
+        firstPair_ = std::uint16_t(static_cast<unsigned char>(text_[0]) << 8 | static_cast<unsigned char>(text_[1]));
     const CaseFold::Sources& s = fold.sources(static_cast<unsigned char>(text_[0]));
     if (s.count == CaseFold::Sources::Many)
         return;
@@ -48,6 +50,12 @@ bool SearchText::matchesAt(std::string_view field, std::size_t at) const noexcep
                 return false;
         return true;
     }
+    // Most candidates of a text in a script of two-byte letters share its
+    // lead byte: the first letter rules them out before the whole text.
+    if (firstPair_
+        && (!fold_->isPairLead(d[0]) || at + 1 >= field.size() || (d[1] & 0xC0) != 0x80
+            || fold_->pair(d[0], d[1]) != firstPair_))
+        return false;
     return fold_->matchesAt(field, at, text_);
 }
 

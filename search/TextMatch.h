@@ -6,6 +6,7 @@
 #include "table/CaseFold.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,7 @@ private:
     bool bytewise_ = true;           // no two-byte letter can take part
     unsigned starts_ = 0;            // count of first_, 0: any byte may begin one
     unsigned char first_[3] = {};
+    std::uint16_t firstPair_ = 0;    // UTF-8: the folded letter the text begins with, or 0
 };
 
 // True when field begins with text (folded unless caseSensitive).

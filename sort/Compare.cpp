@@ -417,7 +417,21 @@ bool containsText(std::string_view field, std::string_view pattern, bool caseSen
     const std::size_t m = pattern.size();
     if (m > field.size())
         return false;
+    // Only bytes that can fold to the pattern's first byte start a match.
+    unsigned char first = 0;
+    const CaseFold::Sources* starts = nullptr;
+    if (m > 0 && !caseSensitive && !(fold.isUtf8() && (static_cast<unsigned char>(pattern[0]) & 0xC0) == 0x80)) {
+        fold.fold(pattern, 0, 1, &first);
+        starts = &fold.sources(first);
+        if (starts->count == CaseFold::Sources::Many)
+            starts = nullptr;
+    }
     for (std::size_t at = 0; at + m <= field.size(); ++at) {
+        if (starts) {
+            const auto c = static_cast<unsigned char>(field[at]);
+            if (std::find(starts->bytes, starts->bytes + starts->count, c) == starts->bytes + starts->count)
+                continue;
+        }
         const bool found = caseSensitive ? field.compare(at, m, pattern) == 0 : fold.equalAt(field, at, pattern);
         if (found && (!wholeWord || isWholeWordAt(field, at, m)))
             return true;

@@ -237,13 +237,25 @@ bool CaseFold::matchesAt(std::string_view field, std::size_t at, std::string_vie
                 return false;
         return true;
     }
-    unsigned char buffer[16];
-    for (std::size_t k = 0; k < m; k += sizeof buffer) {
-        const std::size_t count = std::min(sizeof buffer, m - k);
-        fold(field, at + k, count, buffer);
-        for (std::size_t j = 0; j < count; ++j)
-            if (buffer[j] != t[k + j])
+    const std::size_t n = field.size();
+    std::size_t i = at, k = 0;
+    if (m > 0 && i > 0 && isPairLead(p[i - 1]) && isContinuation(p[i])) {
+        if ((pair(p[i - 1], p[i]) & 0xFF) != t[0])
+            return false;
+        ++i, ++k;
+    }
+    while (k < m) {
+        const unsigned char c = p[i];
+        if (isPairLead(c) && i + 1 < n && isContinuation(p[i + 1])) {
+            const std::uint16_t v = pair(c, p[i + 1]);
+            if ((v >> 8) != t[k] || (k + 1 < m && (v & 0xFF) != t[k + 1]))
                 return false;
+            i += 2, k += 2;
+        } else {
+            if (lower_[c] != t[k])
+                return false;
+            ++i, ++k;
+        }
     }
     return true;
 }
