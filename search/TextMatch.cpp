@@ -36,6 +36,7 @@ SearchText::SearchText(std::string_view text, bool caseSensitive, const CaseFold
         return;
     starts_ = s.count;
     std::copy(s.bytes, s.bytes + s.count, first_);
+    std::fill(first_ + s.count, first_ + 3, s.bytes[0]); // no spare slot matches another byte
 }
 
 bool SearchText::matchesAt(std::string_view field, std::size_t at) const noexcept
@@ -75,6 +76,19 @@ std::size_t SearchText::find(std::string_view field, std::size_t start) const no
         return std::string_view::npos;
     const auto* d = reinterpret_cast<const unsigned char*>(field.data());
     const std::size_t last = field.size() - m; // last possible start
+    if (firstPair_ && starts_ > 0) {
+        // Text in two-byte letters: nearly every other byte of such a field
+        // is a lead byte, so the first letter is tested in a plain loop.
+        for (std::size_t i = start; i <= last; ++i) {
+            const unsigned char c = d[i];
+            if (c != first_[0] && c != first_[1] && c != first_[2])
+                continue;
+            if ((d[i + 1] & 0xC0) == 0x80 && fold_->isPairLead(c) && fold_->pair(c, d[i + 1]) == firstPair_
+                && (m == 2 || fold_->matchesAt(field, i, text_)))
+                return i;
+        }
+        return std::string_view::npos;
+    }
     if (starts_ == 0 || starts_ > 2) {
         for (std::size_t i = start; i <= last; ++i) {
             const unsigned char c = d[i];
