@@ -88,6 +88,22 @@ Took takeLine(LineReader& reader, std::string_view line, std::size_t n, char d, 
     return sink.record(number, split.fields) ? Took::Next : Took::Stop;
 }
 
+// The lines the reader read ahead for a quote it gave up joining, one by one
+// as the line-by-line loop takes them. The runs go on after them.
+Took takeLinesAhead(LineReader& reader, const ReadOptions& o, RecordSink& sink, LineSplit& split, int& number)
+{
+    std::string_view line;
+    while (reader.linesAhead()) {
+        if (!reader.nextLine(line))
+            break;
+        const Took t = takeLine(reader, line, o.columns, o.delimiter, o.quote, number, sink, split);
+        if (t != Took::Next)
+            return t;
+        ++number;
+    }
+    return Took::Next;
+}
+
 // After the first run of a load: room for about as many more records as the
 // rest of the input holds at the bytes per record of that run (a guess; the
 // table still grows past it).
@@ -110,6 +126,10 @@ int readPlainRuns(LineReader& reader, const ReadOptions& options, RecordSink& si
     scan.kernel = options.kernel;
     ScanBounds bounds(options.columns);
     int number = options.first;
+    LineSplit split;
+    // Lines the reader holds read ahead (with quoting on) come first.
+    if (takeLinesAhead(reader, options, sink, split, number) != Took::Next)
+        return number;
     bool estimated = false;
     std::string_view run;
     while (reader.nextRun(run)) {
@@ -171,6 +191,9 @@ int readQuotedRuns(LineReader& reader, const ReadOptions& options, RecordSink& s
     std::vector<std::size_t> begin(n), end(n);
     LineSplit split;
     int number = options.first;
+    // A header line whose quote never closed leaves the lines after it read ahead.
+    if (takeLinesAhead(reader, options, sink, split, number) != Took::Next)
+        return number;
     bool estimated = false;
     std::string_view run;
     while (reader.nextRun(run)) {
@@ -246,16 +269,13 @@ int readQuotedRuns(LineReader& reader, const ReadOptions& options, RecordSink& s
             continue;
         reader.giveBack(run.size() - took);
         std::string_view line;
-        do {
-            if (!reader.nextLine(line))
-                break;
-            const Took t = takeLine(reader, line, n, d, q, number, sink, split);
-            if (t == Took::OutOfMemory)
-                return number;
-            if (t == Took::Stop)
-                return number;
-            ++number;
-        } while (reader.linesAhead());
+        if (!reader.nextLine(line))
+            continue;
+        if (takeLine(reader, line, n, d, q, number, sink, split) != Took::Next)
+            return number;
+        ++number;
+        if (takeLinesAhead(reader, options, sink, split, number) != Took::Next)
+            return number;
     }
     if (reader.outOfMemory())
         sink.outOfMemory(number);

@@ -335,6 +335,30 @@ private slots:
                 QFAIL(qPrintable(QStringLiteral("record %1").arg(r + 1)));
     }
 
+    void headerQuoteNeverClosed_data()
+    {
+        QTest::addColumn<char>("quote");
+        QTest::newRow("double quote") << '"';
+        QTest::newRow("single quote") << '\'';
+    }
+    // A header line whose quote never closes is taken alone, with the
+    // message; every line after it is a record, as the line reader gives it.
+    void headerQuoteNeverClosed()
+    {
+        QFETCH(char, quote);
+        FrameSettings::current().delimiters.quote = quote;
+        FrameSettings::current().detectFormat = 0;
+        CRowvexView view;
+        const QByteArray q(1, quote);
+        QCOMPARE(view.loadFile(write(q + "h1;h2\r\na;b\r\nc;d\r\ne\r\n")), 1);
+        QCOMPARE(view.columnCount(), 1);
+        QCOMPARE(view.rowCount(), 3);
+        QCOMPARE(field(view, 0, 0), QStringLiteral("a;b"));
+        QCOMPARE(field(view, 2, 0), QStringLiteral("e"));
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(ui->messages[0].text, Strings::format(Strings::text(Strings::QuoteNotClosed), {QStringLiteral("1")}));
+    }
+
     void longFields()
     {
         // Every long field of the first such line is reported, later lines
