@@ -37,6 +37,7 @@
 #include "sort/SortKey.h"
 #include "table/NewTable.h"
 #include "table/CRowvexView.h"
+#include "table/LoadResult.h"
 #include "table/RecordArena.h"
 #include "table/RecordModel.h"
 #include "table/TableEdits.h"
@@ -575,7 +576,7 @@ int main(int argc, char** argv)
     const double loadCpu = processCpu();
     const double loadSeconds = timed([&] { loaded = view->loadFile(opt.file); });
     const MemoryReading afterLoad = readMemory();
-    if (loaded != 1) {
+    if (loaded != LoadResult::Loaded) {
         std::fprintf(stderr, "tabrix-bench: loading failed (%d)\n", loaded);
         return 1;
     }
@@ -1071,7 +1072,7 @@ int main(int argc, char** argv)
         const double seconds = timed([&] { r = import.importFile(opt.importFrom); });
         const double cpu = cpuSeconds() - cpu0;
         const MemoryReading m1 = readMemory();
-        if (r != 1) {
+        if (r != LoadResult::Loaded) {
             std::fprintf(stderr, "tabrix-bench: import failed (%d)\n", r);
             return 1;
         }

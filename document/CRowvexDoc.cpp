@@ -15,6 +15,7 @@
 #include "res/Strings.h"
 #include "table/CRowvexView.h"
 #include "table/FieldCheck.h"
+#include "table/LoadResult.h"
 #include "table/RecordModel.h"
 #include "table/QtByteSource.h"
 #include "table/TextCodec.h"
@@ -208,8 +209,7 @@ bool CRowvexDoc::initialLoad()
     view_->clearTable();
     // The stamp comes first: a change while the file is read is a change.
     const FileStamp before = FileStamp::of(path_);
-    const int r = view_->loadFile(path_);
-    if (r <= 0)
+    if (view_->loadFile(path_) != LoadResult::Loaded)
         return false;
     noteLoad();
     watchFile();
@@ -369,7 +369,7 @@ bool CRowvexDoc::reload(const LoadOptions& options)
     view_->clearTable();
     view_->setLoadOptions(options);
     const FileStamp before = FileStamp::of(path_);
-    if (view_->loadFile(path_) <= 0) {
+    if (view_->loadFile(path_) != LoadResult::Loaded) {
         if (frame_)
             QTimer::singleShot(0, frame_, [f = frame_] {
                 if (f)

@@ -13,6 +13,7 @@
 #include "table/DialectDetect.h"
 #include "table/DocumentFormat.h"
 #include "table/EncodingDetect.h"
+#include "table/LoadResult.h"
 #include "table/RecordModel.h"
 #include "table/TableReader.h"
 #include "table/TableEdits.h"
@@ -141,7 +142,7 @@ int ImportCommands::importFile(const QString& path)
 {
     QFile file(path);
     if (!openForReading(file))
-        return -99;
+        return LoadResult::CannotRead;
     return importFrom(file, path);
 }
 
@@ -174,18 +175,18 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
             }
             if (check.failed()) {
                 showFileFailure(path, check.errorString());
-                return -99;
+                return LoadResult::CannotRead;
             }
         }
         if (bad > 0) {
             // The record is counted in the imported file, the header not included.
             showMessage(Strings::format(Strings::text(Strings::ImportRecordNotInEncoding),
                                         {QString::number(bad), missing, QString::fromLatin1(tableEncoding.name())}));
-            return -5;
+            return LoadResult::Refused;
         }
         if (!file.seek(dataStart)) {
             showFileFailure(path, file.errorString());
-            return -99;
+            return LoadResult::CannotRead;
         }
     }
     FileLineReader input(file, path, file.size());
@@ -205,18 +206,18 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
     if (!input.reader().nextLine(line)) {
         if (input.failed()) {
             showFileFailure(path, input.errorString());
-            return -99;
+            return LoadResult::CannotRead;
         }
         showMessage(Strings::format(Strings::text(Strings::EmptyFile), {path}));
         closing(0);
-        return -7;
+        return LoadResult::EmptyFile;
     }
     const std::size_t n = countCells(line, d, q);
     if (n > std::size_t(CRowvexView::MaxColumns)) {
         showMessage(Strings::format(Strings::text(Strings::TooManyColumns),
                                     {path, QString::number(qulonglong(n)), QString::number(CRowvexView::MaxColumns)}));
         closing(0);
-        return -3;
+        return LoadResult::TooManyColumns;
     }
     // Another number of cells than the table has columns usually means
     // another kind of file: its lines would be cut or padded to the
@@ -227,7 +228,7 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
                             {path, QString::number(qulonglong(n)), QString::number(columns)}),
             Strings::text(Strings::Import), Ui::YesNo, Ui::Question, Ui::AnswerNo);
         if (a != Ui::AnswerYes)
-            return 0;
+            return LoadResult::Declined;
     }
 
     InTurn<CProgressDlg> progress;
@@ -261,7 +262,7 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
         view_.recordModel()->removeRecords(old, view_.rowCount() - old);
         if (!memoryShown)
             UndoStack::showMemoryMessage();
-        return -1;
+        return LoadResult::OutOfMemory;
     }
 
     // A file that fails part-way is not half imported. The sort state and
@@ -270,7 +271,7 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
     if (input.failed()) {
         view_.recordModel()->removeRecords(old, view_.rowCount() - old);
         showFileFailure(path, input.errorString());
-        return -99;
+        return LoadResult::CannotRead;
     }
 
     const int added = view_.rowCount() - old;
@@ -283,12 +284,12 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
         } catch (const std::bad_alloc&) {
             view_.recordModel()->removeRecords(old, added);
             UndoStack::showMemoryMessage();
-            return -1;
+            return LoadResult::OutOfMemory;
         }
         for (int i = 0; i < added; ++i)
             rows[std::size_t(i)] = old + i;
         if (!edits::recordsInserted(view_, std::move(rows)))
-            return -1;
+            return LoadResult::OutOfMemory;
     }
     // The records are in: the window follows in its turn.
     ViewTurn turn;
@@ -309,7 +310,7 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
         // repainted by the selection change: the whole list is.
         view_.viewport()->update();
     }
-    return 1;
+    return LoadResult::Loaded;
 }
 
 ImportCommands::ImportForm ImportCommands::importForm(QIODevice& file) const

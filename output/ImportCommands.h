@@ -28,13 +28,14 @@ public:
 
     // The open dialog, then importFile.
     void importCommand();
-    // -99 the file could not be opened or read (a read error part-way takes
-    // back every record this import added); -7 empty file; -3 too many
-    // columns; -5 refused: a record holds a character the table's encoding
-    // cannot hold (the message names it; the table is unchanged); 0 the user
-    // declined a header that does not fit the table; -1 memory ran out (the
-    // message shown, the table unchanged); 1 imported. Every
-    // outcome but -99, -5 and 0 ends with the count message.
+    // A LoadResult (table/LoadResult.h): CannotRead, the file could not be
+    // opened or read (a read error part-way takes back every record this
+    // import added); EmptyFile; TooManyColumns; Refused, a record holds a
+    // character the table's encoding cannot hold (the message names it; the
+    // table is unchanged); Declined, the user declined a header that does
+    // not fit the table; OutOfMemory, memory ran out (the message shown, the
+    // table unchanged); Loaded, imported. Every outcome but CannotRead,
+    // Refused and Declined ends with the count message.
     // The file's separators and encoding are found out as an opened file's;
     // its records are split with its separators into the table's columns,
     // converted to the table's encoding and added as one undoable step.

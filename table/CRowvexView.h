@@ -144,14 +144,14 @@ public:
     void setContext(int row, int column, bool ctrlHeld);
 
     // ---- loading (table/Loading.cpp) ----
-    // 1 loaded (also when it stopped at a record it could not add, see
-    // loadStoppedEarly); 0 empty header line; -1 a line did not fit in
-    // memory (the table is cleared); -3 too many columns; -5 not text
-    // (refused); -7 empty file; -99 cannot open.
+    // A LoadResult (table/LoadResult.h): Loaded (also when it stopped at a
+    // record it could not add, see loadStoppedEarly); NoColumns, an empty
+    // header line; OutOfMemory, a line did not fit in memory (the table is
+    // cleared); TooManyColumns; Refused, not text; EmptyFile; CannotRead.
     int loadFile(const QString& path);
-    // Header cells, or -1 (memory), -3, -7, -99 (read error).
+    // Header cells, or OutOfMemory, TooManyColumns, EmptyFile, CannotRead (read error).
     int readHeader(csv::LineReader& reader, bool full);
-    // 1, also when an insertion stopped the reading; -1 when a line did not
+    // Loaded, also when an insertion stopped the reading; OutOfMemory when a line did not
     // fit in memory (the message is shown, the rows before it stay).
     int readRecords(csv::LineReader& reader);
     // The last load (or readRecords) stopped at a record it could not add

@@ -10,6 +10,7 @@
 #include "table/CsvCodec.h"
 #include "table/DialectDetect.h"
 #include "table/EncodingDetect.h"
+#include "table/LoadResult.h"
 #include "base/FrameSettings.h"
 #include "table/QtByteSource.h"
 #include "table/RecordArena.h"
@@ -90,7 +91,7 @@ int CRowvexView::loadFile(const QString& path)
 {
     QFile file(path);
     if (!openForReading(file))
-        return -99;
+        return LoadResult::CannotRead;
     const LoadOptions options = std::exchange(loadOptions_, LoadOptions());
     const FrameSettings& settings = FrameSettings::current();
     const bool detect = settings.detectFormat != 0;
@@ -100,7 +101,7 @@ int CRowvexView::loadFile(const QString& path)
         && showMessage(Strings::format(Strings::text(Strings::NotATextFile), {path}), Ui::YesNo, Ui::Warning,
                        QString(), Ui::AnswerNo)
             != Ui::AnswerYes)
-        return -5;
+        return LoadResult::Refused;
 
     DocumentFormat form;
     std::string_view body = bytesOf(head);
@@ -176,7 +177,7 @@ int CRowvexView::loadFile(const QString& path)
 
     // A line that did not fit in memory has been reported: the table is not
     // shown without it (it would be saved back short).
-    if (r == -1) {
+    if (r == LoadResult::OutOfMemory) {
         clearTable();
         tableLoaded_ = false;
         stoppedEarly_ = false;
@@ -215,7 +216,7 @@ int CRowvexView::loadFile(const QString& path)
         tableLoaded_ = false;
         stoppedEarly_ = false;
         setModified(false);
-        return -99;
+        return LoadResult::CannotRead;
     }
     if (rowCount() > 0)
         selectRow(0);
@@ -238,12 +239,12 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
         if (!reader.nextLine(line)) {
             if (reader.outOfMemory()) {
                 showOutOfMemory(0);
-                return -1;
+                return LoadResult::OutOfMemory;
             }
             if (reader.hasError())
-                return -99;
+                return LoadResult::CannotRead;
             showMessage(Strings::format(Strings::text(Strings::EmptyFile), {path}));
-            return -7;
+            return LoadResult::EmptyFile;
         }
         const bool first = reader.lineNumber() == 1;
         if (!line.empty() && !(first && csv::separatorLine(line) == d))
@@ -260,7 +261,7 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
     if (n > std::size_t(MaxColumns)) {
         showMessage(Strings::format(Strings::text(Strings::TooManyColumns),
                                     {path, QString::number(qulonglong(n)), QString::number(MaxColumns)}));
-        return -3;
+        return LoadResult::TooManyColumns;
     }
 
     // Keys from the file, or none in count-only mode; nothing is sorted.
@@ -271,7 +272,7 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
             header = csv::readHeaderLine(line, n, d, h, q);
         } catch (const std::bad_alloc&) {
             showOutOfMemory(0);
-            return -1;
+            return LoadResult::OutOfMemory;
         }
         keys = header.keys;
         // Titles stay as the file has them, empty and long ones too.
@@ -571,5 +572,5 @@ int CRowvexView::readRecords(csv::LineReader& reader)
     endBulkInsert();
     progress.finish();
     stoppedEarly_ = sink.stoppedEarly || sink.memoryFailed;
-    return sink.memoryFailed ? -1 : 1;
+    return sink.memoryFailed ? LoadResult::OutOfMemory : LoadResult::Loaded;
 }

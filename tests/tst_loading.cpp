@@ -13,6 +13,7 @@
 #include "table/CsvCodec.h"
 #include "table/EncodingDetect.h"
 #include "table/LineReader.h"
+#include "table/LoadResult.h"
 #include "table/RecordModel.h"
 
 #include <QBuffer>
@@ -94,7 +95,7 @@ private slots:
         doc.attach(nullptr, &view);
         doc.setModified(true);
 
-        QCOMPARE(view.loadFile(path), 1);
+        QCOMPARE(view.loadFile(path), LoadResult::Loaded);
         QVERIFY(ui->messages.isEmpty());
         QCOMPARE(view.columnCount(), 3);
         QCOMPARE(view.columnTitle(0), std::string("Name"));
@@ -134,17 +135,17 @@ private slots:
         QByteArray widest = "C0";
         for (int i = 1; i < 16384; ++i)
             widest += ";C" + QByteArray::number(i);
-        QTest::newRow("empty file") << QByteArray() << -7 << 0 << 0 << QStringLiteral("Файл %1 : Пустой файл!");
-        QTest::newRow("empty first line") << QByteArray("\r\nA;B\r\n1;2\r\n") << 1 << 2 << 1 << QString();
-        QTest::newRow("only blank lines") << QByteArray("\r\n\n") << -7 << 0 << 0
+        QTest::newRow("empty file") << QByteArray() << int(LoadResult::EmptyFile) << 0 << 0 << QStringLiteral("Файл %1 : Пустой файл!");
+        QTest::newRow("empty first line") << QByteArray("\r\nA;B\r\n1;2\r\n") << int(LoadResult::Loaded) << 2 << 1 << QString();
+        QTest::newRow("only blank lines") << QByteArray("\r\n\n") << int(LoadResult::EmptyFile) << 0 << 0
                                           << QStringLiteral("Файл %1 : Пустой файл!");
-        QTest::newRow("header only") << QByteArray("A;B\r\n") << 1 << 2 << 0 << QString();
-        QTest::newRow("16384 columns") << widest + "\r\nx\r\n" << 1 << 16384 << 1 << QString();
-        QTest::newRow("16385 columns") << widest + ";C16384\r\nx\r\n" << -3 << 0 << 0
+        QTest::newRow("header only") << QByteArray("A;B\r\n") << int(LoadResult::Loaded) << 2 << 0 << QString();
+        QTest::newRow("16384 columns") << widest + "\r\nx\r\n" << int(LoadResult::Loaded) << 16384 << 1 << QString();
+        QTest::newRow("16385 columns") << widest + ";C16384\r\nx\r\n" << int(LoadResult::TooManyColumns) << 0 << 0
                                        << QStringLiteral("%1  :  Слишком много колонок! (16385, max. 16384)");
-        QTest::newRow("many delimiters") << repeat(';', 1 << 20) + "x" << -3 << 0 << 0
+        QTest::newRow("many delimiters") << repeat(';', 1 << 20) + "x" << int(LoadResult::TooManyColumns) << 0 << 0
                                          << QStringLiteral("%1  :  Слишком много колонок! (1048577, max. 16384)");
-        QTest::newRow("no line end at all") << QByteArray("A;B") << 1 << 2 << 0 << QString();
+        QTest::newRow("no line end at all") << QByteArray("A;B") << int(LoadResult::Loaded) << 2 << 0 << QString();
     }
 
     void resultCodes()
@@ -179,7 +180,7 @@ private slots:
         // (the later wins), a type whose magnitude is out of range.
         const QString path = write("A:5:1:3;:30;C:11;D:0:1:-4;E:0:2:9\r\n");
         CRowvexView view;
-        QCOMPARE(view.loadFile(path), 1);
+        QCOMPARE(view.loadFile(path), LoadResult::Loaded);
         QCOMPARE(view.columnCount(), 5);
         QCOMPARE(view.columnTitle(1), std::string());
         QCOMPARE(view.columnWidthAt(1), 30);
@@ -199,7 +200,7 @@ private slots:
         SortKeys earlier;
         earlier.type[0] = earlier.type[1] = earlier.type[2] = 5;
         view.setSortKeys(earlier);
-        QCOMPARE(view.loadFile(write("A:0:1:0;B:0\r\n")), 1);
+        QCOMPARE(view.loadFile(write("A:0:1:0;B:0\r\n")), LoadResult::Loaded);
         QCOMPARE(view.sortKeys().column[0], 0);
         QCOMPARE(int(view.sortKeys().type[0]), 1);
         QCOMPARE(int(view.sortKeys().type[1]), 1);
@@ -214,7 +215,7 @@ private slots:
         const QByteArray letters = QString(200, QChar(u'ж')).toUtf8(); // 400 bytes
         CRowvexView view;
         const QByteArray file = t300 + ";" + letters + ";x" + letters.left(254) + "\r\n";
-        QCOMPARE(view.loadFile(write(file)), 1);
+        QCOMPARE(view.loadFile(write(file)), LoadResult::Loaded);
         QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->messageTexts().join(u'|')));
         QCOMPARE(view.recordModel()->title(0), str(t300));
         QCOMPARE(view.recordModel()->title(1), str(letters));
@@ -225,7 +226,7 @@ private slots:
         QCOMPARE(saved(view), file);
         // With widths every cell has one, and the titles stay whole.
         CRowvexView widths;
-        QCOMPARE(widths.loadFile(write(t300 + ":120;" + letters + ":90\r\n")), 1);
+        QCOMPARE(widths.loadFile(write(t300 + ":120;" + letters + ":90\r\n")), LoadResult::Loaded);
         QCOMPARE(widths.recordModel()->title(0), str(t300));
         QCOMPARE(widths.recordModel()->title(1), str(letters));
         QCOMPARE(widths.columnWidthAt(0), 120);
@@ -259,7 +260,7 @@ private slots:
         // A NUL byte makes the file look binary: the question comes first.
         const bool binary = bytes.contains('\0');
         ui->queueAnswer(Ui::AnswerYes);
-        QCOMPARE(view.loadFile(write(bytes)), 1);
+        QCOMPARE(view.loadFile(write(bytes)), LoadResult::Loaded);
         QCOMPARE(ui->messages.size(), binary ? 1 : 0);
         ui->clear();
         QStringList got;
@@ -328,7 +329,7 @@ private slots:
         FrameSettings::current().delimiters.quote = '"';
         FrameSettings::current().detectFormat = 0;
         CRowvexView view;
-        QCOMPARE(view.loadFile(write(QByteArray::fromStdString(file))), 1);
+        QCOMPARE(view.loadFile(write(QByteArray::fromStdString(file))), LoadResult::Loaded);
         QCOMPARE(view.rowCount(), int(expected.size()));
         for (int r = 0; r < view.rowCount(); ++r)
             if (view.recordAt(r).fields() != expected[std::size_t(r)])
@@ -350,7 +351,7 @@ private slots:
         FrameSettings::current().detectFormat = 0;
         CRowvexView view;
         const QByteArray q(1, quote);
-        QCOMPARE(view.loadFile(write(q + "h1;h2\r\na;b\r\nc;d\r\ne\r\n")), 1);
+        QCOMPARE(view.loadFile(write(q + "h1;h2\r\na;b\r\nc;d\r\ne\r\n")), LoadResult::Loaded);
         QCOMPARE(view.columnCount(), 1);
         QCOMPARE(view.rowCount(), 3);
         QCOMPARE(field(view, 0, 0), QStringLiteral("a;b"));
@@ -369,7 +370,7 @@ private slots:
         const QByteArray file = "A;B\r\nshort;" + repeat('s', 255) + "\r\n" + f300 + ";" + h256 + "\r\n" + g300
             + ";b\r\n";
         CRowvexView view;
-        QCOMPARE(view.loadFile(write(file)), 1);
+        QCOMPARE(view.loadFile(write(file)), LoadResult::Loaded);
         const QString pattern = QStringLiteral("Строка %1 - Слишком много символов. Обрезать!\n\n%2");
         QCOMPARE(ui->messageTexts(), QStringList({pattern.arg(2).arg(QString::fromLatin1(f300)),
                                                   pattern.arg(2).arg(QString::fromLatin1(h256))}));
@@ -385,7 +386,7 @@ private slots:
         const int big = 50 << 20;
         {
             CRowvexView view;
-            QCOMPARE(view.loadFile(write(repeat('t', big))), 1);
+            QCOMPARE(view.loadFile(write(repeat('t', big))), LoadResult::Loaded);
             QVERIFY(ui->messages.isEmpty());
             QCOMPARE(view.recordModel()->title(0).size(), std::size_t(big));
             QCOMPARE(view.recordModel()->headerData(0, Qt::Horizontal).toString().size(), 254);
@@ -393,7 +394,7 @@ private slots:
         ui->clear();
         {
             CRowvexView view;
-            QCOMPARE(view.loadFile(write("A\r\n" + repeat('f', big) + "\r\n")), 1);
+            QCOMPARE(view.loadFile(write("A\r\n" + repeat('f', big) + "\r\n")), LoadResult::Loaded);
             QCOMPARE(ui->messages.size(), 1);
             QVERIFY(ui->messages[0].text.size() < 1100);
             QCOMPARE(view.rowCount(), 1);
@@ -414,7 +415,7 @@ private slots:
         {
             // Not loaded unless the user says so; No is the default.
             CRowvexView view;
-            QCOMPARE(view.loadFile(path), -5);
+            QCOMPARE(view.loadFile(path), LoadResult::Refused);
             QCOMPARE(ui->messages.size(), 1);
             QCOMPARE(ui->messages[0].buttons, Ui::YesNo);
             QCOMPARE(ui->messages[0].defaultButton, Ui::AnswerNo);
@@ -424,7 +425,7 @@ private slots:
         ui->clear();
         CRowvexView view;
         ui->queueAnswer(Ui::AnswerYes);
-        QCOMPARE(view.loadFile(path), 1);
+        QCOMPARE(view.loadFile(path), LoadResult::Loaded);
         QCOMPARE(view.columnCount(), 3);
         QVERIFY(view.rowCount() > 100);
         QVERIFY(ui->messages.size() <= 4);
@@ -478,7 +479,7 @@ private slots:
         }
         CRowvexView view;
         view.createColumns({"keep"});
-        QCOMPARE(view.loadFile(path), -99);
+        QCOMPARE(view.loadFile(path), LoadResult::CannotRead);
         QCOMPARE(ui->messages.size(), 1);
         const auto& m = ui->messages[0];
         QVERIFY2(m.text.startsWith(path + QStringLiteral("\n\n")), qPrintable(m.text));
@@ -501,7 +502,7 @@ private slots:
         probe.close();
         CRowvexView view;
         ui->queueAnswer(Ui::AnswerYes); // "not a text file: open anyway?"
-        QCOMPARE(view.loadFile(path), -99);
+        QCOMPARE(view.loadFile(path), LoadResult::CannotRead);
         QVERIFY(!ui->messages.isEmpty());
         QCOMPARE(ui->messages.last().text, path + QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(EOPNOTSUPP)));
         QCOMPARE(view.rowCount(), 0);
@@ -542,7 +543,7 @@ private slots:
         const int r = view.loadFile(path);
         ::setrlimit(RLIMIT_AS, &old);
 
-        QCOMPARE(r, -1);
+        QCOMPARE(r, LoadResult::OutOfMemory);
         QCOMPARE(ui->messageTexts(), QStringList{"Ошибка памяти! Запись 2 не добавлена."});
         QCOMPARE(view.rowCount(), 0);
         QCOMPARE(view.columnCount(), 0);
@@ -555,7 +556,7 @@ private slots:
         // The import path: the header only counted (sort cleared, columns
         // kept), records appended after the rows there, numbered on from them.
         CRowvexView view;
-        QCOMPARE(view.loadFile(write("X:60:1:3;Y:40\r\na;b\r\nc;d\r\n")), 1);
+        QCOMPARE(view.loadFile(write("X:60:1:3;Y:40\r\na;b\r\nc;d\r\n")), LoadResult::Loaded);
         QCOMPARE(view.sortKeys().column[0], 0);
 
         const std::string more = "P:99:1:-5;Q;R\r\ne;f\r\n" + std::string(300, 'L') + ";g\r\n";
@@ -567,7 +568,7 @@ private slots:
         QCOMPARE(view.sortKeys().column[0], -1);
         QCOMPARE(int(view.sortKeys().type[0]), 1);
         QVERIFY(!view.sortKeys().reversed);
-        QCOMPARE(view.readRecords(reader), 1);
+        QCOMPARE(view.readRecords(reader), LoadResult::Loaded);
         QCOMPARE(view.rowCount(), 4);
         QCOMPARE(field(view, 2, 0), QStringLiteral("e"));
         QCOMPARE(ui->messages.size(), 1);

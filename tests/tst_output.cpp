@@ -20,6 +20,7 @@
 #include "table/TableCopy.h"
 #include "table/UndoStack.h"
 #include "table/TextCodec.h"
+#include "table/LoadResult.h"
 
 #include <QDir>
 #include <QFile>
@@ -407,7 +408,7 @@ private slots:
         view->selectRow(0);  // the import's selection replaces it
         const QString file = testfiles::writeBytes(path("in.csv"), "a;b;c\r\nx;y;z\r\nu;v\r\n");
         ImportCommands commands(*view);
-        QCOMPARE(commands.importFile(file), 1);
+        QCOMPARE(commands.importFile(file), LoadResult::Loaded);
         QCOMPARE(view->rowCount(), 6);
         QCOMPARE(view->recordAt(4).fields(), std::vector<std::string>({"x", "y", "z"}));
         QCOMPARE(view->recordAt(5).fields(), std::vector<std::string>({"u", "v", ""}));
@@ -428,7 +429,7 @@ private slots:
             data += "\xc8\xe2\xe0\xed \xcf\xe5\xf2\xf0\xee\xe2,\xcc\xee\xf1\xea\xe2\xe0," + QByteArray::number(i) + "\r\n";
         const QString file = testfiles::writeBytes(path("cp1251.csv"), data);
         ImportCommands commands(*view);
-        QCOMPARE(commands.importFile(file), 1);
+        QCOMPARE(commands.importFile(file), LoadResult::Loaded);
         QCOMPARE(view->rowCount(), 44);
         QCOMPARE(view->recordAt(4).fields(), std::vector<std::string>({"Иван Петров", "Москва", "0"}));
         QCOMPARE(view->recordAt(43).fields(), std::vector<std::string>({"Иван Петров", "Москва", "39"}));
@@ -528,7 +529,7 @@ private slots:
         sortBy(1);
         view->setModified(false);
         view->selectRow(1);
-        QCOMPARE(commands.importFile(testfiles::writeBytes(path("h.csv"), "a;b;c\r\n")), 1);
+        QCOMPARE(commands.importFile(testfiles::writeBytes(path("h.csv"), "a;b;c\r\n")), LoadResult::Loaded);
         QCOMPARE(ui->messageTexts(), QStringList({"0 Запись(и) добавлена"}));
         QVERIFY(view->selectedRows().empty());
         QCOMPARE(view->sortKeys().column[0], -1);
@@ -537,13 +538,13 @@ private slots:
         view->setModified(false);
         view->selectRow(2);
         ui->clear();
-        QCOMPARE(commands.importFile(testfiles::writeBytes(path("e.csv"), "")), -7);
+        QCOMPARE(commands.importFile(testfiles::writeBytes(path("e.csv"), "")), LoadResult::EmptyFile);
         QCOMPARE(ui->messageTexts().size(), 2);
         QCOMPARE(ui->messageTexts().last(), QString("0 Запись(и) добавлена"));
         QCOMPARE(view->selectedRows(), std::vector<int>({2}));
         QVERIFY(view->undoStack().isClean());
         ui->clear();
-        QCOMPARE(commands.importFile(path("nowhere.csv")), -99);
+        QCOMPARE(commands.importFile(path("nowhere.csv")), LoadResult::CannotRead);
         QCOMPARE(ui->messages.size(), 1);
         QVERIFY(ui->messages[0].text.startsWith(path("nowhere.csv") + "\n\n"));
         QCOMPARE(view->rowCount(), 4);
@@ -611,7 +612,7 @@ private slots:
             data += "field;другое;" + QByteArray::number(i) + "\r\n";
         FailingReadDevice device(data, data.size() / 2);
         ImportCommands commands(*view);
-        QCOMPARE(commands.importFrom(device, "/share/in.csv"), -99);
+        QCOMPARE(commands.importFrom(device, "/share/in.csv"), LoadResult::CannotRead);
         QCOMPARE(view->rowCount(), 4);
         QCOMPARE(view->recordAt(3).fields(), std::vector<std::string>({"Ли", "Пекин", "4"}));
         QCOMPARE(view->sortKeys().column[0], 2);

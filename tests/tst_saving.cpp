@@ -11,6 +11,7 @@
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
+#include "table/LoadResult.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -223,7 +224,7 @@ private slots:
         CRowvexView view;
         CRowvexDoc doc;
         doc.attach(nullptr, &view);
-        QCOMPARE(view.loadFile(path), 1);
+        QCOMPARE(view.loadFile(path), LoadResult::Loaded);
         QVERIFY(ui->messages.isEmpty());
         view.setModified(true);
         QVERIFY(doc.doSave(path));

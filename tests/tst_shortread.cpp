@@ -14,6 +14,7 @@
 #include "table/CRowvexView.h"
 #include "table/RecordArena.h"
 #include "table/RecordModel.h"
+#include "table/LoadResult.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,7 +187,7 @@ private slots:
         ui->clear();
         view.clearTable();
         view.setLoadOptions(LoadOptions{std::nullopt, csv::Dialect{';', ':', quote}});
-        QCOMPARE(view.loadFile(path), 1);
+        QCOMPARE(view.loadFile(path), LoadResult::Loaded);
         QCOMPARE(view.rowCount(), total_);
         QVERIFY(!view.loadStoppedEarly());
         QVERIFY(ui->messages.isEmpty());
