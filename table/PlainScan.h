@@ -20,6 +20,14 @@ namespace csv {
 
 enum class LineEnding : unsigned char { None, Lf, CrLf, Cr };
 
+// The steps of a scan are lambdas that both kernels call; inlined they cost
+// no call per byte of interest, which the compiler does not always see.
+#if defined(__GNUC__)
+#define CSV_SCAN_STEP __attribute__((always_inline))
+#else
+#define CSV_SCAN_STEP
+#endif
+
 // How a scan looks at the bytes: Vector takes 32 bytes per step where the
 // processor has SSE2 (and is Scalar elsewhere); Scalar takes one byte at a
 // time. Both give the same lines, records and bounds; Scalar is there for
@@ -87,7 +95,7 @@ std::size_t scanPlainRun(std::string_view text, const ScanOptions& options, Scan
     begin[0] = 0;
 
     // The fields of the line [ls, le) as splitPlainBounds gives them.
-    const auto finishLine = [&](std::size_t le, LineEnding kind) {
+    const auto finishLine = [&](std::size_t le, LineEnding kind) CSV_SCAN_STEP {
         PlainLine line;
         line.start = ls;
         line.size = le - ls;
@@ -115,7 +123,7 @@ std::size_t scanPlainRun(std::string_view text, const ScanOptions& options, Scan
     };
 
     // The line end at j, counted; where the next line starts.
-    const auto lineEnd = [&](std::size_t j, std::size_t& next) {
+    const auto lineEnd = [&](std::size_t j, std::size_t& next) CSV_SCAN_STEP {
         LineEnding kind = LineEnding::Lf;
         next = j + 1;
         if (run[j] == '\r') {

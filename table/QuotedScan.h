@@ -80,7 +80,7 @@ std::size_t scanQuotedRun(std::string_view text, const ScanOptions& options, Sca
     LineEndCounts inside;      // line ends inside the record's quotes
     std::size_t highEnd = 0;   // one past the last byte with its top bit seen so far
 
-    const auto beginField = [&](std::size_t p) {
+    const auto beginField = [&](std::size_t p) CSV_SCAN_STEP {
         from = p;
         open = p < size && run[p] != '\n' && run[p] != '\r';
         if (!open)
@@ -90,7 +90,7 @@ std::size_t scanQuotedRun(std::string_view text, const ScanOptions& options, Sca
         fieldBegin = p + quoted;
         from = fieldBegin;
     };
-    const auto beginRecord = [&](std::size_t p) {
+    const auto beginRecord = [&](std::size_t p) CSV_SCAN_STEP {
         rs = p;
         count = 0;
         lastPlain = false;
@@ -101,7 +101,7 @@ std::size_t scanQuotedRun(std::string_view text, const ScanOptions& options, Sca
         inside = {};
         beginField(p);
     };
-    const auto endField = [&](std::size_t e, bool plain) {
+    const auto endField = [&](std::size_t e, bool plain) CSV_SCAN_STEP {
         open = false;
         if (!bounded)
             return;
@@ -127,7 +127,7 @@ std::size_t scanQuotedRun(std::string_view text, const ScanOptions& options, Sca
         ++count;
     };
     // The record ends before le, its line end of that kind.
-    const auto endRecord = [&](std::size_t le, LineEnding kind) {
+    const auto endRecord = [&](std::size_t le, LineEnding kind) CSV_SCAN_STEP {
         if (open && fieldBegin < le) // a field after a delimiter that ends the line is none
             endField(le, true);
         QuotedRecord r;
@@ -175,7 +175,7 @@ std::size_t scanQuotedRun(std::string_view text, const ScanOptions& options, Sca
         return onRecord(static_cast<const QuotedRecord&>(r));
     };
     // What the line end at s is, and where the next line starts.
-    const auto lineEnd = [&](std::size_t s, std::size_t& next) {
+    const auto lineEnd = [&](std::size_t s, std::size_t& next) CSV_SCAN_STEP {
         next = s + 1;
         if (run[s] == '\n')
             return LineEnding::Lf;
@@ -188,7 +188,7 @@ std::size_t scanQuotedRun(std::string_view text, const ScanOptions& options, Sca
     enum class Step { More, Stop, Leave };
     std::size_t stopNext = size; // after the record onRecord stopped at
     // One byte of interest at s >= from.
-    const auto event = [&](std::size_t s) {
+    const auto event = [&](std::size_t s) CSV_SCAN_STEP {
         const char c = run[s];
         if (c == d) {
             // The most common byte first: a delimiter ends a plain field, and
