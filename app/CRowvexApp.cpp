@@ -26,30 +26,17 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
-CRowvexApp* theApp = nullptr;
-
-} // namespace
-
 CRowvexApp::CRowvexApp(QObject* parent)
     : QObject(parent)
 {
-    theApp = this;
 }
 
 CRowvexApp::~CRowvexApp()
 {
-    // The frame's documents may still ask for the application while they go.
+    // The frame and its documents go while the recent-file list they were
+    // given is still there.
     mainFrame_.reset();
     server_.reset();
-    if (theApp == this)
-        theApp = nullptr;
-}
-
-CRowvexApp* CRowvexApp::instance()
-{
-    return theApp;
 }
 
 void CRowvexApp::setUpProcess()

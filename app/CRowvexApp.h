@@ -30,8 +30,6 @@ public:
     explicit CRowvexApp(QObject* parent = nullptr);
     ~CRowvexApp() override;
 
-    static CRowvexApp* instance();
-
     // Runs the start-up steps with the program's arguments (without argv[0]).
     StartResult startUp(const QStringList& arguments);
     // What the process needs set before its first window, once (startUp does
