@@ -7,6 +7,7 @@
 #include "app/CommandRouter.h"
 #include "app/DelimiterChange.h"
 #include "app/FrameCommands.h"
+#include "app/MenuBarFocus.h"
 #include "app/RecentFiles.h"
 #include "app/Menus.h"
 #include "app/ToolbarPictures.h"
@@ -115,6 +116,7 @@ CMainFrame::CMainFrame(CommandTarget* app, RecentFiles* recentFiles, QWidget* pa
 
     createActions();
     createMenus();
+    new MenuBarFocus(menuBar());
     createToolBars();
     createStatusBar();
     clientPainter_.attach(mdiArea_);

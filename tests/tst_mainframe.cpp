@@ -398,6 +398,33 @@ private slots:
         QVERIFY(frame->activeDocument() != before);
     }
 
+    // Alt gives the menu bar the focus for its navigation. When the window
+    // loses the activation meanwhile (a focus-follows-mouse window manager
+    // does as the pointer leaves), the bar ends its navigation; the focus
+    // that comes back with the activation goes to the table again, so the
+    // arrows move through the records instead of reaching nothing.
+    void menuBarKeepsNoFocusAfterItsNavigation()
+    {
+        CRowvexView* view = open(QStringLiteral("a.csv"))->view();
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        view->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+        QTest::keyClick(view, Qt::Key_Alt);
+        QTRY_COMPARE(QApplication::focusWidget(), frame->menuBar());
+
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+        const int row = view->focusedRow();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(view->focusedRow(), row + 1);
+    }
+
     // ---- document bar ----
 
     void startWithoutFile()
