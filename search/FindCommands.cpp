@@ -26,6 +26,8 @@ FindCommands::FindCommands(CRowvexView& view)
     connect(model, &QAbstractItemModel::rowsMoved, this, forget);
     connect(model, &QAbstractItemModel::layoutChanged, this, forget);
     connect(model, &QAbstractItemModel::modelReset, this, forget);
+    // Another encoding folds other letters alike.
+    connect(&view, &CRowvexView::formatChanged, this, forget);
 }
 
 bool FindCommands::hasCommand(int id) const

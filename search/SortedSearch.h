@@ -6,7 +6,8 @@
 // order: negative when the text goes before the field, zero when equal,
 // positive when after. Returns the first row whose field the text does not
 // go after (0 when it goes before every field, count - 1 when after the
-// last). count must be positive.
+// last). count must be positive. orderOf must compare as the sort did: the
+// key's type and the document's case folding, or the halving goes astray.
 template <typename OrderOf>
 int sortedSearchPosition(int count, const OrderOf& orderOf)
 {
