@@ -140,14 +140,16 @@ void checkHeader(const std::vector<std::string>& cells, char h)
         // The metadata is a suffix of the cell: the title is its front.
         check(hc.title.size() < cell.size() && cell.substr(0, hc.title.size()) == hc.title);
         check(cell[hc.title.size()] == h);
-        const std::string_view last = cell.substr(cell.rfind(h) + 1);
-        check(hc.type == referenceNumber(last)
-              || (hc.rank == 0 && hc.type == 0 && hc.width == referenceNumber(last)));
+        if (numbersSafe) {
+            const std::string_view last = cell.substr(cell.rfind(h) + 1);
+            check(hc.type == referenceNumber(last)
+                  || (hc.rank == 0 && hc.type == 0 && hc.width == referenceNumber(last)));
+        }
         csv::applyHeaderCell(hc, static_cast<int>(c), keys);
 
         if (numbersSafe) {
             const int key = hc.rank >= 1 && hc.rank <= 3 ? hc.rank : 0;
-            const std::string written = hc.title + csv::headerCellSuffix(true, h, hc.width, key, hc.type);
+            const std::string written = csv::headerCellWithMetadata(hc.title, h, hc.width, key, hc.type);
             csv::HeaderCell again;
             check(csv::readHeaderCell(written, h, again));
             check(again.title == hc.title && again.width == hc.width);

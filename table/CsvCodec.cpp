@@ -801,6 +801,24 @@ void applyHeaderCell(const HeaderCell& cell, int c, SortKeys& keys)
         keys.reversed = cell.type < 0;
 }
 
+std::string headerCellWithMetadata(std::string_view title, char h, int width, int keyNumber, int signedType)
+{
+    std::string cell(title);
+    cell += headerCellSuffix(true, h, width, keyNumber, signedType);
+    if (keyNumber >= 1 && keyNumber <= 3)
+        return cell;
+    HeaderCell back;
+    if (readHeaderCell(cell, h, back) && back.title.size() == title.size())
+        return cell;
+    cell.resize(title.size());
+    cell += headerCellSuffix(true, h, width, 0, 0);
+    cell.push_back(h);
+    cell.push_back('0');
+    cell.push_back(h);
+    cell.push_back('0');
+    return cell;
+}
+
 std::string headerCellSuffix(bool saveWidth, char h, int width, int keyNumber, int signedType)
 {
     if (!saveWidth)

@@ -128,4 +128,10 @@ void applyHeaderCell(const HeaderCell& cell, int c, SortKeys& keys);
 // H key H signedType.
 std::string headerCellSuffix(bool saveWidth, char h, int width, int keyNumber, int signedType);
 
+// The whole cell a save with widths writes: title and suffix, or, for a
+// title that ends in numbers after H ("x:1:2", which would lend them to the
+// width), the long form with key 0 and type 0. readHeaderCell gives back the
+// title, the width and the key.
+std::string headerCellWithMetadata(std::string_view title, char h, int width, int keyNumber, int signedType);
+
 } // namespace csv

@@ -153,19 +153,7 @@ std::string CRowvexView::headerLine(const DocumentFormat* form) const
                 break;
             }
         }
-        const std::size_t titleBytes = cell.size();
-        cell += csv::headerCellSuffix(true, h, columnWidthAt(c), key, type);
-        // A title ending in numbers after H ("x:1:2") would lend them to the
-        // width: the long form, with no key, reads back exactly.
-        csv::HeaderCell back;
-        if (!key && (!csv::readHeaderCell(cell, h, back) || back.title.size() != titleBytes)) {
-            cell.resize(titleBytes);
-            cell += csv::headerCellSuffix(true, h, columnWidthAt(c), 0, 0);
-            cell += h;
-            cell += '0';
-            cell += h;
-            cell += '0';
-        }
+        cell = csv::headerCellWithMetadata(cell, h, columnWidthAt(c), key, type);
     }
     // Titles holding the delimiter, the quote or a line break are quoted as fields are.
     return q ? csv::joinRecordQuoted(cells, cells.size(), d, q) : csv::joinRecordPlain(cells, cells.size(), d);
