@@ -56,20 +56,25 @@ CRowvexApp::StartResult CRowvexApp::startUp(const QStringList& arguments)
 {
     setUpProcess();
 
-    // The first argument names the file; there are no options, so a name
-    // starting with "-" is a file name like any other.
-    const QString file = arguments.isEmpty() ? QString() : arguments.first();
+    // Every argument names a file; there are no options, so a name starting
+    // with "-" is a file name like any other.
+    QStringList files = arguments;
 
-    // A second start with a file gives it to the running instance. The path
-    // is made absolute here: the running instance has another working folder.
-    // Starts take turns until this one listens, so two at the same moment
-    // cannot both miss each other.
+    // A second start with files gives them to the running instance, one
+    // message each. The paths are made absolute here: the running instance
+    // has another working folder. Starts take turns until this one listens,
+    // so two at the same moment cannot both miss each other.
     const bool singleInstance = SettingsStore::readInt(QStringLiteral("Singleton"), 0) != 0;
     std::unique_ptr<QLockFile> startLock;
     if (singleInstance)
         startLock = SingleInstance::lockStartUp();
-    if (singleInstance && !file.isEmpty() && handOver(cleanPath(file)))
-        return StartResult::HandedOver;
+    if (singleInstance && !files.isEmpty()) {
+        // What the running instance did not take, this one opens itself.
+        while (!files.isEmpty() && handOver(cleanPath(files.first())))
+            files.removeFirst();
+        if (files.isEmpty())
+            return StartResult::HandedOver;
+    }
 
     QGuiApplication::setWindowIcon(AppPictures::applicationIcon());
     recentFiles_.load(SettingsStore::readInt(QStringLiteral("MaxMRU"), 4));
@@ -88,14 +93,17 @@ CRowvexApp::StartResult CRowvexApp::startUp(const QStringList& arguments)
     server_->listen();
     startLock.reset();
 
-    if (file.isEmpty()) {
+    if (files.isEmpty()) {
         // Refused by the frame's start-up flag: the program shows no document,
         // and the flag is cleared so the next File New works.
         newDocument();
-    } else if (!openDocumentFile(file) && mainFrame_->startupFlag()) {
-        // The flag still set means the file could not be opened at all (the
-        // open step said why); a file that opened but failed to load cleared it.
-        return StartResult::Failed;
+    } else {
+        for (const QString& file : files)
+            openDocumentFile(file);
+        // The flag still set means no file could be opened at all (the open
+        // step said why); a file that opened but failed to load cleared it.
+        if (mainFrame_->startupFlag())
+            return StartResult::Failed;
     }
 
     mainFrame_->show();

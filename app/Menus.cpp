@@ -52,7 +52,7 @@ const QList<Popup>& menuBar()
          }},
         {"Поиск",
          {
-             {Commands::Find, "Поиск...\tAlt+S"},
+             {Commands::Find, "Поиск...\tAlt+S, Ctrl+F"},
              {Commands::FindNext, "Искать следующий \tF3"},
              {Commands::Replace, "Замена..."},
              {0, nullptr},
@@ -61,7 +61,7 @@ const QList<Popup>& menuBar()
              {Commands::NoSortCommand, "Без сортировки"},
              {Commands::SortHelp, "Помощь по сортировке..."},
              {0, nullptr},
-             {Commands::GoToRecord, "Перейти к записи...\tAlt+G"},
+             {Commands::GoToRecord, "Перейти к записи...\tAlt+G, Ctrl+G"},
          }},
         {"Таблица",
          {

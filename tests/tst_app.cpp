@@ -71,6 +71,7 @@ private slots:
 
     void startWithoutFile();
     void startWithFile();
+    void startWithSeveralFiles();
     void badCommandLine_data();
     void badCommandLine();
     void recentFileList();
@@ -149,6 +150,28 @@ void TestApp::startWithFile()
 
     QVERIFY(frame->routeCommand(Commands::FileNew));
     QCOMPARE(frame->docManager()->documentCount(), 2);
+}
+
+void TestApp::startWithSeveralFiles()
+{
+    const QString first = write(QStringLiteral("first.csv"));
+    const QString second = write(QStringLiteral("second.csv"));
+    const QString missing = clean(QStringLiteral("no-such.csv"));
+    CRowvexApp app;
+    // Every name opens, in order; one that cannot be opened says so and the others still open.
+    QCOMPARE(app.startUp({first, missing, second}), StartResult::Run);
+    CMainFrame* frame = app.mainFrame();
+    QCOMPARE(frame->docManager()->documentCount(), 2);
+    QCOMPARE(frame->documentButtonTexts(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    QCOMPARE(frame->activeDocument()->path(), clean(second));
+    QCOMPARE(ui->messages.size(), 1);
+    QVERIFY(ui->messages[0].text.startsWith(missing + "\n\n"));
+
+    // None of them opens: the program ends, as with one.
+    ui->clear();
+    CRowvexApp none;
+    QCOMPARE(none.startUp({missing, clean(QStringLiteral("also-missing.csv"))}), StartResult::Failed);
+    QCOMPARE(ui->messages.size(), 2);
 }
 
 void TestApp::badCommandLine_data()

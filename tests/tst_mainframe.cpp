@@ -362,6 +362,12 @@ private slots:
         QTest::newRow("up") << "Alt+Up" << int(Commands::MoveRecordUp);
         QTest::newRow("down") << "Alt+Down" << int(Commands::MoveRecordDown);
         QTest::newRow("next document") << "Ctrl+F6" << int(Commands::NextDocument);
+        // The keys other programs use, beside the ones above.
+        QTest::newRow("find, as elsewhere") << "Ctrl+F" << int(Commands::Find);
+        QTest::newRow("replace") << "Ctrl+H" << int(Commands::Replace);
+        QTest::newRow("go to, as elsewhere") << "Ctrl+G" << int(Commands::GoToRecord);
+        QTest::newRow("save as") << "Ctrl+Shift+S" << int(Commands::FileSaveAs);
+        QTest::newRow("exit") << "Ctrl+Q" << int(Commands::AppExit);
     }
 
     void accelerators()
@@ -423,6 +429,52 @@ private slots:
         const int row = view->focusedRow();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QCOMPARE(view->focusedRow(), row + 1);
+    }
+
+    // Each key, pressed in the table, runs its command (which shows its
+    // dialog), and the menus show it.
+    void knownShortcutsReachTheirCommands_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("shown"); // the command's dialog; empty: the window closes
+        QTest::addColumn<QString>("menuItem");
+        QTest::newRow("Ctrl+F") << "Ctrl+F" << "Поиск" << "Поиск...\tAlt+S, Ctrl+F";
+        QTest::newRow("Alt+S still") << "Alt+S" << "Поиск" << "Поиск...\tAlt+S, Ctrl+F";
+        QTest::newRow("Ctrl+H") << "Ctrl+H" << "Замена" << "Замена...";
+        QTest::newRow("Ctrl+G") << "Ctrl+G" << "Перейти к записи" << "Перейти к записи...\tAlt+G, Ctrl+G";
+        QTest::newRow("Ctrl+Shift+S") << "Ctrl+Shift+S" << "Сохранить как" << "Сохранить как...";
+        QTest::newRow("Ctrl+Q") << "Ctrl+Q" << QString() << "Выход";
+    }
+    void knownShortcutsReachTheirCommands()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, shown);
+        QFETCH(QString, menuItem);
+        CRowvexView* view = open(QStringLiteral("a.csv"))->view();
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        settle();
+        view->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+        QTest::keySequence(view, QKeySequence::fromString(key));
+        const QStringList seen = ui->dialogTitles + ui->fileDialogCaptions;
+        if (shown.isEmpty()) {
+            QVERIFY(seen.isEmpty());
+            QVERIFY(!frame->isVisible());
+        } else {
+            QCOMPARE(seen, QStringList{shown});
+        }
+        // The menu item: the table's text, or Qt's shortcut column for one without keys.
+        const QList<QMenu*> menus = frame->menuBar()->findChildren<QMenu*>();
+        bool found = false;
+        for (const QMenu* m : menus)
+            for (const QAction* a : m->actions())
+                if (a->text() == menuItem) {
+                    found = true;
+                    if (!menuItem.contains(u'\t'))
+                        QCOMPARE(a->shortcut(), QKeySequence::fromString(key));
+                }
+        QVERIFY2(found, qPrintable(menuItem));
     }
 
     // ---- document bar ----

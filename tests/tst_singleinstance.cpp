@@ -444,6 +444,18 @@ void TestSingleInstance::secondProcessHandsOver()
     QTest::qWait(50);
     QCOMPARE(frame->docManager()->documentCount(), 1);
 
+    // Several names: each opens in the running instance, in order.
+    const QString other1 = write(QStringLiteral("other1.csv"));
+    const QString other2 = write(QStringLiteral("other2.csv"));
+    second = secondInstance({QStringLiteral("other1.csv"), other2});
+    QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, 30000);
+    QCOMPARE(second->exitCode(), 0);
+    stop(second);
+    QTRY_COMPARE(frame->docManager()->documentCount(), 3);
+    QCOMPARE(frame->activeDocument()->path(), clean(other2));
+    QVERIFY(frame->docManager()->findByPath(clean(other1)));
+    QVERIFY(ui.messages.isEmpty());
+
     // A name that does not open: the running instance says so; the second still ends.
     second = secondInstance({QStringLiteral("-no-such.csv")});
     QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, 30000);
@@ -451,7 +463,7 @@ void TestSingleInstance::secondProcessHandsOver()
     stop(second);
     QTRY_COMPARE(ui.messages.size(), 1);
     QVERIFY(ui.messages.first().text.startsWith(clean(files.filePath(QStringLiteral("-no-such.csv")))));
-    QCOMPARE(frame->docManager()->documentCount(), 1);
+    QCOMPARE(frame->docManager()->documentCount(), 3);
 }
 
 void TestSingleInstance::unansweredHandOverFails()
