@@ -772,7 +772,7 @@ int main(int argc, char** argv)
             t = typed(t);
         for (int k = 0; k < 3; ++k) {
             int& c = s.column[std::size_t(k)];
-            if (k == 0 || c != 250)
+            if (k == 0 || c != ReportSettings::NotUsed)
                 c = checkPosition(c);
             else
                 c = view->columnCount();
