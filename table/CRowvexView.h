@@ -271,6 +271,7 @@ private:
     struct Reading {
         QString path;
         qint64 length = 0;
+        bool rowNames = false; // the header has no title over the rows' names
     } reading_;
 
     bool tableLoaded_ = false;

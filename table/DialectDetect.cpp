@@ -166,6 +166,8 @@ struct Fit {
     std::size_t agreeing = 0; // lines of that count (the header also one field short)
     std::size_t lines = 0;
     bool headerExact = false; // the header has the rows' count, not one fewer
+    bool rowNames = false;    // the header has one fewer, for the rows' names
+    bool headerQuoted = false;
     // At least 90 % of the lines agree, on more than one column.
     bool consistent() const { return columns > 1 && agreeing * 10 >= lines * 9; }
 };
@@ -202,7 +204,30 @@ Fit fitOf(const std::vector<std::size_t>& counts, bool headerQuoted)
     const bool rowNames = header + 1 == fit.columns && (headerQuoted || fit.columns > 2);
     if (fit.headerExact || rowNames)
         ++fit.agreeing;
+    fit.rowNames = rowNames;
+    fit.headerQuoted = headerQuoted;
     return fit;
+}
+
+// The fit of delimiter d with quote q over the sample's non-empty lines;
+// rowsEndEmpty: every row ends with the delimiter (an empty last field).
+Fit fitFor(std::string_view sample, bool complete, char d, char q, bool* rowsEndEmpty = nullptr)
+{
+    std::vector<std::size_t> counts;
+    bool headerQuoted = false;
+    bool endEmpty = true;
+    for (const std::string& line : sampleLines(sample, complete, d, q)) {
+        if (line.empty())
+            continue;
+        if (counts.empty())
+            headerQuoted = q && allFieldsQuoted(line, d, q);
+        else
+            endEmpty = endEmpty && line.back() == d;
+        counts.push_back(countFields(line, d, q));
+    }
+    if (rowsEndEmpty)
+        *rowsEndEmpty = endEmpty && counts.size() > 1;
+    return fitOf(counts, headerQuoted);
 }
 
 } // namespace
@@ -217,19 +242,7 @@ DialectGuess detectDialect(std::string_view sample, bool complete, const Dialect
         return quotingEvident(sample, complete, d) ? '"' : 0;
     };
     // Column counts of the non-empty sampled lines.
-    auto fit = [&](char d) {
-        const char q = quoteFor(d);
-        std::vector<std::size_t> counts;
-        bool headerQuoted = false;
-        for (const std::string& line : sampleLines(sample, complete, d, q)) {
-            if (line.empty())
-                continue;
-            if (counts.empty())
-                headerQuoted = q && allFieldsQuoted(line, d, q);
-            counts.push_back(countFields(line, d, q));
-        }
-        return fitOf(counts, headerQuoted);
-    };
+    auto fit = [&](char d) { return fitFor(sample, complete, d, quoteFor(d)); };
 
     // The default stays when it makes a table whose header matches its rows.
     // Else the best table of the candidates wins: a header that matches over
@@ -277,6 +290,13 @@ void keepHeaderApart(Dialect& r)
             }
         }
     }
+}
+
+bool untitledRowNames(std::string_view sample, bool complete, const Dialect& dialect)
+{
+    bool rowsEndEmpty = false;
+    const Fit f = fitFor(sample, complete, dialect.data, dialect.quote, &rowsEndEmpty);
+    return f.consistent() && f.rowNames && f.headerQuoted && !rowsEndEmpty;
 }
 
 char separatorLine(std::string_view line)

@@ -35,6 +35,12 @@ inline constexpr std::size_t DialectSampleLines = 100;
 // fields, or every field of every line, are quoted.
 DialectGuess detectDialect(std::string_view sample, bool complete, const Dialect& defaults);
 
+// The header line is one field short of the rows for their names, as R
+// writes a table with row names: its titles quoted, the rows agreeing by the
+// rules above and not all ending in the delimiter. The table then gets an
+// untitled first column.
+bool untitledRowNames(std::string_view sample, bool complete, const Dialect& dialect);
+
 // The X of a line "sep=X" (a spreadsheet's note of the delimiter), or 0.
 char separatorLine(std::string_view line);
 

@@ -156,7 +156,11 @@ int CRowvexView::loadFile(const QString& path)
     model_->setEncoding(form.encoding);
 
     FileLineReader input(file, path, file.size());
-    reading_ = {path, file.size()};
+    // Only a file's own separators tell of row names; a chosen dialect reads as it is.
+    const bool rowNames = detect && !options.dialect
+        && csv::untitledRowNames(sep ? body.substr(std::min(firstEnd, body.size())) : body,
+                                 head.size() >= file.size(), form.dialect);
+    reading_ = {path, file.size(), rowNames};
     if (form.dialect.quote)
         input.reader().setQuoting(form.dialect.data, form.dialect.quote);
     FormatSniffer sniffer;
@@ -257,7 +261,9 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
     if (reader.isUnterminated())
         showMessage(Strings::format(Strings::text(Strings::QuoteNotClosed), {QString::number(reader.lineNumber())}));
 
-    const std::size_t n = csv::countFields(line, d, q);
+    const std::size_t cells = csv::countFields(line, d, q);
+    const bool rowNames = full && reading_.rowNames;
+    const std::size_t n = cells + (rowNames ? 1 : 0);
     if (n > std::size_t(MaxColumns)) {
         showMessage(Strings::format(Strings::text(Strings::TooManyColumns),
                                     {path, QString::number(qulonglong(n)), QString::number(MaxColumns)}));
@@ -269,7 +275,15 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
     if (full) {
         csv::HeaderLine header;
         try {
-            header = csv::readHeaderLine(line, n, d, h, q);
+            header = csv::readHeaderLine(line, cells, d, h, q);
+            // The rows' names come first, under no title.
+            if (rowNames) {
+                header.titles.insert(header.titles.begin(), std::string());
+                header.widths.insert(header.widths.begin(), short(0));
+                for (short& c : header.keys.column)
+                    if (c >= 0)
+                        ++c;
+            }
         } catch (const std::bad_alloc&) {
             showOutOfMemory(0);
             return LoadResult::OutOfMemory;

@@ -55,6 +55,8 @@ private slots:
     void dialect_data();
     void dialect();
     void dialectHeaderDelimiterStaysApart();
+    void untitledRowNames_data();
+    void untitledRowNames();
 };
 
 void TestDetect::codePage_data()
@@ -219,6 +221,29 @@ void TestDetect::dialectHeaderDelimiterStaysApart()
     QVERIFY(g.dialect.header != '|');
 }
 
+void TestDetect::untitledRowNames_data()
+{
+    QTest::addColumn<QByteArray>("sample");
+    QTest::addColumn<char>("data");
+    QTest::addColumn<char>("quote");
+    QTest::addColumn<bool>("rowNames");
+    QTest::newRow("R, quoted titles") << QByteArray("\"x\",\"y\"\n\"1\",1,2\n\"2\",3,4\n") << ',' << '"' << true;
+    QTest::newRow("titles as many as fields") << QByteArray("\"\",\"x\",\"y\"\n\"1\",1,2\n") << ',' << '"' << false;
+    QTest::newRow("unquoted titles") << QByteArray("x;y\n1;a;b\n2;c;d\n") << ';' << char(0) << false;
+    QTest::newRow("rows ending in the delimiter") << QByteArray("\"x\";\"y\"\n1;2;\n3;4;\n") << ';' << '"' << false;
+    QTest::newRow("ragged rows") << QByteArray("\"x\",\"y\"\n1,2,3\n1,2\n1,2,3,4\n") << ',' << '"' << false;
+}
+
+void TestDetect::untitledRowNames()
+{
+    QFETCH(QByteArray, sample);
+    QFETCH(char, data);
+    QFETCH(char, quote);
+    QFETCH(bool, rowNames);
+    const csv::Dialect dialect{data, ':', quote};
+    QCOMPARE(csv::untitledRowNames(std::string_view(sample.constData(), std::size_t(sample.size())), true, dialect),
+             rowNames);
+}
 
 namespace {
 

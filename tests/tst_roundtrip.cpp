@@ -100,6 +100,11 @@ void TestRoundTrip::openAndSave_data()
                                                   << false;
     QTest::newRow("R, empty row-name title")
         << QByteArray("\"\",\"x\",\"y\"\n\"1\",1.5,\"a\"\n\"2\",2.5,\"b\"\n") << ',' << '"' << L{"", "x", "y"} << true;
+    QTest::newRow("R row names under no title")
+        << QByteArray("\"x\",\"y\"\n\"1\",1.5,\"a\"\n\"2\",2.5,\"b\"\n\"3\",3.5,\"c\"\n") << ',' << '"'
+        << L{"", "x", "y"} << true;
+    QTest::newRow("every row ends in the delimiter")
+        << QByteArray("\"x\";\"y\"\n1;2;\n3;4;\n") << ';' << '"' << L{"x", "y"} << true;
     QTest::newRow("pandas, every field quoted")
         << QByteArray("\"id\",\"name\"\n\"1\",\"Smith\"\n\"2\",\"Brown\"\n") << ',' << '"' << L{"id", "name"} << true;
 }
