@@ -17,10 +17,12 @@ MenuBarFocus::MenuBarFocus(QMenuBar* bar)
 
 bool MenuBarFocus::eventFilter(QObject* watched, QEvent* event)
 {
-    // The bar takes the focus for its navigation with this reason alone;
-    // any other focus it gets is one left over from a navigation that ended.
+    // The bar ends its navigation when the window loses the activation, so
+    // a focus that the reactivated window gives back to it is left over.
+    // (Its own focus comes for the navigation, and back from a menu closed
+    // during it, with other reasons.)
     if (watched == bar_ && event->type() == QEvent::FocusIn
-        && static_cast<QFocusEvent*>(event)->reason() != Qt::MenuBarFocusReason) {
+        && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason) {
         // After the window has finished its own focus handling for the
         // activation, which would otherwise override this.
         QTimer::singleShot(0, this, [this] {

@@ -477,6 +477,29 @@ private slots:
         QVERIFY2(found, qPrintable(menuItem));
     }
 
+    // The guard leaves the bar's own navigation alone: Esc out of a menu
+    // opened from it goes back to the bar, a second Esc to the table.
+    void escFromAMenuKeepsTheBarNavigating()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("the offscreen platform gives the focus back to no widget when a menu closes");
+        CRowvexView* view = open(QStringLiteral("a.csv"))->view();
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        view->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+        QTest::keyClick(view, Qt::Key_Alt);
+        QTRY_COMPARE(QApplication::focusWidget(), frame->menuBar());
+        QTest::keyClick(frame->menuBar(), Qt::Key_Down);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTest::qWait(50);
+        QCOMPARE(QApplication::focusWidget(), frame->menuBar());
+        QTest::keyClick(frame->menuBar(), Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+    }
+
     // ---- document bar ----
 
     void startWithoutFile()
