@@ -320,26 +320,12 @@ ReadPath readPathFor(const ReadOptions& o) noexcept
 
 int readRecords(LineReader& reader, const ReadOptions& options, RecordSink& sink)
 {
-    // The lines read ahead for a quote the header line left open are records
-    // as they stand; runs start only after them (they would skip them).
-    ReadOptions rest = options;
-    if (reader.linesAhead()) {
-        LineSplit split;
-        std::string_view line;
-        while (reader.linesAhead() && reader.nextLine(line)) {
-            const Took t = takeLine(reader, line, options.columns, options.delimiter, options.quote, rest.first, sink,
-                                    split);
-            if (t != Took::Next)
-                return rest.first;
-            ++rest.first;
-        }
-    }
-    switch (readPathFor(rest)) {
-    case ReadPath::PlainRuns: return readPlainRuns(reader, rest, sink);
-    case ReadPath::QuotedRuns: return readQuotedRuns(reader, rest, sink);
+    switch (readPathFor(options)) {
+    case ReadPath::PlainRuns: return readPlainRuns(reader, options, sink);
+    case ReadPath::QuotedRuns: return readQuotedRuns(reader, options, sink);
     case ReadPath::Lines: break;
     }
-    return readRecordLines(reader, rest.columns, rest.delimiter, rest.quote, rest.first, sink);
+    return readRecordLines(reader, options.columns, options.delimiter, options.quote, options.first, sink);
 }
 
 } // namespace csv
