@@ -13,7 +13,10 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -27,6 +30,7 @@ private slots:
     void mainWindowActiveAfterEachModal_data();
     void mainWindowActiveAfterEachModal();
     void lateProgressShowsOnlyWhenLong();
+    void liveBoxFollowsItsText();
 
 private:
     // Closes the next modal box or dialog once it shows, noting its parent.
@@ -117,6 +121,45 @@ void TestModal::mainWindowActiveAfterEachModal()
         QVERIFY(QTest::qWaitForWindowActive(progress.window()));
         progress.finish();
     }
+    QTRY_COMPARE(QApplication::activeWindow(), main.get());
+    QCOMPARE(QApplication::focusWidget(), edit);
+}
+
+// A box whose text grows while it is shown (the list of files a flood of
+// later starts could not open) shows each new text, stays on the screen
+// however long the text, and answers as a message box does.
+void TestModal::liveBoxFollowsItsText()
+{
+    QtUi ui;
+    LiveText text(QStringLiteral("/a.csv\n\nreason"));
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines.append(QStringLiteral("/gone/%1.csv").arg(i));
+    const QString grown = lines.join(u'\n') + QStringLiteral("\n\nreason");
+    QString shownFirst, shownAfter;
+    bool onScreen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        auto* list = box->findChild<QPlainTextEdit*>();
+        QVERIFY(list);
+        shownFirst = list->toPlainText();
+        // Where a window manager may have put the small box: low on the screen.
+        const QRect screen = box->screen()->availableGeometry();
+        box->move(box->x(), screen.bottom() - box->frameGeometry().height() - 10);
+        text.setText(grown);
+        shownAfter = list->toPlainText();
+        onScreen = box->screen()->availableGeometry().contains(box->frameGeometry());
+        for (QPushButton* b : box->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("ОК"))
+                b->click();
+    });
+    QCOMPARE(ui.liveMessageBox(text, QStringLiteral("Ошибка"), Ui::Ok, Ui::Warning, Ui::AnswerOk), Ui::AnswerOk);
+    QCOMPARE(shownFirst, QStringLiteral("/a.csv\n\nreason"));
+    QCOMPARE(shownAfter, grown);
+    QVERIFY(onScreen);
+    // The text no longer reaches a box that is gone.
+    text.setText(QStringLiteral("later"));
     QTRY_COMPARE(QApplication::activeWindow(), main.get());
     QCOMPARE(QApplication::focusWidget(), edit);
 }
