@@ -234,7 +234,7 @@ bool CRowvexDoc::confirmFilteredSave()
     return showMessage(question, Ui::YesNo, Ui::Warning, QString(), Ui::AnswerYes) == Ui::AnswerYes;
 }
 
-bool CRowvexDoc::confirmFieldsReadBack()
+bool CRowvexDoc::confirmFieldsReadBack(const DocumentFormat* form)
 {
     if (!view_ || view_->delimiter(DelimiterKind::Quote) != 0)
         return true;
@@ -248,7 +248,7 @@ bool CRowvexDoc::confirmFieldsReadBack()
             return false;
     }
     const char d = view_->delimiter(DelimiterKind::Data);
-    const int p = firstRecordHolding(*view_->recordModel(), d);
+    const int p = view_->recordNotReadBack(form);
     if (p < 0)
         return true;
     const QString question = Strings::format(Strings::text(Strings::DelimiterInField),
@@ -262,7 +262,7 @@ bool CRowvexDoc::store(const QString& path, const DocumentFormat* form)
         return false;
     if (!confirmFilteredSave())
         return false;
-    if (!confirmFieldsReadBack())
+    if (!confirmFieldsReadBack(form))
         return false;
     if (!confirmOverwriteChanged(path))
         return false;

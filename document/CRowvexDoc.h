@@ -133,7 +133,7 @@ private:
     void watchFile();
     // Without a quote character, a field holding the data delimiter would not
     // read back: asked Yes/No (No is the default); false when refused.
-    bool confirmFieldsReadBack();
+    bool confirmFieldsReadBack(const DocumentFormat* form);
     // The Yes/No question before saving a filtered, modified table.
     bool confirmFilteredSave();
 

@@ -55,7 +55,7 @@ void ReplaceCommands::showReplaced(RecordModel::Rewrite& rewrite, int row, int c
     std::vector<std::string_view> fields(old.size());
     for (std::size_t i = 0; i < fields.size(); ++i)
         fields[i] = i == std::size_t(column) ? value : old.field(i);
-    rewrite.put(model.idAt(row), model.buildRecord(fields));
+    rewrite.put(model.idAt(row), model.editedRecord(old, fields));
     model.recordChanged(row);
 }
 
@@ -252,7 +252,7 @@ bool ReplaceCommands::replaceRun(int column, RecordModel::Rewrite& rewrite)
             undo->add(model.idAt(row), changedColumns, copied ? before : slot);
             // Built in the table's arena; the old record stays until the run
             // is over, so that it can come back.
-            rewrite.put(model.idAt(row), model.buildRecord(fields));
+            rewrite.put(model.idAt(row), model.editedRecord(copied ? before : slot, fields));
             std::fill(isReplaced.begin(), isReplaced.end(), 0);
             lastChanged = row;
             changedRows.push_back(row);

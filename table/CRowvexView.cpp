@@ -192,11 +192,11 @@ int CRowvexView::insertRecord(int row, const std::vector<std::string>& fields)
     return insertRecord(row, views);
 }
 
-int CRowvexView::insertRecord(int row, const std::vector<std::string_view>& fields)
+int CRowvexView::insertRecord(int row, const std::vector<std::string_view>& fields, const KeptLine* kept)
 {
     Record record;
     try {
-        record = model_->buildRecord(fields);
+        record = model_->buildRecord(fields, kept);
     } catch (const std::bad_alloc&) {
         showMessage(Strings::text(Strings::MemoryError) + u' '
                     + Strings::format(Strings::text(Strings::RecordDNotAdded), {QString::number(row)}));
@@ -210,11 +210,11 @@ int CRowvexView::insertRecord(int row, const std::vector<std::string_view>& fiel
 }
 
 int CRowvexView::insertRecord(int row, const char* base, const std::size_t* begin, const std::size_t* end,
-                              std::size_t n, std::size_t total)
+                              std::size_t n, std::size_t total, const KeptLine* kept)
 {
     Record record;
     try {
-        record = model_->buildRecord(base, begin, end, n, total);
+        record = model_->buildRecord(base, begin, end, n, total, kept);
     } catch (const std::bad_alloc&) {
         showMessage(Strings::text(Strings::MemoryError) + u' '
                     + Strings::format(Strings::text(Strings::RecordDNotAdded), {QString::number(row)}));
@@ -251,6 +251,7 @@ void CRowvexView::clearTable()
     model_->clearAll();
     header_->clearSortPictures();
     headerAsRead_ = HeaderAsRead();
+    recordsAsRead_ = RecordsAsRead();
 }
 
 void CRowvexView::createColumns(const std::vector<std::string>& titles)

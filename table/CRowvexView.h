@@ -53,14 +53,15 @@ public:
     int titleWidth(std::string_view bytes) const;
     // 0 inserted; -1 out of memory; -2 the list refused the row (messages shown).
     int insertRecord(int row, const std::vector<std::string>& fields);
-    int insertRecord(int row, const std::vector<std::string_view>& fields);
+    // With `kept`, the record keeps that much of the line it was read from.
+    int insertRecord(int row, const std::vector<std::string_view>& fields, const KeptLine* kept = nullptr);
     // During a long load: shows the records read so far (user input stays
     // excluded, as under the progress window).
     void showLoadedSoFar();
     // The same with the fields given as bounds in a line (field i is
     // base[begin[i], end[i]), `total` bytes in all): the loader's one pass.
     int insertRecord(int row, const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
-                     std::size_t total);
+                     std::size_t total, const KeptLine* kept = nullptr);
     void clearTable();
     void createColumns(const std::vector<std::string>& titles);
     // Display position of sort key k (0..2), or -1 when the key is not in use.
@@ -200,6 +201,14 @@ public:
     // would be written holding the data delimiter or a line break (it would
     // not read back as one title), or -1.
     int titleNotReadBack() const;
+    // Saving (in form, or the document's own) writes the records as they
+    // were read, but for the edited and new ones: the same separators,
+    // encoding and line ends as the load, the columns in their places.
+    bool recordsWrittenAsRead(const DocumentFormat* form = nullptr) const;
+    // Without a quote character, the table position of the first record
+    // that would be written holding the data delimiter in a field other than
+    // the line's last one (it would not read back with the same fields), or -1.
+    int recordNotReadBack(const DocumentFormat* form = nullptr) const;
     int writeRecords(QIODevice& file, const DocumentFormat* form = nullptr);
 
     // ---- commands ----
@@ -264,6 +273,7 @@ private:
     int bulkDepth_ = 0;
     DocumentFormat format_;
     HeaderAsRead headerAsRead_; // of the last load; saving compares against it
+    RecordsAsRead recordsAsRead_; // of the last load
     LoadOptions loadOptions_;
     FormatSniffer* sniffer_ = nullptr; // while loadFile reads records
     // The file loadFile reads: its path for the messages, its size for the

@@ -248,8 +248,6 @@ std::vector<std::string> splitRecordPlain(std::string_view line, std::size_t n, 
                 rest.remove_prefix(e + 1);
             }
         } else {
-            while (!rest.empty() && detail::isTrimSpace(rest.back()))
-                rest.remove_suffix(1);
             while (!rest.empty() && rest.back() == d)
                 rest.remove_suffix(1);
             fields[i] = rest;
@@ -313,15 +311,12 @@ PlainSplit splitPlainBounds(std::string_view line, std::size_t n, char d, std::s
             begin[k] = end[k] = size;
         start = size;
     }
-    // The last field: the rest of the line, less trailing blanks, then less
-    // trailing delimiters.
+    // The last field: the rest of the line, less trailing delimiters.
     std::size_t last = size;
     if (quoted) {
         if (last > start && base[last - 1] == d)
             --last;
     } else {
-        while (last > start && detail::isTrimSpace(base[last - 1]))
-            --last;
         while (last > start && base[last - 1] == d)
             --last;
     }
@@ -517,8 +512,6 @@ void splitRecordInto(std::string_view line, std::size_t n, char d, char q,
             p = s ? s + 1 : e;
         }
         const char* end = e;
-        while (end > p && detail::isTrimSpace(end[-1]))
-            --end;
         while (end > p && end[-1] == d)
             --end;
         fields[n - 1] = std::string_view(p, static_cast<std::size_t>(end - p));

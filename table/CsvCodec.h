@@ -37,9 +37,9 @@ std::vector<std::string> splitFields(std::string_view line, char d, char q);
 // Nothing is trimmed. n = 0 gives no fields.
 std::vector<std::string> splitRecordQuoted(std::string_view line, std::size_t n, char d, char q);
 
-// Exactly n (>= 1) fields without quoting; only the last field is trimmed of
-// trailing white space (space, tab, CR, LF, VT, FF) and then of trailing D
-// bytes. n = 0 gives no fields.
+// Exactly n (>= 1) fields without quoting; the last field takes the rest of
+// the line less trailing D bytes (its blanks are its own). n = 0 gives no
+// fields.
 std::vector<std::string> splitRecordPlain(std::string_view line, std::size_t n, char d);
 
 // Picks the quoted or plain splitter by q.

@@ -4,6 +4,7 @@
 // the same.
 
 #include "table/CsvCodec.h"
+#include "table/PlainScan.h"
 #include "table/SortKeys.h"
 #include "table/TextCodec.h"
 
@@ -42,4 +43,17 @@ struct HeaderAsRead {
                 return false;
         return !metadata || (columnWidths == widths && keysNow == keys);
     }
+};
+
+// What the records' kept lines are in (see KeptLine): the load's separators
+// and encoding, the line end of a record that keeps none (the header line's),
+// and the document's line end the load gave. A save in these writes every
+// record that was not edited as it was read, in the table's order.
+struct RecordsAsRead {
+    bool read = false;
+    char delimiter = ';';
+    char quote = 0;
+    text::Encoding encoding;
+    csv::LineEnding lineEnd = csv::LineEnding::CrLf;
+    int documentLineEnd = 0; // the load's DocumentFormat::lineEnd
 };

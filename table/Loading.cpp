@@ -11,6 +11,7 @@
 #include "table/DialectDetect.h"
 #include "table/EncodingDetect.h"
 #include "table/LoadResult.h"
+#include "table/KeptLine.h"
 #include "base/FrameSettings.h"
 #include "table/QtByteSource.h"
 #include "table/RecordArena.h"
@@ -170,6 +171,9 @@ int CRowvexView::loadFile(const QString& path)
     stoppedEarly_ = false;
     beginBulkInsert();
     int r = readHeader(input.reader(), true);
+    // Records whose lines end as the header line does keep no line end.
+    recordsAsRead_.lineEnd = csv::lineEndingOf(headerAsRead_.lineEnd);
+    model_->setKeptDialect(form.dialect.data, form.dialect.quote);
     if (r > 0) {
         r = readRecords(input.reader());
         setModified(false);
@@ -210,6 +214,13 @@ int CRowvexView::loadFile(const QString& path)
     format_.lastLineEnded = input.reader().lastLineHadEnd() || input.reader().bytesConsumed() == 0;
     setEncoding(format_.encoding);
     headerAsRead_.encoding = format_.encoding;
+    recordsAsRead_.read = tableLoaded_;
+    recordsAsRead_.delimiter = format_.dialect.data;
+    recordsAsRead_.quote = format_.dialect.quote;
+    recordsAsRead_.encoding = format_.encoding;
+    recordsAsRead_.documentLineEnd = int(format_.lineEnd);
+    if (recordsAsRead_.lineEnd == csv::LineEnding::None)
+        recordsAsRead_.lineEnd = csv::lineEndingOf(lineEndBytes(format_.lineEnd));
 
     // A file that fails while it is read (a vanished network share, a bad
     // sector, a directory that slipped through) is not shown half-read: it
@@ -322,9 +333,9 @@ namespace {
 class ViewSink : public csv::RecordSink {
 public:
     ViewSink(CRowvexView& view, CProgressDlg& progress, FormatSniffer* sniffer, const text::Encoding& encoding,
-             std::size_t columns, char d, char q)
+             std::size_t columns, char d, char q, csv::LineEnding reference)
         : view_(view), progress_(progress), sniffer_(sniffer), encoding_(encoding), columns_(columns), d_(d),
-          q_(q), lines_(columns > 0), begin_(columns), end_(columns)
+          q_(q), reference_(reference), lines_(columns > 0), begin_(columns), end_(columns)
     {
     }
     void lineRead(std::string_view line) override
@@ -340,7 +351,7 @@ public:
             sniffer_->line(line);
     }
     bool takesLines() const override { return lines_; }
-    bool recordLine(int number, std::string_view line) override
+    bool recordLine(int number, std::string_view line, csv::LineEnding lineEnd) override
     {
         if (!keepsViewRoom(number))
             return false;
@@ -365,7 +376,14 @@ public:
             if (!onePass) {
                 if (sniffer_)
                     sniffer_->line(line);
-                return record(number, fields_);
+                if (!warned_)
+                    warnLong(number, fields_);
+                KeptLine kept;
+                const bool keeps = csv::keptLineOf(line, lineEnd, reference_, fields_.data(), columns_, d_, q_,
+                                                   keptScratch_, kept);
+                if (view_.insertRecord(number, fields_, keeps ? &kept : nullptr) < 0)
+                    return stoppedShort();
+                return true;
             }
             if (!scratch_.empty())
                 base = scratch_.data(); // some field had QQ undone
@@ -375,8 +393,11 @@ public:
         if (sniffer_ && !split.ascii)
             sniff(line);
         warnLongBounds(number, split.longest, base, begin_.data(), end_.data());
+        KeptLine kept;
+        const bool keeps = keptOf(line, lineEnd, base, begin_.data(), end_.data(), split.total, kept);
         // The view has said why the record could not go in.
-        if (view_.insertRecord(number, base, begin_.data(), end_.data(), columns_, split.total) < 0)
+        if (view_.insertRecord(number, base, begin_.data(), end_.data(), columns_, split.total, keeps ? &kept : nullptr)
+            < 0)
             return stoppedShort();
         return true;
     }
@@ -390,14 +411,20 @@ public:
             batchArenaStart_ = model_.arenaBytesUsed();
         }
         try {
+            KeptLine kept;
             if (r.base) {
                 warnLongBounds(number, r.longest, r.base, r.begin, r.end);
-                batch_.push_back(r.padded ? model_.buildPaddedRecord(r.base, r.begin, r.end, columns_, r.total)
-                                          : model_.buildRecord(r.base, r.begin, r.end, columns_, r.total));
+                if (keptOf(r.bytes, r.lineEnd, r.base, r.begin, r.end, r.total, kept))
+                    batch_.push_back(model_.buildRecord(r.base, r.begin, r.end, columns_, r.total, &kept));
+                else
+                    batch_.push_back(r.padded ? model_.buildPaddedRecord(r.base, r.begin, r.end, columns_, r.total)
+                                              : model_.buildRecord(r.base, r.begin, r.end, columns_, r.total));
             } else {
                 if (!warned_)
                     warnLong(number, *r.fields);
-                batch_.push_back(model_.buildRecord(*r.fields));
+                const bool keeps = csv::keptLineOf(r.bytes, r.lineEnd, reference_, r.fields->data(), columns_, d_,
+                                                   q_, keptScratch_, kept);
+                batch_.push_back(model_.buildRecord(*r.fields, keeps ? &kept : nullptr));
             }
         } catch (const std::bad_alloc&) {
             notAdded(Strings::MemoryError, number);
@@ -482,6 +509,15 @@ public:
     bool stoppedEarly = false;
 
 private:
+    // What a record read from `line` as the bounded fields keeps of it.
+    bool keptOf(std::string_view line, csv::LineEnding end, const char* base, const std::size_t* begin,
+                const std::size_t* ends, std::size_t total, KeptLine& kept)
+    {
+        return csv::keptLineOf(
+            line, end, reference_, columns_, total, d_, q_,
+            [&](std::size_t i) { return std::string_view(base + begin[i], ends[i] - begin[i]); }, keptScratch_,
+            kept);
+    }
     void notAdded(Strings::Id what, int number)
     {
         showMessage(Strings::text(what) + u' '
@@ -551,6 +587,8 @@ private:
     std::size_t columns_;
     char d_;
     char q_;
+    csv::LineEnding reference_;
+    std::string keptScratch_;
     bool lines_;
     std::vector<std::string_view> fields_;
     std::string scratch_;
@@ -575,7 +613,7 @@ int CRowvexView::readRecords(csv::LineReader& reader)
     const auto n = std::size_t(columnCount());
     const char d = delimiter(DelimiterKind::Data);
     const char q = delimiter(DelimiterKind::Quote);
-    ViewSink sink(*this, progress, sniffer_, format_.encoding, n, d, q);
+    ViewSink sink(*this, progress, sniffer_, format_.encoding, n, d, q, recordsAsRead_.lineEnd);
     csv::ReadOptions options;
     options.columns = n;
     options.delimiter = d;

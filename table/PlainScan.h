@@ -27,6 +27,25 @@ enum class LineEnding : unsigned char { None, Lf, CrLf, Cr };
 #else
 #define CSV_SCAN_STEP
 #endif
+// A line end's kind from its bytes ("", LF, CR LF or CR), and its bytes.
+inline LineEnding lineEndingOf(std::string_view bytes) noexcept
+{
+    if (bytes.empty())
+        return LineEnding::None;
+    if (bytes.size() == 2)
+        return LineEnding::CrLf;
+    return bytes[0] == '\n' ? LineEnding::Lf : LineEnding::Cr;
+}
+inline std::string_view lineEndingBytes(LineEnding end) noexcept
+{
+    switch (end) {
+    case LineEnding::Lf: return "\n";
+    case LineEnding::CrLf: return "\r\n";
+    case LineEnding::Cr: return "\r";
+    case LineEnding::None: break;
+    }
+    return {};
+}
 
 // How a scan looks at the bytes: Vector takes 32 bytes per step where the
 // processor has SSE2 (and is Scalar elsewhere); Scalar takes one byte at a
@@ -64,12 +83,6 @@ struct PlainLine {
     bool maybeHigh = false;
     LineEnding end = LineEnding::None;
 };
-
-// Bytes that trailing blanks of a plain line's last field are made of.
-inline bool isPlainTrimByte(char c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
 
 // Splits the run into lines (CR LF, LF or a lone CR end a line; only the
 // last line may lack an end) and each line into options.fields >= 1 fields
@@ -109,11 +122,9 @@ std::size_t scanPlainRun(std::string_view text, const ScanOptions& options, Scan
                 begin[k] = end[k] = le;
             line.total = le - ls - nd;
         } else {
-            // The last field less trailing blanks, then less trailing delimiters.
+            // The last field less trailing delimiters (its blanks are its own).
             const std::size_t s = begin[n - 1];
             std::size_t e = le;
-            while (e > s && isPlainTrimByte(run[e - 1]))
-                --e;
             while (e > s && run[e - 1] == d)
                 --e;
             end[n - 1] = e;

@@ -50,9 +50,9 @@ Record::Record(const std::vector<std::string_view>& fields)
     build(fields.data(), fields.size());
 }
 
-Record::Record(const std::string_view* fields, std::size_t count)
+Record::Record(const std::string_view* fields, std::size_t count, const KeptLine* kept)
 {
-    build(fields, count);
+    build(fields, count, kept);
 }
 
 Record::Record(const Record& other)
@@ -74,7 +74,7 @@ Record& Record::operator=(const Record& other)
     return *this;
 }
 
-std::size_t recordBlockSize(const std::string_view* fields, std::size_t count)
+std::size_t recordBlockSize(const std::string_view* fields, std::size_t count, const KeptLine* kept)
 {
     if (count > 0xFFFF)
         throw std::length_error("too many fields");
@@ -83,8 +83,10 @@ std::size_t recordBlockSize(const std::string_view* fields, std::size_t count)
         total += fields[i].size();
     if (total > 0xFFFFFFFFu)
         throw std::length_error("record too long");
+    if (kept && kept->bytes.size() > 0xFFFFFFFFu)
+        throw std::length_error("record too long");
     const std::size_t w = widthFor(total);
-    return recordHeaderSize(count, w) + count * w + total;
+    return recordHeaderSize(count, w, kept) + count * w + total + keptLineSize(kept);
 }
 
 namespace {
@@ -103,25 +105,55 @@ void writeFields(unsigned char* offsets, const std::string_view* fields, std::si
 }
 } // namespace
 
-void writeRecordBlock(unsigned char* p, const std::string_view* fields, std::size_t count) noexcept
+std::size_t writeKeptLine(unsigned char* p, const KeptLine& kept) noexcept
+{
+    p[0] = static_cast<unsigned char>((kept.shape << 2) | (kept.lineEnd & 3));
+    if (kept.shape != KeptLine::Own)
+        return 1;
+    const auto len = static_cast<std::uint32_t>(kept.bytes.size());
+    writeFieldOffset<4>(p + 1, len);
+    if (len)
+        std::memcpy(p + 5, kept.bytes.data(), len);
+    return 5 + len;
+}
+
+void writeRecordBlock(unsigned char* p, const std::string_view* fields, std::size_t count,
+                      const KeptLine* kept) noexcept
 {
     std::size_t total = 0;
     for (std::size_t i = 0; i < count; ++i)
         total += fields[i].size();
     const std::size_t w = widthFor(total);
-    unsigned char* const o = p + writeRecordHeader(p, count, w);
+    unsigned char* const o = p + writeRecordHeader(p, count, w, kept);
     switch (w) {
     case 1: writeFields<1>(o, fields, count); break;
     case 2: writeFields<2>(o, fields, count); break;
     default: writeFields<4>(o, fields, count); break;
     }
+    if (kept)
+        writeKeptLine(o + count * w + total, *kept);
 }
 
-void Record::build(const std::string_view* fields, std::size_t count)
+void Record::build(const std::string_view* fields, std::size_t count, const KeptLine* kept)
 {
-    unsigned char* p = heapBlock(recordBlockSize(fields, count));
-    writeRecordBlock(p, fields, count);
+    unsigned char* p = heapBlock(recordBlockSize(fields, count, kept));
+    writeRecordBlock(p, fields, count, kept);
     setBits(reinterpret_cast<std::uintptr_t>(p));
+}
+
+KeptLine Record::keptLine() const noexcept
+{
+    KeptLine out;
+    if (!keepsLine())
+        return out;
+    const unsigned char* k = keptAt();
+    out.shape = static_cast<KeptLine::Shape>((k[0] >> 2) & 3);
+    out.lineEnd = k[0] & 3;
+    if (out.shape == KeptLine::Own) {
+        const std::size_t len = offsetAt(k + 1, 0, 4);
+        out.bytes = std::string_view(reinterpret_cast<const char*>(k + 5), len);
+    }
+    return out;
 }
 
 std::size_t Record::blockSize() const noexcept
@@ -129,7 +161,11 @@ std::size_t Record::blockSize() const noexcept
     const std::size_t n = size();
     if (isNull())
         return 0;
-    return headerBytes() + n * width() + (n ? endOffset(n - 1) : 0);
+    const std::size_t fieldsEnd = headerBytes() + n * width() + (n ? endOffset(n - 1) : 0);
+    if (!keepsLine())
+        return fieldsEnd;
+    const KeptLine k = keptLine();
+    return fieldsEnd + keptLineSize(&k);
 }
 
 std::vector<std::string> Record::fields() const

@@ -10,11 +10,20 @@
 #include <vector>
 
 // Layout of the block: [header][count end offsets of `width` bytes each][field
-// bytes]. The offset width (1, 2 or 4) is the smallest that holds the total
-// field length. The header is one byte, 0WCCCCCC, for up to 63 fields with
-// offsets of 1 (W = 0) or 2 (W = 1) bytes; else three: 0x80 | width, then the
-// count in two bytes, low first. A typical 100-byte record of 10 fields thus
-// costs 101 bytes. Fields may contain any byte, NUL included.
+// bytes][kept line]. The offset width (1, 2 or 4) is the smallest that holds
+// the total field length. The header is one byte, 0WCCCCCC, for up to 63
+// fields with offsets of 1 (W = 0) or 2 (W = 1) bytes; else three: 0x80 | K |
+// width, then the count in two bytes, low first. A typical 100-byte record of
+// 10 fields thus costs 101 bytes. Fields may contain any byte, NUL included.
+//
+// K (0x40) marks a record whose line in its file is not what writing its
+// fields in the file's dialect, with the line end of the file's header line,
+// gives back (see KeptLine); such a record always takes the three-byte header,
+// and after its field bytes comes one byte 0000SSEE: EE its own line end (0
+// none, 1 LF, 2 CR LF, 3 CR), SS how its line is made (0 its fields as the
+// dialect writes them, 1 every field quoted, 2 bytes of its own); for 2,
+// four bytes of length (low first) and the line's bytes, without its line
+// end, follow. Most lines are of the first kind and cost nothing more.
 //
 // A block lives either on the heap, owned by its record, or in a table's
 // RecordArena, which owns it (the record then frees nothing; the arena frees
@@ -23,6 +32,15 @@
 // whatever takes records out of a table for keeps gets heap copies.
 class RecordArena;
 
+// How a record's line was written in its file, where writing its fields in
+// the dialect with the header line's line end would not give it back.
+struct KeptLine {
+    enum Shape : unsigned char { Fields = 0, AllQuoted = 1, Own = 2 };
+    Shape shape = Fields;
+    unsigned char lineEnd = 0; // 0 none, 1 LF, 2 CR LF, 3 CR
+    std::string_view bytes;    // Own: the line, without its line end
+};
+
 class Record {
 public:
     Record() = default;
@@ -30,7 +48,7 @@ public:
     // when memory runs out (the table turns that into its message).
     explicit Record(const std::vector<std::string>& fields);
     explicit Record(const std::vector<std::string_view>& fields);
-    Record(const std::string_view* fields, std::size_t count);
+    Record(const std::string_view* fields, std::size_t count, const KeptLine* kept = nullptr);
 
     Record(Record&& other) noexcept
     {
@@ -81,7 +99,7 @@ public:
             o = b + 1;
         } else {
             n = std::size_t(b[1]) | (std::size_t(b[2]) << 8);
-            w = b[0] & 0x7F;
+            w = b[0] & 0x07;
             o = b + 3;
         }
         if (i >= n)
@@ -119,6 +137,15 @@ public:
     }
 
     std::vector<std::string> fields() const;
+    // The record keeps its line as the file had it (see the layout above).
+    bool keepsLine() const noexcept
+    {
+        const unsigned char* b = block();
+        return b && (b[0] & 0xC0) == 0xC0;
+    }
+    // That line's shape, line end and bytes; valid while the record lives
+    // and is not changed. For a record that keeps none: Fields, line end 0.
+    KeptLine keptLine() const noexcept;
     // Replaces field i (rebuilds the block). Throws std::bad_alloc.
     void setField(std::size_t i, std::string_view value);
     // Inserts a field before index i (i == size() appends); removes field i.
@@ -187,7 +214,7 @@ private:
         return reinterpret_cast<const unsigned char*>(static_cast<std::uintptr_t>(bits() & ~ArenaBit));
     }
     void release() noexcept;
-    void build(const std::string_view* fields, std::size_t count);
+    void build(const std::string_view* fields, std::size_t count, const KeptLine* kept = nullptr);
     std::size_t endOffset(std::size_t i) const noexcept { return offsetAt(block() + headerBytes(), i, width()); }
     static std::size_t offsetAt(const unsigned char* offsets, std::size_t i, std::size_t w) noexcept
     {
@@ -205,25 +232,39 @@ private:
         const unsigned char* b = block();
         if (!b)
             return 0;
-        return b[0] < 0x80 ? (b[0] & 0x40 ? 2 : 1) : std::size_t(b[0] & 0x7F);
+        return b[0] < 0x80 ? (b[0] & 0x40 ? 2 : 1) : std::size_t(b[0] & 0x07);
     }
     std::size_t headerBytes() const noexcept { return block()[0] < 0x80 ? 1 : 3; }
+    // Where the kept line's bytes start (just past the field bytes).
+    const unsigned char* keptAt() const noexcept
+    {
+        const std::size_t n = size();
+        return block() + headerBytes() + n * width() + (n ? endOffset(n - 1) : 0);
+    }
     std::uint16_t parts_[3] = {0, 0, 0};
 };
 
 // The header of a block of count fields with offsets of width bytes: its
 // size, and writing it (returns the bytes written).
-inline std::size_t recordHeaderSize(std::size_t count, std::size_t width) noexcept
+inline std::size_t recordHeaderSize(std::size_t count, std::size_t width, bool kept = false) noexcept
 {
-    return count < 64 && width <= 2 ? 1 : 3;
+    return count < 64 && width <= 2 && !kept ? 1 : 3;
 }
-inline std::size_t writeRecordHeader(unsigned char* p, std::size_t count, std::size_t width) noexcept
+// Bytes a kept line takes after the field bytes (0 for none), and writing
+// them (returns the bytes written).
+inline std::size_t keptLineSize(const KeptLine* kept) noexcept
 {
-    if (count < 64 && width <= 2) {
+    return !kept ? 0 : kept->shape == KeptLine::Own ? 5 + kept->bytes.size() : 1;
+}
+std::size_t writeKeptLine(unsigned char* p, const KeptLine& kept) noexcept;
+inline std::size_t writeRecordHeader(unsigned char* p, std::size_t count, std::size_t width,
+                                     bool kept = false) noexcept
+{
+    if (count < 64 && width <= 2 && !kept) {
         p[0] = static_cast<unsigned char>(count | (width == 2 ? 0x40 : 0));
         return 1;
     }
-    p[0] = static_cast<unsigned char>(0x80 | width);
+    p[0] = static_cast<unsigned char>(0x80 | (kept ? 0x40 : 0) | width);
     p[1] = static_cast<unsigned char>(count & 0xFF);
     p[2] = static_cast<unsigned char>(count >> 8);
     return 3;
@@ -243,8 +284,9 @@ inline void writeFieldOffset(unsigned char* o, std::uint32_t v) noexcept
     }
 }
 
-// Writes a record block for the fields into dst, which holds at least
-// recordBlockSize(fields, count) bytes. Throws std::length_error for more
-// than 65535 fields or 4 GB of field bytes.
-std::size_t recordBlockSize(const std::string_view* fields, std::size_t count);
-void writeRecordBlock(unsigned char* dst, const std::string_view* fields, std::size_t count) noexcept;
+// Writes a record block for the fields (and the kept line, if any) into dst,
+// which holds at least recordBlockSize(fields, count, kept) bytes. Throws
+// std::length_error for more than 65535 fields or 4 GB of field bytes.
+std::size_t recordBlockSize(const std::string_view* fields, std::size_t count, const KeptLine* kept = nullptr);
+void writeRecordBlock(unsigned char* dst, const std::string_view* fields, std::size_t count,
+                      const KeptLine* kept = nullptr) noexcept;

@@ -215,11 +215,11 @@ Record RecordArena::adopt(unsigned char* block) noexcept
     return r;
 }
 
-Record RecordArena::build(const std::string_view* fields, std::size_t count)
+Record RecordArena::build(const std::string_view* fields, std::size_t count, const KeptLine* kept)
 {
-    const std::size_t bytes = recordBlockSize(fields, count);
+    const std::size_t bytes = recordBlockSize(fields, count, kept);
     unsigned char* p = allocate(bytes);
-    writeRecordBlock(p, fields, count);
+    writeRecordBlock(p, fields, count, kept);
     return adopt(p);
 }
 
@@ -257,20 +257,22 @@ void writeBounds(unsigned char* offsets, const char* base, const std::size_t* be
 } // namespace
 
 Record RecordArena::buildBounds(const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
-                                std::size_t total)
+                                std::size_t total, const KeptLine* kept)
 {
     if (n > 0xFFFF)
         throw std::length_error("too many fields");
-    if (total > 0xFFFFFFFFu)
+    if (total > 0xFFFFFFFFu || (kept && kept->bytes.size() > 0xFFFFFFFFu))
         throw std::length_error("record too long");
     const std::size_t w = total <= 0xFF ? 1 : total <= 0xFFFF ? 2 : 4;
-    unsigned char* p = allocate(recordHeaderSize(n, w) + n * w + total);
-    unsigned char* const o = p + writeRecordHeader(p, n, w);
+    unsigned char* p = allocate(recordHeaderSize(n, w, kept) + n * w + total + keptLineSize(kept));
+    unsigned char* const o = p + writeRecordHeader(p, n, w, kept);
     switch (w) {
     case 1: writeBounds<1>(o, base, begin, end, n); break;
     case 2: writeBounds<2>(o, base, begin, end, n); break;
     default: writeBounds<4>(o, base, begin, end, n); break;
     }
+    if (kept)
+        writeKeptLine(o + n * w + total, *kept);
     return adopt(p);
 }
 

@@ -24,12 +24,15 @@ public:
 
     // A record of the fields, in the arena. Throws std::bad_alloc, or
     // std::length_error for a record no block can hold.
-    Record build(const std::string_view* fields, std::size_t count);
-    Record build(const std::vector<std::string_view>& fields) { return build(fields.data(), fields.size()); }
+    Record build(const std::string_view* fields, std::size_t count, const KeptLine* kept = nullptr);
+    Record build(const std::vector<std::string_view>& fields, const KeptLine* kept = nullptr)
+    {
+        return build(fields.data(), fields.size(), kept);
+    }
     // A record of the n fields base[begin[i], end[i]) whose bytes total
     // `total`, written in one pass. Throws as build does.
     Record buildBounds(const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
-                       std::size_t total);
+                       std::size_t total, const KeptLine* kept = nullptr);
     // As buildBounds, for bounds into bytes that stay readable for 16 bytes
     // past every field's end (a line reader's run): fields move 16 bytes at a
     // time, and the chunk keeps 16 spare bytes after the block for that.

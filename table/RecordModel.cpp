@@ -1,5 +1,7 @@
 #include "table/RecordModel.h"
 
+#include "table/KeptLine.h"
+
 #include "base/CProgressDlg.h"
 #include "table/TextCodec.h"
 #include "table/ViewTurn.h"
@@ -899,12 +901,41 @@ void RecordModel::setField(int row, int column, std::string_view value)
         return;
     // value may point into this record or elsewhere in the arena: the new
     // record is built before anything is freed or moved.
+    Record rebuilt = editedRecord(old, column, value);
+    replaceInSlot(slotOf(row), std::move(rebuilt));
+    recordChanged(row);
+}
+
+Record RecordModel::editedRecord(const Record& old, int column, std::string_view value)
+{
+    const std::size_t n = old.size();
     std::vector<std::string_view> fields(n);
     for (std::size_t i = 0; i < n; ++i)
         fields[i] = i == std::size_t(column) ? value : old.field(i);
-    Record rebuilt = arena_.build(fields);
-    replaceInSlot(slotOf(row), std::move(rebuilt));
-    recordChanged(row);
+    KeptLine kept;
+    std::string storage;
+    const bool keeps = csv::keptAfterEdit(old, std::size_t(column), value, keptDelimiter_, keptQuote_, storage, kept);
+    return arena_.build(fields, keeps ? &kept : nullptr);
+}
+
+Record RecordModel::editedRecord(const Record& old, const std::vector<std::string_view>& fields)
+{
+    int changed = -1;
+    for (std::size_t i = 0; i < fields.size() && i < old.size(); ++i) {
+        if (fields[i] != old.field(i)) {
+            if (changed >= 0)
+                changed = -2;
+            if (changed == -1)
+                changed = int(i);
+        }
+    }
+    if (changed >= 0 && fields.size() == old.size())
+        return editedRecord(old, changed, fields[std::size_t(changed)]);
+    // Several fields changed: the line's shape and line end stay, its own bytes go.
+    KeptLine kept = old.keptLine();
+    if (kept.shape == KeptLine::Own)
+        kept = KeptLine{KeptLine::Fields, kept.lineEnd, {}};
+    return arena_.build(fields, old.keepsLine() ? &kept : nullptr);
 }
 
 void RecordModel::recordChanged(int row)

@@ -100,12 +100,27 @@ public:
 
     // A record of the fields in the table's arena, for insertRecord.
     // Throws std::bad_alloc or std::length_error.
-    Record buildRecord(const std::vector<std::string_view>& fields) { return arena_.build(fields); }
+    // With `kept`, the record keeps that much of its line (see KeptLine).
+    Record buildRecord(const std::vector<std::string_view>& fields, const KeptLine* kept = nullptr)
+    {
+        return arena_.build(fields, kept);
+    }
     // The same from field bounds in a line (RecordArena::buildBounds).
     Record buildRecord(const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
-                       std::size_t total)
+                       std::size_t total, const KeptLine* kept = nullptr)
     {
-        return arena_.buildBounds(base, begin, end, n, total);
+        return arena_.buildBounds(base, begin, end, n, total, kept);
+    }
+    // Record `old` with field `column` set to value, in the table's arena;
+    // what it keeps of its line follows the edit (csv::keptAfterEdit, in the
+    // separators set here by the load).
+    Record editedRecord(const Record& old, int column, std::string_view value);
+    // The same for a record whose fields all may have changed (a replace).
+    Record editedRecord(const Record& old, const std::vector<std::string_view>& fields);
+    void setKeptDialect(char d, char q)
+    {
+        keptDelimiter_ = d;
+        keptQuote_ = q;
     }
     // The same from bounds into bytes readable 16 bytes past every field (RecordArena::buildPadded).
     Record buildPaddedRecord(const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
@@ -406,6 +421,8 @@ private:
 
     // Before slots_: its chunks must outlive the records pointing into them.
     RecordArena arena_;
+    char keptDelimiter_ = ';';
+    char keptQuote_ = 0;
     // Arenas a relayout is moving records out of, freed at its end.
     std::vector<RecordArena> retired_;
     std::size_t relayoutCursor_ = 0; // table position the relayout goes on from

@@ -1,6 +1,8 @@
 // Writing the view's table as a CSV file: the header line, then every record
 // in table order with the columns in display order, each line ended by the
 // document's line end (CR LF for new tables), in the document's encoding.
+// Saved in the separators, encoding and line ends the file was read with, a
+// record that was not edited is written as it was read (see KeptLine).
 
 #include "table/CRowvexView.h"
 
@@ -9,6 +11,8 @@
 #include "base/PlatformFiles.h"
 #include "base/WaitCursor.h"
 #include "table/CsvCodec.h"
+#include "table/FieldCheck.h"
+#include "table/KeptLine.h"
 #include "table/RecordModel.h"
 
 #include <QApplication>
@@ -187,6 +191,30 @@ int CRowvexView::titleNotReadBack() const
     return -1;
 }
 
+bool CRowvexView::recordsWrittenAsRead(const DocumentFormat* form) const
+{
+    const DocumentFormat& target = form ? *form : format_;
+    const RecordsAsRead& asRead = recordsAsRead_;
+    if (!asRead.read || delimiter(DelimiterKind::Data) != asRead.delimiter
+        || delimiter(DelimiterKind::Quote) != asRead.quote || !(target.encoding == asRead.encoding)
+        || !(format_.encoding == asRead.encoding) || int(target.lineEnd) != asRead.documentLineEnd)
+        return false;
+    const std::vector<int> order = displayOrder();
+    for (std::size_t p = 0; p < order.size(); ++p)
+        if (order[p] != int(p))
+            return false;
+    return true;
+}
+
+int CRowvexView::recordNotReadBack(const DocumentFormat* form) const
+{
+    if (delimiter(DelimiterKind::Quote) != 0)
+        return -1;
+    const bool asRead = recordsWrittenAsRead(form);
+    return firstRecordHolding(*recordModel(), delimiter(DelimiterKind::Data),
+                              asRead ? FieldsChecked::WrittenLinesOnly : FieldsChecked::Every);
+}
+
 int CRowvexView::writeHeader(QIODevice& file, const DocumentFormat* form)
 {
     const DocumentFormat& target = form ? *form : format_;
@@ -240,13 +268,34 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
         moved = order[p] != int(p);
     const std::vector<int>* shown = moved ? &order : nullptr;
 
+    const bool keptLines = recordsWrittenAsRead(form);
+    const std::string_view keptEnd = csv::lineEndingBytes(recordsAsRead_.lineEnd);
+
     int result = 0;
     std::string buffer;
     buffer.reserve(WriteChunk + WriteChunk / 4);
     WriteBack writeBack(file);
     for (int row = 0; row < r; ++row) {
         model.prefetchTable(row);
-        if (convert.active()) {
+        if (keptLines) {
+            const Record& record = model.tableRecord(row);
+            std::string_view end = row + 1 < r || target.lastLineEnded ? keptEnd : std::string_view();
+            if (record.keepsLine()) {
+                const KeptLine kept = record.keptLine();
+                switch (kept.shape) {
+                case KeptLine::Own: buffer += kept.bytes; break;
+                case KeptLine::AllQuoted: csv::appendAllQuoted(buffer, record, std::size_t(n), d, q); break;
+                case KeptLine::Fields: csv::appendRecord(buffer, record, std::size_t(n), d, q); break;
+                }
+                end = csv::lineEndingBytes(csv::LineEnding(kept.lineEnd));
+                // A last line without a line end gets one once another follows it.
+                if (end.empty() && row + 1 < r)
+                    end = keptEnd;
+            } else {
+                csv::appendRecord(buffer, record, std::size_t(n), d, q);
+            }
+            buffer += end;
+        } else if (convert.active()) {
             const Record& source = model.tableRecord(row);
             std::vector<std::string> fields;
             fields.reserve(source.size());
@@ -257,7 +306,7 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
         } else {
             csv::appendRecord(buffer, model.tableRecord(row), std::size_t(n), d, q, shown);
         }
-        if (row + 1 < r || target.lastLineEnded)
+        if (!keptLines && (row + 1 < r || target.lastLineEnded))
             buffer += lineEnd;
         if (buffer.size() >= WriteChunk) {
             if (!writeAll(file, buffer)) {

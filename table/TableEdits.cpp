@@ -82,7 +82,6 @@ void FieldChangesEdit::apply(bool after)
     const std::vector<int> rowOfChange = model.rowsOf(ids_);
     std::vector<int> rows;
     rows.reserve(ids_.size());
-    std::vector<std::string_view> views;
     const std::string_view bytes(bytes_);
     std::size_t at = 0;
     // Every record is rebuilt before the first old one goes: memory that runs
@@ -97,10 +96,7 @@ void FieldChangesEdit::apply(bool after)
         // A record hidden by the filter is rebuilt all the same.
         if (!current || column >= current->size())
             continue;
-        views.resize(current->size());
-        for (std::size_t c = 0; c < views.size(); ++c)
-            views[c] = c == column ? (after ? now : before) : current->field(c);
-        rewrite.put(ids_[i], model.buildRecord(views));
+        rewrite.put(ids_[i], model.editedRecord(*current, int(column), after ? now : before));
         if (rowOfChange[i] >= 0)
             rows.push_back(rowOfChange[i]);
     }

@@ -76,7 +76,7 @@ Took takeLine(LineReader& reader, std::string_view line, std::size_t n, char d, 
     if (reader.isUnterminated())
         sink.quoteNotClosed(reader.lineNumber());
     if (sink.takesLines())
-        return sink.recordLine(number, line) ? Took::Next : Took::Stop;
+        return sink.recordLine(number, line, lineEndingOf(reader.lastLineEnd())) ? Took::Next : Took::Stop;
     try {
         splitRecordInto(line, n, d, q, split.fields, split.scratch);
     } catch (const std::bad_alloc&) {

@@ -76,9 +76,10 @@ public:
     // it, no field views) says so; each line then comes to recordLine instead
     // of being split for record().
     virtual bool takesLines() const { return false; }
-    virtual bool recordLine(int number, std::string_view line)
+    // `end` is the line end that followed it.
+    virtual bool recordLine(int number, std::string_view line, LineEnding end)
     {
-        (void)number, (void)line;
+        (void)number, (void)line, (void)end;
         return false;
     }
     // Record `number` did not fit in memory (reading or splitting it); the

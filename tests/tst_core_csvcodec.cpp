@@ -143,7 +143,7 @@ void TestCsvCodec::split_data()
     QTest::newRow("missing plain") << "plain" << QByteArray("a;b") << 4 << a << L{"a", "b", "", ""};
     QTest::newRow("trailing D plain") << "plain" << QByteArray("a;b;;") << 2 << a << L{"a", "b"};
     QTest::newRow("trailing D quoted") << "quoted" << QByteArray("a;b;;") << 2 << a << L{"a", "b;"};
-    QTest::newRow("trailing spaces plain") << "plain" << QByteArray("a;b  ") << 2 << a << L{"a", "b"};
+    QTest::newRow("trailing spaces plain") << "plain" << QByteArray("a;b  ") << 2 << a << L{"a", "b  "};
     QTest::newRow("trailing spaces quoted") << "quoted" << QByteArray("a;b  ") << 2 << a << L{"a", "b  "};
     QTest::newRow("doubled quote") << "fields" << QByteArray("'x;y''';z") << 0 << a << L{"x;y'", "z"};
     QTest::newRow("doubled quote record") << "quoted" << QByteArray("'x;y''';z") << 2 << a << L{"x;y'", "z"};
@@ -170,9 +170,9 @@ void TestCsvCodec::split_data()
     QTest::newRow("two quotes") << "fields" << QByteArray("''") << 0 << a << L{""};
     QTest::newRow("four quotes") << "fields" << QByteArray("''''") << 0 << a << L{"'"};
     QTest::newRow("unterminated pairs undone") << "fields" << QByteArray("'a''b;c") << 0 << a << L{"'a'b;c"};
-    QTest::newRow("plain trims white space then D")
-        << "plain" << QByteArray("a;b;c; ;\t\r\n\v\f ") << 2 << a << L{"a", "b;c; "};
-    QTest::newRow("plain trims only last") << "plain" << QByteArray(" a ; b ") << 2 << a << L{" a ", " b"};
+    QTest::newRow("plain keeps blanks, drops trailing D")
+        << "plain" << QByteArray("a;b;c; \t\v\f ;;") << 2 << a << L{"a", "b;c; \t\v\f "};
+    QTest::newRow("plain trims nothing") << "plain" << QByteArray(" a ; b ") << 2 << a << L{" a ", " b "};
     QTest::newRow("quoted trims nothing") << "quoted" << QByteArray(" a ; b ") << 2 << a << L{" a ", " b "};
     QTest::newRow("any byte") << "fields" << QByteArray("\0\xC3\xA9;\xFF''", 7) << 0 << a
                               << L{QByteArray("\0\xC3\xA9", 3), "\xFF''"};

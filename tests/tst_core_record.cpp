@@ -1,3 +1,5 @@
+#include "table/CsvCodec.h"
+#include "table/KeptLine.h"
 #include "table/Record.h"
 #include "table/RecordArena.h"
 
@@ -10,6 +12,10 @@ class TestRecord : public QObject {
 private slots:
     void fieldsRoundTrip_data();
     void fieldsRoundTrip();
+    void keptLineOf_data();
+    void keptLineOf();
+    void keptAfterEdit_data();
+    void keptAfterEdit();
     void editing();
     void copyIsIndependent();
     void arenaGivesEmptyChunksBack();
@@ -51,6 +57,141 @@ void TestRecord::fieldsRoundTrip()
         QVERIFY(r.field(std::size_t(i)) == fields[std::size_t(i)]);
     QVERIFY(r.field(std::size_t(fieldCount)).empty());
     QCOMPARE(r.fields(), fields);
+    QVERIFY(!r.keepsLine());
+
+    // A record that keeps a line of its own: the fields read the same, the
+    // line comes back after them, through a copy and an arena too.
+    const std::string line = "x;" + std::string(std::size_t(fieldLength), '\xFF') + ";\r";
+    const KeptLine kept{KeptLine::Own, 3, line};
+    std::vector<std::string_view> views(fields.begin(), fields.end());
+    RecordArena arena;
+    std::vector<std::size_t> begin, end;
+    std::string joined;
+    for (const std::string& f : fields) {
+        begin.push_back(joined.size());
+        joined += f;
+        end.push_back(joined.size());
+    }
+    const Record heap(views.data(), views.size(), &kept);
+    const Record copied(heap);
+    const Record built[] = {Record(copied), arena.build(views, &kept),
+                            arena.buildBounds(joined.data(), begin.data(), end.data(), views.size(), joined.size(),
+                                              &kept)};
+    for (const Record& k : built) {
+        QCOMPARE(k.size(), std::size_t(fieldCount));
+        QCOMPARE(k.fields(), fields);
+        QVERIFY(k.keepsLine());
+        QCOMPARE(k.keptLine().shape, KeptLine::Own);
+        QCOMPARE(k.keptLine().lineEnd, 3);
+        QVERIFY(k.keptLine().bytes == line);
+        QCOMPARE(k.blockSize(), heap.blockSize());
+    }
+    const KeptLine quoted{KeptLine::AllQuoted, 0, {}};
+    const Record all = arena.build(views, &quoted);
+    QCOMPARE(all.fields(), fields);
+    QCOMPARE(all.keptLine().shape, KeptLine::AllQuoted);
+    QCOMPARE(all.keptLine().lineEnd, 0);
+    QCOMPARE(all.blockSize(), Record(fields).blockSize() + (fieldCount < 64 && fieldLength * fieldCount < 65536 ? 3 : 1));
+}
+
+namespace {
+std::vector<std::string_view> viewsOf(const QList<QByteArray>& list, std::vector<std::string>& keep)
+{
+    keep.clear();
+    for (const QByteArray& b : list)
+        keep.push_back(b.toStdString());
+    return std::vector<std::string_view>(keep.begin(), keep.end());
+}
+} // namespace
+
+void TestRecord::keptLineOf_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("end"); // csv::LineEnding
+    QTest::addColumn<char>("quote");
+    QTest::addColumn<QList<QByteArray>>("fields");
+    QTest::addColumn<int>("kept"); // -1: nothing, else the shape
+    using L = QList<QByteArray>;
+    const int crlf = int(csv::LineEnding::CrLf), lf = int(csv::LineEnding::Lf);
+    const char none = 0, q = '"';
+    QTest::newRow("plain, as written") << QByteArray("a;b  ") << crlf << none << L{"a", "b  "} << -1;
+    QTest::newRow("plain, own line end") << QByteArray("a;b") << lf << none << L{"a", "b"} << 0;
+    QTest::newRow("plain, trailing delimiter") << QByteArray("a;b;") << crlf << none << L{"a", "b"} << 2;
+    QTest::newRow("plain, fewer fields") << QByteArray("a") << crlf << none << L{"a", ""} << 2;
+    QTest::newRow("plain, surplus") << QByteArray("a;b;c") << crlf << none << L{"a", "b;c"} << -1;
+    QTest::newRow("quoted, none needed") << QByteArray("a;b") << crlf << q << L{"a", "b"} << -1;
+    QTest::newRow("quoted where needed") << QByteArray("\"a;\"\"\";b") << crlf << q << L{"a;\"", "b"} << -1;
+    QTest::newRow("quoted surplus") << QByteArray("a;b;c") << crlf << q << L{"a", "b;c"} << 2;
+    QTest::newRow("every field quoted") << QByteArray("\"a\";\"b\"") << crlf << q << L{"a", "b"} << 1;
+    QTest::newRow("every field quoted, own end") << QByteArray("\"a\";\"\"\"\"") << lf << q << L{"a", "\""} << 1;
+    QTest::newRow("quoted needlessly") << QByteArray("\"a\";b") << crlf << q << L{"a", "b"} << 2;
+    // As long as the minimal form, yet other bytes.
+    QTest::newRow("same length, other bytes")
+        << QByteArray("\"a\";\"b\";c\"d\"e") << crlf << q << L{"a", "b", "c\"d\"e"} << 2;
+    QTest::newRow("blank line") << QByteArray("") << crlf << none << L{"", ""} << 2;
+}
+
+void TestRecord::keptLineOf()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, end);
+    QFETCH(char, quote);
+    QFETCH(QList<QByteArray>, fields);
+    QFETCH(int, kept);
+    std::vector<std::string> keep;
+    const std::vector<std::string_view> views = viewsOf(fields, keep);
+    std::string scratch;
+    KeptLine out;
+    const bool keeps = csv::keptLineOf(std::string_view(line.constData(), std::size_t(line.size())),
+                                       csv::LineEnding(end), csv::LineEnding::CrLf, views.data(), views.size(), ';',
+                                       quote, scratch, out);
+    QCOMPARE(keeps ? int(out.shape) : -1, kept);
+    if (keeps) {
+        QCOMPARE(int(out.lineEnd), end);
+        if (out.shape == KeptLine::Own)
+            QVERIFY(out.bytes == std::string_view(line.constData(), std::size_t(line.size())));
+    }
+}
+
+void TestRecord::keptAfterEdit_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<char>("quote");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("written"); // the line kept after the edit; empty: the dialect's
+    const char none = 0, q = '"';
+    QTest::newRow("quoting of the others stays") << QByteArray("\"a\";b;\"c\";") << q << 1 << QByteArray("x;y")
+                                                 << QByteArray("\"a\";\"x;y\";\"c\";");
+    QTest::newRow("a quoted field stays quoted") << QByteArray("\"a\";b;;") << q << 0 << QByteArray("z")
+                                                 << QByteArray("\"z\";b;;");
+    QTest::newRow("plain trailing delimiters stay") << QByteArray("a;b;c;;") << none << 1 << QByteArray("")
+                                                    << QByteArray("a;;c;;");
+    QTest::newRow("a field the line lacks") << QByteArray("a") << none << 2 << QByteArray("z") << QByteArray();
+    QTest::newRow("a delimiter that would split") << QByteArray("a;b;c;") << none << 0 << QByteArray("x;y")
+                                                  << QByteArray();
+}
+
+void TestRecord::keptAfterEdit()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(char, quote);
+    QFETCH(int, column);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, written);
+    const std::string_view bytes(line.constData(), std::size_t(line.size()));
+    const std::vector<std::string> fields = csv::splitRecord(bytes, 3, ';', quote);
+    const KeptLine own{KeptLine::Own, 1, bytes};
+    std::vector<std::string_view> views(fields.begin(), fields.end());
+    const Record old(views.data(), views.size(), &own);
+    std::string storage;
+    KeptLine out;
+    QVERIFY(csv::keptAfterEdit(old, std::size_t(column), value.toStdString(), ';', quote, storage, out));
+    QCOMPARE(int(out.lineEnd), 1);
+    QCOMPARE(out.shape, written.isEmpty() ? KeptLine::Fields : KeptLine::Own);
+    QCOMPARE(QByteArray(out.bytes.data(), qsizetype(out.bytes.size())), written);
+    // A record that keeps nothing keeps nothing after an edit either.
+    QVERIFY(!csv::keptAfterEdit(Record(fields), std::size_t(column), "v", ';', quote, storage, out));
 }
 
 void TestRecord::editing()

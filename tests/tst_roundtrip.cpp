@@ -10,7 +10,10 @@
 #include "document/CDocManager.h"
 #include "document/CRowvexDoc.h"
 #include "table/CRowvexView.h"
+#include "sort/SortCommands.h"
 #include "table/RecordModel.h"
+#include "table/TableEdits.h"
+#include "table/UndoStack.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -48,6 +51,9 @@ private slots:
     void otherLineEndsReachTheLinesBeforeTheHeader();
     void headerQuoteNeverClosed_data();
     void headerQuoteNeverClosed();
+    void recordsAsRead_data();
+    void recordsAsRead();
+    void otherDialectRewritesEveryRecord();
 };
 
 void TestRoundTrip::openAndSave_data()
@@ -126,8 +132,6 @@ void TestRoundTrip::openAndSave()
     QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->messageTexts().join(u'|')));
     const qsizetype headerEnd = bytes.indexOf('\n', bytes.indexOf(titles.front().toUtf8())) + 1;
     QCOMPARE(out.left(headerEnd), bytes.left(headerEnd));
-    if (recordsRewritten)
-        QEXPECT_FAIL("", "unedited records are written in the document's dialect, not as read", Continue);
     QCOMPARE(out, bytes);
 }
 
@@ -224,6 +228,137 @@ void TestRoundTrip::headerQuoteNeverClosed()
     QCOMPARE(ui->messages.size(), 1); // the quote left open
     ui->clear();
     QCOMPARE(saved(doc), bytes);
+}
+
+namespace {
+
+// The file's lines, each with its line end; a last line without one is
+// given `end` (where a save puts it once the line no longer comes last).
+QList<QByteArray> linesOf(QByteArray bytes, const QByteArray& end)
+{
+    if (!bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r'))
+        bytes += end;
+    QList<QByteArray> lines;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const bool cr = bytes[i] == '\r';
+        if (bytes[i] != '\n' && !cr)
+            continue;
+        if (cr && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        lines << bytes.mid(from, i + 1 - from);
+        from = i + 1;
+    }
+    return lines;
+}
+
+QByteArray firstLineEnd(const QByteArray& bytes)
+{
+    const qsizetype i = bytes.indexOf('\n');
+    return i > 0 && bytes[i - 1] == '\r' ? QByteArray("\r\n") : QByteArray("\n");
+}
+
+} // namespace
+
+void TestRoundTrip::recordsAsRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<char>("delimiter");
+    QTest::addColumn<char>("quote");
+    // A field that is edited: list row, column, and its value as read.
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QByteArray>("value");
+    const char none = 0;
+    QTest::newRow("trailing blanks") << QByteArray("a;b\r\n1;x  \r\n2;  y \r\n3;z\t\r\n") << ';' << none << 1 << 1
+                                     << QByteArray("  y ");
+    QTest::newRow("trailing delimiters") << QByteArray("a;b;c\r\n1;2;3;\r\n4;5;6;;\r\n7;8;9\r\n") << ';' << none << 1
+                                         << 1 << QByteArray("5");
+    QTest::newRow("surplus fields") << QByteArray("a;b\r\n1;2;3\r\n4;5\r\n6;7;8;9\r\n") << ';' << none << 2 << 0
+                                    << QByteArray("6");
+    QTest::newRow("fewer fields") << QByteArray("a;b;c\r\n1\r\n4;5\r\n7;8;9\r\n") << ';' << none << 1 << 1
+                                  << QByteArray("5");
+    QTest::newRow("blank lines") << QByteArray("a;b\r\n1;2\r\n\r\n3;4\r\n\r\n") << ';' << none << 2 << 1
+                                 << QByteArray("4");
+    QTest::newRow("mixed line ends") << QByteArray("a;b\r\n1;2\n3;4\r\n5;6\n7;8\r") << ';' << none << 1 << 0
+                                     << QByteArray("3");
+    QTest::newRow("last line without line end") << QByteArray("a;b\r\n1;2\r\n3;4") << ';' << none << 1 << 1
+                                                << QByteArray("4");
+    QTest::newRow("every field quoted")
+        << QByteArray("\"id\",\"name\",\"note\"\n\"2\",\"Smith\",\"a \"\"b\"\"\"\n\"1\",\"Brown\",\"\"\n\"3\",\"Lee\",\"x,y\"\n")
+        << ',' << '"' << 0 << 1 << QByteArray("Smith");
+    QTest::newRow("quoted where not needed")
+        << QByteArray("id;name;sum\r\n2;\"Smith\";10\r\n1;Brown;\"5\"\r\n3;\"a;b\";7\r\n") << ';' << '"' << 0 << 2
+        << QByteArray("10");
+    QTest::newRow("doubled quotes and line breaks")
+        << QByteArray("id,text,n\r\n2,\"say \"\"hi\"\"\",1\r\n1,\"two\r\nlines\",2\r\n3,plain,3\r\n") << ',' << '"' << 2
+        << 1 << QByteArray("plain");
+    QTest::newRow("quoted surplus")
+        << QByteArray("\"a\";\"b\"\n\"2\";\"x\";\"y\"\n\"1\";\"z\"\n\"3\";\"w\"\n") << ';' << '"' << 1 << 1
+        << QByteArray("z");
+}
+
+void TestRoundTrip::recordsAsRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(char, delimiter);
+    QFETCH(char, quote);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QByteArray, value);
+    FrameSettings::current().delimiters.quote = quote;
+    const QString path = write(QStringLiteral("r.csv"), bytes);
+    CRowvexDoc* doc = manager->openDocumentFile(path);
+    QVERIFY(doc);
+    CRowvexView& view = *doc->view();
+    QCOMPARE(view.delimiter(DelimiterKind::Data), delimiter);
+    QCOMPARE(view.delimiter(DelimiterKind::Quote), quote);
+    RecordModel& model = *view.recordModel();
+    // The value as the user sees it: quotes gone, nothing trimmed.
+    QCOMPARE(QByteArray::fromStdString(std::string(model.record(row).field(std::size_t(column)))), value);
+    QCOMPARE(saved(doc), bytes);
+
+    // One edit: one line differs.
+    QVERIFY(edits::setFields(view, {{model.idAt(row), column, "EDIT"}}));
+    const QByteArray end = firstLineEnd(bytes);
+    const QList<QByteArray> before = linesOf(bytes, end);
+    const QList<QByteArray> after = linesOf(saved(doc), end);
+    QCOMPARE(after.size(), before.size());
+    int differ = 0;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        if (before[i] != after[i]) {
+            ++differ;
+            QVERIFY2(after[i].contains("EDIT"), after[i].constData());
+        }
+    QCOMPARE(differ, 1);
+    // Undone, the record is as it was read.
+    view.undoStack().undo();
+    QCOMPARE(saved(doc), bytes);
+
+    // Sorted: the file's lines in another order, byte for byte.
+    view.commands<SortCommands>()->sortByColumn(SortCommands::SortChange::Single, 0, 1, -1);
+    const QByteArray sorted = saved(doc);
+    QVERIFY(sorted != bytes || bytes.contains("\r\n\r\n"));
+    QList<QByteArray> a = linesOf(bytes, end), b = linesOf(sorted, end);
+    // Lines of a quoted line break come apart here; as a bag they still match.
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    QCOMPARE(b, a);
+}
+
+void TestRoundTrip::otherDialectRewritesEveryRecord()
+{
+    // Saved with another line end, every record takes it, blanks and all.
+    const QByteArray bytes("a;b\r\n1;x  \n\"2\";y\r\n3;z;\r\n");
+    FrameSettings::current().delimiters.quote = '"';
+    CRowvexDoc* doc = manager->openDocumentFile(write(QStringLiteral("o.csv"), bytes));
+    QVERIFY(doc);
+    DocumentFormat form = doc->view()->format();
+    form.lineEnd = LineEnd::Lf;
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QCOMPARE(doc->view()->writeFile(out, &form), 0);
+    QCOMPARE(out.data(), QByteArray("a;b\n1;x  \n2;y\n3;z\n"));
 }
 
 QTEST_MAIN(TestRoundTrip)
