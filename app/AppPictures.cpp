@@ -9,7 +9,13 @@
 namespace AppPictures {
 namespace {
 
-using namespace PicturePalette;
+// The application icon is the program's mark, the same on every desktop
+// (and in the installed icon files): it keeps the light look.
+const PicturePalette::Colours& own()
+{
+    static const PicturePalette::Colours colours = PicturePalette::of(QPalette(QColor(239, 239, 239)));
+    return colours;
+}
 
 QPixmap canvas(const QSize& size)
 {
@@ -31,6 +37,7 @@ void toGrid(QPainter& p, int size)
 QPixmap applicationPicture(int size)
 {
     QPixmap pixmap = canvas(QSize(size, size));
+    const auto& [Ink, Paper, Shade, Grey, Blue, LightBlue, Green, Red, Yellow, Spark] = own();
     QPainter p(&pixmap);
     toGrid(p, size);
 
@@ -77,9 +84,11 @@ QIcon applicationIcon()
     return icon;
 }
 
-QPixmap aboutIcon(int size)
+QPixmap aboutIcon(int size, const QPalette& palette)
 {
     QPixmap pixmap = canvas(QSize(size, size));
+    // Shown on the dialog's ground: its outline follows the palette.
+    const auto& [Ink, Paper, Shade, Grey, Blue, LightBlue, Green, Red, Yellow, Spark] = PicturePalette::of(palette);
     QPainter p(&pixmap);
     toGrid(p, size);
 
@@ -101,6 +110,8 @@ QPixmap aboutIcon(int size)
 QPixmap aboutBanner(const QSize& size)
 {
     QPixmap pixmap = canvas(size);
+    // A band of its own colours: it needs nothing of the palette.
+    const auto& [Ink, Paper, Shade, Grey, Blue, LightBlue, Green, Red, Yellow, Spark] = own();
     QPainter p(&pixmap);
     const qreal w = size.width();
     const qreal h = size.height();

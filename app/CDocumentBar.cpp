@@ -4,6 +4,7 @@
 #include "res/Commands.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QTextDocument>
 
 namespace {
@@ -32,11 +33,19 @@ CDocumentBar::CDocumentBar(QWidget* parent)
     setObjectName(QStringLiteral("documentBar"));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setIconSize(QSize(ToolbarPictures::DocumentWidth, ToolbarPictures::DocumentHeight));
-    auto* placeholder = new QAction(ToolbarPictures::documentIcon(), QString(), this);
+    auto* placeholder = new QAction(ToolbarPictures::documentIcon(palette()), QString(), this);
     placeholder->setData(int(Commands::DocumentBarPlaceholder));
     placeholder->setObjectName(Commands::objectName(Commands::DocumentBarPlaceholder));
     placeholder->setEnabled(false);
     addAction(placeholder);
+}
+
+void CDocumentBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        for (QAction* a : actions())
+            a->setIcon(ToolbarPictures::documentIcon(palette()));
+    QToolBar::changeEvent(event);
 }
 
 bool CDocumentBar::isButtonId(int id)
@@ -47,7 +56,7 @@ bool CDocumentBar::isButtonId(int id)
 QAction* CDocumentBar::addButton(const QString& text)
 {
     const int n = int(actions().size()) - first();
-    auto* button = new QAction(ToolbarPictures::documentIcon(), QString(), this);
+    auto* button = new QAction(ToolbarPictures::documentIcon(palette()), QString(), this);
     button->setCheckable(true);
     setButtonId(button, Commands::DocumentButtonFirst + n);
     showButtonText(button, text);
@@ -85,7 +94,7 @@ void CDocumentBar::renumber()
     for (int j = first(); j < all.size(); ++j) {
         QAction* b = all.at(j);
         setButtonId(b, Commands::DocumentButtonFirst + j - first());
-        b->setIcon(ToolbarPictures::documentIcon());
+        b->setIcon(ToolbarPictures::documentIcon(palette()));
         b->setCheckable(true);
     }
 }

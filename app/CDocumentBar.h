@@ -36,6 +36,10 @@ signals:
     // A document button was clicked, with its id.
     void buttonTriggered(int id);
 
+protected:
+    // A new theme: the buttons' pictures are painted again in its colours.
+    void changeEvent(QEvent* event) override;
+
 private:
     void renumber();
     int first() const { return templateButton_ ? 1 : 0; }

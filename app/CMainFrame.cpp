@@ -168,8 +168,6 @@ void CMainFrame::createActions()
         a->setText(escapedForMenu(Commands::tooltip(info.id)));
         a->setStatusTip(Commands::prompt(info.id));
         a->setToolTip(Commands::tooltip(info.id));
-        if (*info.picture)
-            a->setIcon(ToolbarPictures::icon(QString::fromLatin1(info.picture)));
         a->setShortcuts(keysOf(info));
         a->setShortcutContext(Qt::WindowShortcut);
         const int id = info.id;
@@ -179,6 +177,15 @@ void CMainFrame::createActions()
         actions_.insert(id, a);
     }
     actions_.value(Commands::Filter)->setCheckable(true);
+    paintPictures();
+}
+
+void CMainFrame::paintPictures()
+{
+    for (const Commands::Info& info : Commands::all())
+        if (*info.picture)
+            if (QAction* a = actions_.value(info.id))
+                a->setIcon(ToolbarPictures::icon(QString::fromLatin1(info.picture), palette()));
 }
 
 void CMainFrame::createMenus()
@@ -477,6 +484,9 @@ void CMainFrame::changeEvent(QEvent* event)
     // another window becomes active: the frame's own caption wins.
     if (event->type() == QEvent::WindowTitleChange && windowTitle() != captionText())
         scheduleRefresh();
+    // A new theme: the pictures are painted again in its colours.
+    if (event->type() == QEvent::PaletteChange)
+        paintPictures();
     QMainWindow::changeEvent(event);
 }
 

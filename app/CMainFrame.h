@@ -131,6 +131,8 @@ protected:
 
 private:
     void createActions();
+    // The toolbar's and menus' pictures in the frame's palette.
+    void paintPictures();
     void createMenus();
     // The "Кодировка" submenu of the File menu.
     void createEncodingMenu();

@@ -1,16 +1,38 @@
 #pragma once
 // The colours of every picture the program paints, so they read as one set.
+// Outlines, paper and the greys come from the palette the pictures are shown
+// on, so a dark theme gets light strokes on dark paper; the accent colours
+// are kept, lightened or darkened only as far as contrast with the ground needs.
 
 #include <QColor>
+#include <QPalette>
 
 namespace PicturePalette {
-inline const QColor Ink(52, 65, 77);
-inline const QColor Paper(255, 255, 255);
-inline const QColor Shade(214, 222, 229);
-inline const QColor Blue(47, 127, 211);
-inline const QColor LightBlue(120, 176, 232);
-inline const QColor Green(58, 157, 74);
-inline const QColor Red(216, 67, 58);
-inline const QColor Yellow(242, 184, 48);
-inline const QColor Grey(138, 150, 160);
+
+struct Colours {
+    QColor ink;
+    QColor paper;
+    QColor shade;
+    QColor grey;
+    QColor blue;
+    QColor lightBlue;
+    QColor green;
+    QColor red;
+    QColor yellow; // a fill
+    QColor spark;  // yellow as a stroke on the ground
+};
+
+// The colours for pictures shown on the palette's window and button colours.
+Colours of(const QPalette& palette);
+
+// Relative luminance (sRGB, 0 black .. 1 white) and the contrast ratio of two
+// colours (1 .. 21), as accessibility guidelines define them.
+double luminance(const QColor& colour);
+double contrast(const QColor& a, const QColor& b);
+
+// The colour itself when it stands out from the ground by at least the ratio,
+// else the nearest mix toward black or white (whichever the ground is further
+// from) that does.
+QColor legibleOn(const QColor& colour, const QColor& ground, double ratio = 3.0);
+
 } // namespace PicturePalette

@@ -10,7 +10,17 @@
 namespace ToolbarPictures {
 namespace {
 
-using namespace PicturePalette;
+// The colours of the picture being painted; paint() sets them from the
+// palette it is given, and the drawing helpers below read them by name.
+PicturePalette::Colours shown = PicturePalette::of(QPalette());
+const QColor& Ink = shown.ink;
+const QColor& Paper = shown.paper;
+const QColor& Shade = shown.shade;
+const QColor& Grey = shown.grey;
+const QColor& Blue = shown.blue;
+const QColor& Green = shown.green;
+const QColor& Red = shown.red;
+const QColor& Yellow = shown.yellow;
 
 using Painter = std::function<void(QPainter&)>;
 
@@ -206,7 +216,7 @@ const std::map<QString, Painter>& painters()
              page(p, 3, 1, 11, 14);
              textLines(p, 5, 7, 6, 3);
              // a spark at the corner: something just made
-             p.setPen(QPen(Yellow, 1.6, Qt::SolidLine, Qt::RoundCap));
+             p.setPen(QPen(shown.spark, 1.6, Qt::SolidLine, Qt::RoundCap));
              const QPointF c(14.5, 3.5);
              p.drawLine(c + QPointF(-3, 0), c + QPointF(3, 0));
              p.drawLine(c + QPointF(0, -3), c + QPointF(0, 3));
@@ -289,7 +299,7 @@ const std::map<QString, Painter>& painters()
          }},
         {QStringLiteral("edit"),
          [](QPainter& p) {
-             table(p, 0, 1, 14, 4, {{1, Blue}});
+             table(p, 0, 0, 14, 4, {{1, Blue}});
              // pencil across the chosen record
              p.save();
              p.translate(13, 8);
@@ -308,17 +318,17 @@ const std::map<QString, Painter>& painters()
          }},
         {QStringLiteral("duplicate"),
          [](QPainter& p) {
-             table(p, 0, 1, 14, 4, {{1, Blue}, {2, QColor(126, 178, 232)}});
+             table(p, 0, 0, 14, 4, {{1, Blue}, {2, QColor(126, 178, 232)}});
              badgePlus(p, 14, 12, Blue);
          }},
         {QStringLiteral("delete"),
          [](QPainter& p) {
-             table(p, 0, 1, 14, 4, {{1, QColor(240, 170, 165)}});
+             table(p, 0, 0, 14, 4, {{1, QColor(240, 170, 165)}});
              badgeCross(p, 14, 11);
          }},
         {QStringLiteral("newrecord"),
          [](QPainter& p) {
-             table(p, 4, 1, 14, 4, {{1, QColor(160, 215, 165)}});
+             table(p, 4, 0, 14, 4, {{1, QColor(160, 215, 165)}});
              arrowH(p, 0, 6, 8.5, Green);
          }},
         {QStringLiteral("addrecord"),
@@ -429,8 +439,9 @@ const std::map<QString, Painter>& painters()
     return map;
 }
 
-QPixmap paint(int w, int h, qreal dpr, const Painter& draw)
+QPixmap paint(int w, int h, qreal dpr, const QPalette& palette, const Painter& draw)
 {
+    shown = PicturePalette::of(palette);
     QPixmap pm(qRound(w * dpr), qRound(h * dpr));
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
@@ -442,19 +453,19 @@ QPixmap paint(int w, int h, qreal dpr, const Painter& draw)
 
 } // namespace
 
-QPixmap picture(const QString& name, qreal devicePixelRatio)
+QPixmap picture(const QString& name, qreal devicePixelRatio, const QPalette& palette)
 {
     const auto it = painters().find(name);
     if (it == painters().end())
         return QPixmap();
-    return paint(Width, Height, devicePixelRatio, it->second);
+    return paint(Width, Height, devicePixelRatio, palette, it->second);
 }
 
-QIcon icon(const QString& name)
+QIcon icon(const QString& name, const QPalette& palette)
 {
     QIcon result;
     for (qreal dpr : {1.0, 2.0}) {
-        const QPixmap pm = picture(name, dpr);
+        const QPixmap pm = picture(name, dpr, palette);
         if (pm.isNull())
             return QIcon();
         result.addPixmap(pm);
@@ -470,9 +481,9 @@ QStringList names()
     return out;
 }
 
-QPixmap documentPicture(qreal devicePixelRatio)
+QPixmap documentPicture(qreal devicePixelRatio, const QPalette& palette)
 {
-    return paint(DocumentWidth, DocumentHeight, devicePixelRatio, [](QPainter& p) {
+    return paint(DocumentWidth, DocumentHeight, devicePixelRatio, palette, [](QPainter& p) {
         page(p, 1, 0, 13, 15);
         p.setPen(Qt::NoPen);
         p.setBrush(Shade);
@@ -485,11 +496,11 @@ QPixmap documentPicture(qreal devicePixelRatio)
     });
 }
 
-QIcon documentIcon()
+QIcon documentIcon(const QPalette& palette)
 {
     QIcon result;
-    result.addPixmap(documentPicture(1.0));
-    result.addPixmap(documentPicture(2.0));
+    result.addPixmap(documentPicture(1.0, palette));
+    result.addPixmap(documentPicture(2.0, palette));
     return result;
 }
 

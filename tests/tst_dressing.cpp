@@ -5,9 +5,12 @@
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
 
+#include "app/AppPictures.h"
 #include "app/CMainFrame.h"
 #include "app/CMdiClientPainter.h"
 #include "app/CMenuIconFrame.h"
+#include "app/PicturePalette.h"
+#include "app/ToolbarPictures.h"
 #include "base/CommandTarget.h"
 #include "res/Commands.h"
 
@@ -67,6 +70,51 @@ public:
             addCommand(id, [] {});
     }
 };
+
+QPalette lightPalette()
+{
+    QPalette p(QColor(239, 239, 239));
+    p.setColor(QPalette::Window, QColor(239, 239, 239));
+    p.setColor(QPalette::WindowText, Qt::black);
+    p.setColor(QPalette::Base, Qt::white);
+    return p;
+}
+
+QPalette darkPalette()
+{
+    QPalette p(QColor(53, 53, 53));
+    p.setColor(QPalette::Window, QColor(53, 53, 53));
+    p.setColor(QPalette::WindowText, QColor(238, 238, 238));
+    p.setColor(QPalette::ButtonText, QColor(238, 238, 238));
+    p.setColor(QPalette::Text, QColor(238, 238, 238));
+    p.setColor(QPalette::Base, QColor(35, 35, 35));
+    return p;
+}
+
+// The share of a picture's outer edge (its mostly opaque pixels beside clear
+// ones, where a stroke meets the ground) that stands out from the ground by
+// at least 3:1. Antialiased corners, where a stroke blends into its fill, are
+// the few that may not.
+double legibleEdge(const QPixmap& picture, const QColor& ground)
+{
+    const QImage img = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    const auto clear = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= img.width() || y >= img.height() || qAlpha(img.pixel(x, y)) < 32;
+    };
+    int edge = 0;
+    int legible = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            if (qAlpha(img.pixel(x, y)) < 128)
+                continue;
+            if (!clear(x - 1, y) && !clear(x + 1, y) && !clear(x, y - 1) && !clear(x, y + 1))
+                continue;
+            ++edge;
+            legible += PicturePalette::contrast(QColor(img.pixel(x, y)), ground) >= 3.0;
+        }
+    }
+    return edge ? double(legible) / edge : 0;
+}
 
 } // namespace
 
@@ -212,6 +260,46 @@ private slots:
         shot = menu->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         QVERIFY(pictureInRect(shot, picture.toImage().convertToFormat(QImage::Format_ARGB32), item));
         menu->hide();
+    }
+
+    // Every picture keeps its strokes apart from a light and a dark ground:
+    // the outer edge is drawn in colours of at least 3:1 against it.
+    void picturesKeepContrast_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << lightPalette();
+        QTest::newRow("dark") << darkPalette();
+    }
+
+    void picturesKeepContrast()
+    {
+        QFETCH(QPalette, palette);
+        std::vector<std::pair<QString, QPixmap>> pictures;
+        for (const QString& name : ToolbarPictures::names())
+            pictures.emplace_back(name, ToolbarPictures::picture(name, 1.0, palette));
+        pictures.emplace_back(QStringLiteral("document"), ToolbarPictures::documentPicture(1.0, palette));
+        pictures.emplace_back(QStringLiteral("about"), AppPictures::aboutIcon(32, palette));
+        for (const QPalette::ColorRole ground : {QPalette::Button, QPalette::Window}) {
+            for (const auto& [name, picture] : pictures) {
+                const double share = legibleEdge(picture, palette.color(ground));
+                QVERIFY2(share >= 0.9, qPrintable(name + u' ' + QString::number(share)));
+            }
+        }
+    }
+
+    // The frame paints its toolbar pictures again when the theme changes.
+    void picturesFollowAPaletteChange()
+    {
+        ScriptedUi ui;
+        CMainFrame frame;
+        const QImage before = frame.toolBarPicture(frame.action(Commands::FileSave)).toImage();
+        frame.setPalette(darkPalette());
+        const QImage after = frame.toolBarPicture(frame.action(Commands::FileSave)).toImage();
+        QVERIFY(before != after);
+        QCOMPARE(after.convertToFormat(QImage::Format_ARGB32),
+                 ToolbarPictures::picture(QStringLiteral("save"), 1.0, darkPalette())
+                     .toImage()
+                     .convertToFormat(QImage::Format_ARGB32));
     }
 
     void clientAreaCheckerboard()
