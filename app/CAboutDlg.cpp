@@ -40,7 +40,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("dialog%1").arg(int(IDD)));
-    setWindowTitle(QStringLiteral("О программе"));
+    setWindowTitle(tr("О программе"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(picture(AppPictures::aboutIcon(), QStringLiteral("icon182"), this), 0, Qt::AlignTop);
@@ -61,7 +61,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     link_->setObjectName(QStringLiteral("control%1").arg(LinkId));
     groupLayout->addWidget(link_, 0, Qt::AlignLeft);
 
-    auto* ok = new QPushButton(QStringLiteral("ОК"), this);
+    auto* ok = new QPushButton(tr("ОК"), this);
     ok->setObjectName(QStringLiteral("button1"));
     ok->setDefault(true);
     ok->setAutoDefault(true);

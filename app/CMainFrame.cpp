@@ -191,7 +191,7 @@ void CMainFrame::paintPictures()
 void CMainFrame::createMenus()
 {
     for (const Menus::Popup& popup : Menus::menuBar()) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(popup.title));
+        QMenu* menu = menuBar()->addMenu(Menus::text(popup.title));
         for (const Menus::Item& item : popup.items) {
             if (item.id == 0) {
                 menu->addSeparator();
@@ -205,7 +205,7 @@ void CMainFrame::createMenus()
                 a->setData(item.id);
                 actions_.insert(item.id, a);
             }
-            a->setText(QString::fromUtf8(item.text));
+            a->setText(Menus::text(item.text));
             menu->addAction(a);
         }
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
@@ -219,7 +219,7 @@ void CMainFrame::createMenus()
         for (const Menus::Item& item : popup.items)
             if (item.id > 0 && Menus::itemText(item.id).isEmpty())
                 if (QAction* a = actions_.value(item.id))
-                    a->setText(QString::fromUtf8(item.text));
+                    a->setText(Menus::text(item.text));
     createEncodingMenu();
     if (windowMenu_)
         connect(windowMenu_, &QMenu::aboutToShow, this, &CMainFrame::fillWindowList);

@@ -2,9 +2,11 @@
 
 #include "base/SettingsStore.h"
 #include "base/Ui.h"
+#include "base/UiLanguage.h"
 #include "res/Strings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -65,6 +67,16 @@ CPreferencesDlg::CPreferencesDlg(QWidget* parent) : QDialog(parent)
     appLayout->addWidget(savePos_, 1, 0, 1, 2);
     appLayout->addWidget(docBar_, 2, 0, 1, 2);
     appLayout->addWidget(singleton_, 3, 0, 1, 2);
+    // Entries in the order of the stored values; the texts change at the next start.
+    language_ = new QComboBox(application);
+    language_->setObjectName(QStringLiteral("comboLanguage"));
+    for (int label : {Strings::LanguageAutomatic, Strings::LanguageRussian, Strings::LanguageEnglish})
+        language_->addItem(Strings::text(label));
+    language_->setCurrentIndex(int(UiLanguage::storedPreference()));
+    auto* languageLabel = new QLabel(Strings::text(Strings::LanguageLabel), application);
+    languageLabel->setBuddy(language_);
+    appLayout->addWidget(languageLabel, 4, 0);
+    appLayout->addWidget(language_, 4, 1);
 
     auto* dataFiles = new QGroupBox(Strings::text(Strings::DataFilesGroup), this);
     auto* dataLayout = new QVBoxLayout(dataFiles);
@@ -137,5 +149,6 @@ void CPreferencesDlg::accept()
     writeSetting("Singleton", singleton_->isChecked() ? 1 : 0);
     writeSetting("SaveWidth", saveWidth_);
     writeSetting("SubEdit", subEdit_);
+    UiLanguage::storePreference(UiLanguage::Preference(language_->currentIndex()));
     QDialog::accept();
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The preferences dialog: the recent-file count, window placement, document
-// bar, single instance, column widths in saved files and the double-click
-// action. It shows and writes the stored values; the frame then takes the ones
+// bar, single instance, language, column widths in saved files and the
+// double-click action. It shows and writes the stored values; the frame then takes the ones
 // it holds in memory.
 
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QRadioButton;
 
@@ -40,6 +41,7 @@ private:
     QCheckBox* singleton_ = nullptr;
     QCheckBox* saveWidthBox_ = nullptr;
     QRadioButton* subEditButtons_[3] = {};
+    QComboBox* language_ = nullptr;
     int subEdit_ = 0;
     int docButBar_ = 1;
     int saveWidth_ = 0;

@@ -158,17 +158,17 @@ QMenu* CMainFrame::createViewMenu(Popup popup, QWidget* parent)
 {
     const QList<Menus::Popup>& popups = Menus::contextMenu();
     const Menus::Popup& items = popups.at(popup == ColumnPopup ? 1 : 0);
-    auto* menu = new QMenu(QString::fromUtf8(items.title), parent);
+    auto* menu = new QMenu(Menus::text(items.title), parent);
     for (const Menus::Item& item : items.items) {
         if (item.id == 0) {
             menu->addSeparator();
         } else if (item.id == Menus::SortSubmenu) {
-            QMenu* sort = menu->addMenu(QString::fromUtf8(item.text));
+            QMenu* sort = menu->addMenu(Menus::text(item.text));
             for (int id = Commands::SortTypeFirst; id <= Commands::SortTypeLast; ++id)
                 if (QAction* a = actions_.value(id))
                     sort->addAction(a);
         } else if (QAction* a = actions_.value(item.id)) {
-            const QString text = QString::fromUtf8(item.text);
+            const QString text = Menus::text(item.text);
             if (a->text() == text) {
                 menu->addAction(a);
             } else {

@@ -11,7 +11,7 @@ namespace Menus {
 
 struct Item {
     int id;           // command id; 0 is a separator
-    const char* text; // the menu text; after '\t' the key it names
+    const char* text; // the menu text (Russian source); after '\t' the key it names
 };
 
 struct Popup {
@@ -34,5 +34,7 @@ const QList<Popup>& contextMenu();
 
 // The text of a command's item in the menu bar; empty when it is in no popup.
 QString itemText(int id);
+// A title or item text of these tables in the program's language.
+QString text(const char* source);
 
 } // namespace Menus

@@ -1,9 +1,9 @@
 #include "app/CRowvexApp.h"
 #include "app/CommandLine.h"
 
+#include "base/UiLanguage.h"
+
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -13,6 +13,9 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         given.append(QString::fromLocal8Bit(argv[i]));
     if (const auto request = CommandLine::request(given); request != CommandLine::Request::Start) {
+        // A core application is enough to read the preference and translate.
+        QCoreApplication core(argc, argv);
+        UiLanguage::install(UiLanguage::forThisStart());
         const QString text = request == CommandLine::Request::Help ? CommandLine::helpText()
                                                                     : CommandLine::versionText();
         const QByteArray bytes = text.toLocal8Bit();
@@ -27,11 +30,9 @@ int main(int argc, char** argv)
     // Names the desktop entry, so the desktop finds the program's icon and name.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.vandrel.tabrix"));
 
-    // The program's own texts are Russian; Qt's dialogs (file dialogs, button
-    // boxes) follow when the translation is installed.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTexts);
+    // The program's texts and Qt's dialogs (file dialogs, button boxes) in the
+    // language of the system or of the preference, before any window exists.
+    UiLanguage::install(UiLanguage::forThisStart());
 
     CRowvexApp app;
     QStringList arguments = QApplication::arguments();

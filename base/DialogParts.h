@@ -1,6 +1,8 @@
 #pragma once
 // Pieces many dialogs are made of.
 
+#include <QString>
+
 class QCheckBox;
 class QDialog;
 class QPushButton;
@@ -17,4 +19,4 @@ struct DialogButtons {
 DialogButtons makeOkCancel(QDialog* dialog);
 
 // A check box named by its control id ("check<id>"), as the dialog tests find it.
-QCheckBox* makeCheckBox(QWidget* parent, const char* text, int id, bool checked);
+QCheckBox* makeCheckBox(QWidget* parent, const QString& text, int id, bool checked);

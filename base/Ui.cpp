@@ -120,15 +120,15 @@ Ui::Answer QtUi::liveMessageBox(LiveText& text, const QString& caption, Buttons 
     auto* row = new QDialogButtonBox(set, &box);
     row->setCenterButtons(true);
     const std::tuple<QDialogButtonBox::StandardButton, const char*, Answer> texts[] = {
-        {QDialogButtonBox::Ok, "ОК", AnswerOk},
-        {QDialogButtonBox::Cancel, "Отмена", AnswerCancel},
-        {QDialogButtonBox::Yes, "Да", AnswerYes},
-        {QDialogButtonBox::No, "Нет", AnswerNo}};
+        {QDialogButtonBox::Ok, QT_TRANSLATE_NOOP("Ui", "ОК"), AnswerOk},
+        {QDialogButtonBox::Cancel, QT_TRANSLATE_NOOP("Ui", "Отмена"), AnswerCancel},
+        {QDialogButtonBox::Yes, QT_TRANSLATE_NOOP("Ui", "Да"), AnswerYes},
+        {QDialogButtonBox::No, QT_TRANSLATE_NOOP("Ui", "Нет"), AnswerNo}};
     for (const auto& [button, label, answer] : texts) {
         QPushButton* b = row->button(button);
         if (!b)
             continue;
-        b->setText(QString::fromUtf8(label));
+        b->setText(QCoreApplication::translate("Ui", label));
         b->setDefault(answer == defaultButton);
         QObject::connect(b, &QPushButton::clicked, &box, [&box, a = answer] { box.done(int(a)); });
     }
@@ -193,12 +193,15 @@ Ui::Answer QtUi::messageBox(const QString& text, const QString& caption, Buttons
     case YesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     }
     box.setStandardButtons(set);
-    // The program speaks Russian whatever the system language is.
+    // The program's own words, in its language, whatever Qt's translation says.
     const std::pair<QMessageBox::StandardButton, const char*> texts[] = {
-        {QMessageBox::Ok, "ОК"}, {QMessageBox::Cancel, "Отмена"}, {QMessageBox::Yes, "Да"}, {QMessageBox::No, "Нет"}};
+        {QMessageBox::Ok, QT_TRANSLATE_NOOP("Ui", "ОК")},
+        {QMessageBox::Cancel, QT_TRANSLATE_NOOP("Ui", "Отмена")},
+        {QMessageBox::Yes, QT_TRANSLATE_NOOP("Ui", "Да")},
+        {QMessageBox::No, QT_TRANSLATE_NOOP("Ui", "Нет")}};
     for (const auto& [button, label] : texts)
         if (QAbstractButton* b = box.button(button))
-            b->setText(QString::fromUtf8(label));
+            b->setText(QCoreApplication::translate("Ui", label));
     if (set & toStandard(defaultButton))
         box.setDefaultButton(toStandard(defaultButton));
     const int r = box.exec();

@@ -62,9 +62,14 @@ out="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/tabrix"
     || fail "tabrix --version failed"
 [ "$out" = "Tabrix $version" ] || fail "tabrix --version said: $out"
 [ ! -s "$prefix/err" ] || fail "tabrix --version wrote to stderr: $(cat "$prefix/err")"
-out="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/tabrix" --help 2>"$prefix/err")" \
-    || fail "tabrix --help failed"
-case "$out" in "Использование: tabrix "*"--version"*) ;; *) fail "tabrix --help said: $out" ;; esac
-[ ! -s "$prefix/err" ] || fail "tabrix --help wrote to stderr: $(cat "$prefix/err")"
+# The help speaks the system's language (the English translation is built in);
+# a settings folder of its own keeps a stored language preference out.
+for lang in ru_RU.UTF-8:Использование en_US.UTF-8:Usage; do
+    out="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LANGUAGE -u LC_ALL -u LC_MESSAGES \
+        LANG="${lang%%:*}" XDG_CONFIG_HOME="$prefix/config" "$prefix/bin/tabrix" --help 2>"$prefix/err")" \
+        || fail "tabrix --help failed"
+    case "$out" in "${lang#*:}: tabrix "*"--version"*) ;; *) fail "tabrix --help (${lang%%:*}) said: $out" ;; esac
+    [ ! -s "$prefix/err" ] || fail "tabrix --help wrote to stderr: $(cat "$prefix/err")"
+done
 
 echo "install check: passed ($prefix)"

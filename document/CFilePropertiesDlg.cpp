@@ -53,7 +53,7 @@ CFilePropertiesDlg::CFilePropertiesDlg(const QString& path, QWidget* parent)
     text_->setTextFormat(Qt::PlainText); // a file name is data, never markup
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text_->setText(describe(path));
-    auto* ok = new QPushButton(QStringLiteral("ОК"), this);
+    auto* ok = new QPushButton(tr("ОК"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 

@@ -25,13 +25,13 @@ CColumnNameDlg::CColumnNameDlg(Mode mode, const QString& title, std::function<bo
     }
     setWindowTitle(Strings::text(verb) + QLatin1Char(' ') + Strings::text(Strings::Column));
 
-    auto* label = new QLabel(QStringLiteral("Наименование колонки:"), this);
+    auto* label = new QLabel(tr("Наименование колонки:"), this);
     edit_ = new QLineEdit(this);
     edit_->setObjectName(QStringLiteral("edit1000"));
     if (mode != Add)
         edit_->setText(title);
-    ok_ = new QPushButton(QStringLiteral("ОК"), this);
-    cancel_ = new QPushButton(QStringLiteral("Отмена"), this);
+    ok_ = new QPushButton(tr("ОК"), this);
+    cancel_ = new QPushButton(tr("Отмена"), this);
     connect(ok_, &QPushButton::clicked, this, &CColumnNameDlg::accept);
     connect(cancel_, &QPushButton::clicked, this, &CColumnNameDlg::reject);
     if (mode == Delete) {

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton* button(QWidget* parent, int id, const char* text)
+QPushButton* button(QWidget* parent, int id, const QString& text)
 {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    auto* b = new QPushButton(text, parent);
     b->setObjectName(QStringLiteral("button%1").arg(id));
     b->setAutoDefault(false);
     return b;
@@ -43,13 +43,13 @@ CFieldEditDlg::CFieldEditDlg(CRowvexView& view, FieldEditing& editing, int row, 
     edit_->setTabChangesFocus(true);
     edit_->installEventFilter(this);
 
-    auto* ok = button(this, 1, "ОК");
+    auto* ok = button(this, 1, tr("ОК"));
     ok->setDefault(true);
-    auto* cancel = button(this, 2, "Отмена");
-    auto* prevField = button(this, 1070, "Пред.поле");
-    auto* nextFieldButton = button(this, 1069, "След.поле");
-    auto* prevRecord = button(this, 1072, "Пред.запись");
-    auto* nextRecordButton = button(this, 1071, "След.запись");
+    auto* cancel = button(this, 2, tr("Отмена"));
+    auto* prevField = button(this, 1070, tr("Пред.поле"));
+    auto* nextFieldButton = button(this, 1069, tr("След.поле"));
+    auto* prevRecord = button(this, 1072, tr("Пред.запись"));
+    auto* nextRecordButton = button(this, 1071, tr("След.запись"));
     connect(ok, &QPushButton::clicked, this, [this] {
         if (store())
             accept();

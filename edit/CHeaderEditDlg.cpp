@@ -16,21 +16,21 @@ CHeaderEditDlg::CHeaderEditDlg(CRowvexView& view, ColumnCommands& commands, QWid
     , commands_(commands)
 {
     setObjectName(QStringLiteral("dialog146"));
-    setWindowTitle(QStringLiteral("Правка заголовка"));
+    setWindowTitle(tr("Правка заголовка"));
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("list1039"));
-    auto make = [this](const char* text, int id) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto make = [this](const QString& text, int id) {
+        auto* b = new QPushButton(text, this);
         b->setObjectName(QStringLiteral("button%1").arg(id));
         return b;
     };
-    add_ = make("Добавить", 3);
-    rename_ = make("Переименовать", 5);
-    duplicate_ = make("Дублировать", 6);
-    delete_ = make("Удалить", 4);
-    up_ = make("Вверх", 8);
-    down_ = make("Вниз", 9);
-    close_ = make("Закрыть", 1);
+    add_ = make(tr("Добавить"), 3);
+    rename_ = make(tr("Переименовать"), 5);
+    duplicate_ = make(tr("Дублировать"), 6);
+    delete_ = make(tr("Удалить"), 4);
+    up_ = make(tr("Вверх"), 8);
+    down_ = make(tr("Вниз"), 9);
+    close_ = make(tr("Закрыть"), 1);
     close_->setDefault(true);
     connect(add_, &QPushButton::clicked, this, &CHeaderEditDlg::addColumn);
     connect(rename_, &QPushButton::clicked, this, &CHeaderEditDlg::renameColumn);

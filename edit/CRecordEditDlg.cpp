@@ -27,9 +27,9 @@
 #include <limits>
 
 namespace {
-QPushButton* button(QWidget* parent, int id, const char* text)
+QPushButton* button(QWidget* parent, int id, const QString& text)
 {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    auto* b = new QPushButton(text, parent);
     b->setObjectName(QStringLiteral("button%1").arg(id));
     b->setAutoDefault(false);
     return b;
@@ -48,7 +48,7 @@ CRecordEditDlg::CRecordEditDlg(CRowvexView& view, int row, QWidget* parent)
     , view_(view)
 {
     setObjectName(QStringLiteral("dialog136"));
-    setWindowTitle(QStringLiteral("Правка записи"));
+    setWindowTitle(tr("Правка записи"));
     if (row >= 0 && row < view_.rowCount())
         id_ = view_.recordModel()->idAt(row);
 
@@ -93,15 +93,15 @@ CRecordEditDlg::CRecordEditDlg(CRowvexView& view, int row, QWidget* parent)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidget(formWidget);
 
-    auto* okButton = button(this, 1, "ОК");
+    auto* okButton = button(this, 1, tr("ОК"));
     okButton->setDefault(true);
-    auto* cancelButton = button(this, 2, "Отмена");
-    auto* applyButton = button(this, 5, "Применить");
-    resort_ = new QCheckBox(QStringLiteral("Сорт-вать"), this);
+    auto* cancelButton = button(this, 2, tr("Отмена"));
+    auto* applyButton = button(this, 5, tr("Применить"));
+    resort_ = new QCheckBox(tr("Сорт-вать"), this);
     resort_->setObjectName(QStringLiteral("check1060"));
     resort_->setLayoutDirection(Qt::RightToLeft); // text on the left
-    auto* previousButton = button(this, 4, "Предыдущая");
-    auto* nextButton = button(this, 3, "Следующая");
+    auto* previousButton = button(this, 4, tr("Предыдущая"));
+    auto* nextButton = button(this, 3, tr("Следующая"));
     connect(okButton, &QPushButton::clicked, this, &CRecordEditDlg::ok);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(applyButton, &QPushButton::clicked, this, &CRecordEditDlg::apply);

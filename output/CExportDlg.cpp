@@ -16,13 +16,13 @@ CExportDlg::CExportDlg(const CRowvexView& view, ExportOptions& options, QWidget*
     : QDialog(parent), view_(view), options_(options)
 {
     setObjectName(QStringLiteral("dialog134"));
-    setWindowTitle(QStringLiteral("Экспорт"));
+    setWindowTitle(tr("Экспорт"));
 
-    auto* fields = new QGroupBox(QStringLiteral("Поля"), this);
+    auto* fields = new QGroupBox(tr("Поля"), this);
     list_ = new CColumnCheckList(fields);
-    auto* checkAll = new QPushButton(QStringLiteral("Все"), fields);
+    auto* checkAll = new QPushButton(tr("Все"), fields);
     checkAll->setObjectName(QStringLiteral("button3"));
-    auto* checkNone = new QPushButton(QStringLiteral("Ни одного"), fields);
+    auto* checkNone = new QPushButton(tr("Ни одного"), fields);
     checkNone->setObjectName(QStringLiteral("button4"));
     auto* fieldButtons = new QHBoxLayout;
     fieldButtons->addWidget(checkAll);
@@ -31,20 +31,20 @@ CExportDlg::CExportDlg(const CRowvexView& view, ExportOptions& options, QWidget*
     fieldsLayout->addWidget(list_);
     fieldsLayout->addLayout(fieldButtons);
 
-    auto* records = new QGroupBox(QStringLiteral("Записи"), this);
-    all_ = new QRadioButton(QStringLiteral("Все"), records);
+    auto* records = new QGroupBox(tr("Записи"), this);
+    all_ = new QRadioButton(tr("Все"), records);
     all_->setObjectName(QStringLiteral("radio1040"));
-    selected_ = new QRadioButton(QStringLiteral("Выбранные"), records);
+    selected_ = new QRadioButton(tr("Выбранные"), records);
     selected_->setObjectName(QStringLiteral("radio1041"));
     auto* recordsLayout = new QVBoxLayout(records);
     recordsLayout->addWidget(all_);
     recordsLayout->addWidget(selected_);
     recordsLayout->addStretch();
 
-    auto* exportButton = new QPushButton(QStringLiteral("Экспорт"), this);
+    auto* exportButton = new QPushButton(tr("Экспорт"), this);
     exportButton->setObjectName(QStringLiteral("button1"));
     exportButton->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    auto* cancel = new QPushButton(tr("Отмена"), this);
     cancel->setObjectName(QStringLiteral("button2"));
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(exportButton);

@@ -21,13 +21,13 @@ CPrintOptionsDlg::CPrintOptionsDlg(const CRowvexView& view, PrintOptions& option
     : QDialog(parent), view_(view), options_(options)
 {
     setObjectName(QStringLiteral("dialog143"));
-    setWindowTitle(QStringLiteral("Параметры печати"));
+    setWindowTitle(tr("Параметры печати"));
 
-    auto* fields = new QGroupBox(QStringLiteral("Поля"), this);
+    auto* fields = new QGroupBox(tr("Поля"), this);
     list_ = new CColumnCheckList(fields);
-    auto* checkAll = new QPushButton(QStringLiteral("Все"), fields);
+    auto* checkAll = new QPushButton(tr("Все"), fields);
     checkAll->setObjectName(QStringLiteral("button3"));
-    auto* checkNone = new QPushButton(QStringLiteral("Ни одного"), fields);
+    auto* checkNone = new QPushButton(tr("Ни одного"), fields);
     checkNone->setObjectName(QStringLiteral("button4"));
     auto* fieldButtons = new QHBoxLayout;
     fieldButtons->addWidget(checkAll);
@@ -36,14 +36,14 @@ CPrintOptionsDlg::CPrintOptionsDlg(const CRowvexView& view, PrintOptions& option
     fieldsLayout->addWidget(list_);
     fieldsLayout->addLayout(fieldButtons);
 
-    auto* records = new QGroupBox(QStringLiteral("Записи"), this);
-    all_ = new QRadioButton(QStringLiteral("Все"), records);
+    auto* records = new QGroupBox(tr("Записи"), this);
+    all_ = new QRadioButton(tr("Все"), records);
     all_->setObjectName(QStringLiteral("radio1040"));
-    selected_ = new QRadioButton(QStringLiteral("Выбранные"), records);
+    selected_ = new QRadioButton(tr("Выбранные"), records);
     selected_->setObjectName(QStringLiteral("radio1041"));
-    onePerPage_ = new QCheckBox(QStringLiteral("Одна запись"), records);
+    onePerPage_ = new QCheckBox(tr("Одна запись"), records);
     onePerPage_->setObjectName(QStringLiteral("check1059"));
-    lineNumbers_ = new QCheckBox(QStringLiteral("Номера строк"), records);
+    lineNumbers_ = new QCheckBox(tr("Номера строк"), records);
     lineNumbers_->setObjectName(QStringLiteral("check1060"));
     auto* recordsLayout = new QVBoxLayout(records);
     recordsLayout->addWidget(all_);
@@ -51,25 +51,26 @@ CPrintOptionsDlg::CPrintOptionsDlg(const CRowvexView& view, PrintOptions& option
     recordsLayout->addWidget(onePerPage_);
     recordsLayout->addWidget(lineNumbers_);
 
-    auto* grid = new QGroupBox(QStringLiteral("Сетка"), this);
+    auto* grid = new QGroupBox(tr("Сетка"), this);
     auto* gridLayout = new QVBoxLayout(grid);
-    const char* gridTexts[3] = {"Нет", "Строки", "Серый"};
+    const char* gridTexts[3] = {QT_TR_NOOP("Нет"), QT_TR_NOOP("Строки"), QT_TR_NOOP("Серый")};
     for (int i = 0; i < 3; ++i) {
-        grid_[i] = new QRadioButton(QString::fromUtf8(gridTexts[i]), grid);
+        grid_[i] = new QRadioButton(tr(gridTexts[i]), grid);
         grid_[i]->setObjectName(QStringLiteral("radio%1").arg(1056 + i));
         gridLayout->addWidget(grid_[i]);
     }
 
-    auto* margins = new QGroupBox(QStringLiteral("Отступы"), this);
+    auto* margins = new QGroupBox(tr("Отступы"), this);
     auto* marginsLayout = new QFormLayout(margins);
-    const char* marginTexts[4] = {"Верх (строк)", "Слева (символов)", "Низ (строк)", "Справа (символов)"};
+    const char* marginTexts[4] = {QT_TR_NOOP("Верх (строк)"), QT_TR_NOOP("Слева (символов)"), QT_TR_NOOP("Низ (строк)"),
+                                  QT_TR_NOOP("Справа (символов)")};
     const int marginValues[4] = {options.printTopMargin, options.printLeftMargin, options.printBottomMargin,
                                  options.printRightMargin};
     for (int i = 0; i < 4; ++i) {
         margins_[i] = new QLineEdit(QString::number(marginValues[i]), margins);
         margins_[i]->setObjectName(QStringLiteral("edit%1").arg(1000 + i));
         margins_[i]->setMaxLength(3);
-        marginsLayout->addRow(QString::fromUtf8(marginTexts[i]), margins_[i]);
+        marginsLayout->addRow(tr(marginTexts[i]), margins_[i]);
     }
 
     const auto [ok, cancel] = makeOkCancel(this);

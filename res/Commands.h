@@ -89,7 +89,7 @@ enum Id : int {
 
 struct Info {
     int id;
-    const char* prompt;   // status-bar text ("prompt\ntooltip" as in the table)
+    const char* prompt;   // status-bar text ("prompt\ntooltip"), the Russian source
     const char* keys;     // accelerators, ';'-separated portable key names, or ""
     const char* picture;  // toolbar picture name, or ""
 };
@@ -98,7 +98,7 @@ struct Info {
 const QList<Info>& all();
 // The entry of one id; nullptr when unknown.
 const Info* find(int id);
-// The status-bar prompt: the text before "\n".
+// The status-bar prompt in the program's language: the text before "\n".
 QString prompt(int id);
 // The tooltip: the text after "\n" (the prompt when there is none).
 QString tooltip(int id);

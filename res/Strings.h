@@ -1,5 +1,6 @@
 #pragma once
-// The string table: user-visible texts by number, exactly as shown.
+// The string table: user-visible texts by number. The table holds the Russian
+// source texts; text() gives them in the language the program runs in.
 
 #include <QString>
 #include <QStringList>
@@ -164,12 +165,23 @@ enum Id : int {
 
     // Files handed over by later starts (54150-54199).
     HandOverMoreFailed = 54150,
+
+    // The language preference (54500-54549).
+    LanguageLabel = 54500,
+    LanguageAutomatic = 54501,
+    LanguageRussian = 54502,
+    LanguageEnglish = 54503,
 };
 
-// The text of a string id; an unknown id gives an empty text.
+// The text of a string id in the program's language; an unknown id gives an empty text.
 QString text(int id);
-// The same as UTF-8 for the static command and menu tables; "" when unknown.
+// The Russian source as UTF-8 for the static command and menu tables; "" when unknown.
 const char* utf8(int id);
+// Every id of the table, ascending.
+QList<int> ids();
+// A static table's source text in the program's language, looked up in the
+// table's own context and then among the string table's texts.
+QString translated(const char* context, const char* source);
 
 // The display text of a comparison kind 1..7 (list order of the sort dialogs).
 QString sortTypeText(int sortType);

@@ -7,7 +7,8 @@ mode="${1:-run}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TABRIX_BUILD_DIR:-$here/build}"
 
-packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev
+# qt6-tools-dev and qt6-l10n-tools: lrelease compiles the translations at build time.
+packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools libgl-dev
           qt6-translations-l10n libuchardet-dev pkg-config fonts-liberation fonts-dejavu-core xvfb xauth)
 # Only the tests need these (output checkers, the install check's validators):
 # a first start does not wait for them.

@@ -11,15 +11,15 @@ CFilterOptionsDlg::CFilterOptionsDlg(const MatchOptions& options, QWidget* paren
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("dialog171"));
-    setWindowTitle(QStringLiteral("Параметры фильтрации"));
+    setWindowTitle(tr("Параметры фильтрации"));
 
-    caseSensitive_ = new QCheckBox(QStringLiteral("Чувствительная к регистру"), this);
+    caseSensitive_ = new QCheckBox(tr("Чувствительная к регистру"), this);
     caseSensitive_->setObjectName(QStringLiteral("check1063"));
     caseSensitive_->setChecked(options.caseSensitive);
-    anywhere_ = new QCheckBox(QStringLiteral("В любом случае"), this);
+    anywhere_ = new QCheckBox(tr("В любом случае"), this);
     anywhere_->setObjectName(QStringLiteral("check1064"));
     anywhere_->setChecked(options.anywhere);
-    wholeWord_ = new QCheckBox(QStringLiteral("Всё слово"), this);
+    wholeWord_ = new QCheckBox(tr("Всё слово"), this);
     wholeWord_->setObjectName(QStringLiteral("check1055"));
     wholeWord_->setChecked(options.wholeWord);
     // Whole word only has a meaning anywhere in the field.

@@ -20,7 +20,7 @@ CFindDlg::CFindDlg(const CRowvexView& view, const FindSettings& settings, QWidge
     , stored_(settings)
 {
     setObjectName(QStringLiteral("dialog130"));
-    setWindowTitle(QStringLiteral("Поиск"));
+    setWindowTitle(tr("Поиск"));
 
     text_ = new QLineEdit(settings.encoding.empty()
                               ? view.displayText(settings.text)
@@ -37,20 +37,20 @@ CFindDlg::CFindDlg(const CRowvexView& view, const FindSettings& settings, QWidge
     // A stored entry that no longer exists shows no selection.
     field_->setCurrentIndex(settings.fieldEntry >= 0 && settings.fieldEntry <= n ? settings.fieldEntry : -1);
 
-    caseSensitive_ = makeCheckBox(this, "Чувствительный к регистру", 1053, settings.caseSensitive);
-    anywhere_ = makeCheckBox(this, "В любом случае", 1054, settings.anywhere);
-    wholeWord_ = makeCheckBox(this, "Всё слово", 1055, settings.wholeWord);
-    sorted_ = makeCheckBox(this, "Сортированный поиск", 1052, settings.sortedSearch);
+    caseSensitive_ = makeCheckBox(this, tr("Чувствительный к регистру"), 1053, settings.caseSensitive);
+    anywhere_ = makeCheckBox(this, tr("В любом случае"), 1054, settings.anywhere);
+    wholeWord_ = makeCheckBox(this, tr("Всё слово"), 1055, settings.wholeWord);
+    sorted_ = makeCheckBox(this, tr("Сортированный поиск"), 1052, settings.sortedSearch);
 
-    auto* textLabel = new QLabel(QStringLiteral("Просмотр:"), this);
+    auto* textLabel = new QLabel(tr("Просмотр:"), this);
     textLabel->setBuddy(text_);
-    auto* fieldLabel = new QLabel(QStringLiteral("Поле:"), this);
+    auto* fieldLabel = new QLabel(tr("Поле:"), this);
     fieldLabel->setBuddy(field_);
 
-    auto* find = new QPushButton(QStringLiteral("Поиск"), this);
+    auto* find = new QPushButton(tr("Поиск"), this);
     find->setObjectName(QStringLiteral("button1"));
     find->setDefault(true);
-    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    auto* close = new QPushButton(tr("Закрыть"), this);
     close->setObjectName(QStringLiteral("button2"));
     connect(find, &QPushButton::clicked, this, &QDialog::accept);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

@@ -13,9 +13,9 @@ CGoToRecordDlg::CGoToRecordDlg(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("dialog186"));
-    setWindowTitle(QStringLiteral("Перейти к записи"));
+    setWindowTitle(tr("Перейти к записи"));
 
-    auto* label = new QLabel(QStringLiteral("Номер :"), this);
+    auto* label = new QLabel(tr("Номер :"), this);
     edit_ = new QLineEdit(this);
     edit_->setObjectName(QStringLiteral("edit1000"));
     label->setBuddy(edit_);

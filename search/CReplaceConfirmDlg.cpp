@@ -63,9 +63,9 @@ CReplaceConfirmDlg::CReplaceConfirmDlg(const Occurrence& o, QWidget* parent)
     if (o.pattern)
         searchShown += QStringLiteral("  (") + Strings::text(Strings::Pattern) + u')';
     auto* head = new QGridLayout;
-    head->addWidget(new QLabel(QStringLiteral("Искать:"), this), 0, 0);
+    head->addWidget(new QLabel(tr("Искать:"), this), 0, 0);
     head->addWidget(value(this, searchShown, 1070), 0, 1);
-    head->addWidget(new QLabel(QStringLiteral("Заменить:"), this), 1, 0);
+    head->addWidget(new QLabel(tr("Заменить:"), this), 1, 0);
     head->addWidget(value(this, o.encoding.decode(o.replacement), 1068), 1, 1);
     head->setColumnStretch(1, 1);
 
@@ -114,12 +114,15 @@ CReplaceConfirmDlg::CReplaceConfirmDlg(const Occurrence& o, QWidget* parent)
         int id;
         const char* text;
     };
-    const Button buttons[] = {{3, "Замена"}, {5, "Заменить все"}, {4, "Пропустить"}, {6, "Пропустить поле"},
-                              {2, "Отмена"}};
+    const Button buttons[] = {{3, QT_TR_NOOP("Замена")},
+                              {5, QT_TR_NOOP("Заменить все")},
+                              {4, QT_TR_NOOP("Пропустить")},
+                              {6, QT_TR_NOOP("Пропустить поле")},
+                              {2, QT_TR_NOOP("Отмена")}};
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     for (const Button& b : buttons) {
-        auto* button = new QPushButton(QString::fromUtf8(b.text), this);
+        auto* button = new QPushButton(tr(b.text), this);
         button->setObjectName(QStringLiteral("button%1").arg(b.id));
         button->setAutoDefault(false);
         if (b.id == 3)

@@ -31,7 +31,7 @@ CReplaceDlg::CReplaceDlg(const CRowvexView& view, ReplaceSettings& settings, QWi
     , settings_(settings)
 {
     setObjectName(QStringLiteral("dialog184"));
-    setWindowTitle(QStringLiteral("Замена"));
+    setWindowTitle(tr("Замена"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
 
     // The texts were typed for the document they were last used in.
@@ -48,16 +48,16 @@ CReplaceDlg::CReplaceDlg(const CRowvexView& view, ReplaceSettings& settings, QWi
     field_->addItem(Strings::listEntry(Strings::AllFields));
     field_->setCurrentIndex(settings.fieldEntry >= 0 && settings.fieldEntry < n ? settings.fieldEntry : n);
 
-    caseSensitive_ = makeCheckBox(this, "Чувствительный к регистру", 1063, settings.caseSensitive);
-    wholeWord_ = makeCheckBox(this, "Всё слово", 1055, settings.wholeWord);
-    pattern_ = makeCheckBox(this, "Использовать образец поиска", 1066, settings.usePattern);
-    onlySelected_ = makeCheckBox(this, "Только отмеченные блоки", 1065, settings.onlySelected);
+    caseSensitive_ = makeCheckBox(this, tr("Чувствительный к регистру"), 1063, settings.caseSensitive);
+    wholeWord_ = makeCheckBox(this, tr("Всё слово"), 1055, settings.wholeWord);
+    pattern_ = makeCheckBox(this, tr("Использовать образец поиска"), 1066, settings.usePattern);
+    onlySelected_ = makeCheckBox(this, tr("Только отмеченные блоки"), 1065, settings.onlySelected);
 
     auto* grid = new QGridLayout;
-    const char* const labels[3] = {"Искать:", "Заменить на:", "Поле:"};
+    const char* const labels[3] = {QT_TR_NOOP("Искать:"), QT_TR_NOOP("Заменить на:"), QT_TR_NOOP("Поле:")};
     QWidget* const fields[3] = {search_, replacement_, field_};
     for (int i = 0; i < 3; ++i) {
-        auto* label = new QLabel(QString::fromUtf8(labels[i]), this);
+        auto* label = new QLabel(tr(labels[i]), this);
         label->setBuddy(fields[i]);
         grid->addWidget(label, i, 0);
         grid->addWidget(fields[i], i, 1);
@@ -66,10 +66,10 @@ CReplaceDlg::CReplaceDlg(const CRowvexView& view, ReplaceSettings& settings, QWi
     for (QCheckBox* b : {caseSensitive_, wholeWord_, pattern_, onlySelected_})
         options->addWidget(b);
 
-    auto* find = new QPushButton(QStringLiteral("Поиск"), this);
+    auto* find = new QPushButton(tr("Поиск"), this);
     find->setObjectName(QStringLiteral("button1"));
     find->setDefault(true);
-    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    auto* close = new QPushButton(tr("Закрыть"), this);
     close->setObjectName(QStringLiteral("button2"));
     connect(find, &QPushButton::clicked, this, &CReplaceDlg::search);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

@@ -22,9 +22,9 @@ const int opIds[3] = {1044, 1046, 1048};
 const int textIds[3] = {1000, 1001, 1002};
 const int typeIds[3] = {1053, 1054, 1055};
 
-QRadioButton* radio(QWidget* parent, const char* text, int id)
+QRadioButton* radio(QWidget* parent, const QString& text, int id)
 {
-    auto* r = new QRadioButton(QString::fromUtf8(text), parent);
+    auto* r = new QRadioButton(text, parent);
     r->setObjectName(QStringLiteral("radio%1").arg(id));
     return r;
 }
@@ -36,7 +36,7 @@ CReportDlg::CReportDlg(const CRowvexView& view, const ReportSettings& settings, 
     , view_(view)
 {
     setObjectName(QStringLiteral("dialog153"));
-    setWindowTitle(QStringLiteral("Отчет"));
+    setWindowTitle(tr("Отчет"));
 
     const int n = view.columnCount();
     // The texts were typed for the document, perhaps before it was reopened
@@ -62,13 +62,14 @@ CReportDlg::CReportDlg(const CRowvexView& view, const ReportSettings& settings, 
     };
 
     auto* grid = new QGridLayout;
-    const char* const heads[4] = {"Поле", "Оператор", "Текстовые", "Сравнения"};
+    const char* const heads[4] = {QT_TR_NOOP("Поле"), QT_TR_NOOP("Оператор"), QT_TR_NOOP("Текстовые"),
+                                  QT_TR_NOOP("Сравнения")};
     for (int i = 0; i < 4; ++i)
-        grid->addWidget(new QLabel(QString::fromUtf8(heads[i]), this), 0, i);
-    and12_ = radio(this, "И", 1049);
-    or12_ = radio(this, "ИЛИ", 1050);
-    and23_ = radio(this, "И", 1051);
-    or23_ = radio(this, "ИЛИ", 1052);
+        grid->addWidget(new QLabel(tr(heads[i]), this), 0, i);
+    and12_ = radio(this, tr("И"), 1049);
+    or12_ = radio(this, tr("ИЛИ"), 1050);
+    and23_ = radio(this, tr("И"), 1051);
+    or23_ = radio(this, tr("ИЛИ"), 1052);
     auto* group12 = new QButtonGroup(this);
     group12->addButton(and12_);
     group12->addButton(or12_);

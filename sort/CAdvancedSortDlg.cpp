@@ -17,9 +17,10 @@ CAdvancedSortDlg::CAdvancedSortDlg(const CRowvexView& view, QWidget* parent)
     , columns_(view.columnCount())
 {
     setObjectName(QStringLiteral("dialog135"));
-    setWindowTitle(QStringLiteral("Расширенная сортировка"));
+    setWindowTitle(tr("Расширенная сортировка"));
 
-    static const char* const keyLabels[3] = {"Первый ключ", "Второй ключ", "Третий ключ"};
+    static const char* const keyLabels[3] = {QT_TR_NOOP("Первый ключ"), QT_TR_NOOP("Второй ключ"),
+                                             QT_TR_NOOP("Третий ключ")};
     QStringList titles;
     for (int p = 0; p < columns_; ++p)
         titles.append(text::toDisplay(view.columnTitle(p)));
@@ -29,7 +30,7 @@ CAdvancedSortDlg::CAdvancedSortDlg(const CRowvexView& view, QWidget* parent)
 
     auto* grid = new QGridLayout;
     for (int k = 0; k < 3; ++k) {
-        auto* label = new QLabel(QString::fromUtf8(keyLabels[k]), this);
+        auto* label = new QLabel(tr(keyLabels[k]), this);
         label->setTextFormat(Qt::PlainText);
         QComboBox* column = new QComboBox(this);
         column->setObjectName(QStringLiteral("combo%1").arg(1005 + k));
@@ -57,14 +58,14 @@ CAdvancedSortDlg::CAdvancedSortDlg(const CRowvexView& view, QWidget* parent)
         typeCombo_[k] = type;
     }
 
-    reverse_ = new QCheckBox(QStringLiteral("Реверс"), this);
+    reverse_ = new QCheckBox(tr("Реверс"), this);
     reverse_->setObjectName(QStringLiteral("check1052"));
     reverse_->setChecked(view.sortKeys().reversed);
 
-    auto* sortButton = new QPushButton(QStringLiteral("Сортировка"), this);
+    auto* sortButton = new QPushButton(tr("Сортировка"), this);
     sortButton->setObjectName(QStringLiteral("button1"));
     sortButton->setDefault(true);
-    auto* closeButton = new QPushButton(QStringLiteral("Закрыть"), this);
+    auto* closeButton = new QPushButton(tr("Закрыть"), this);
     closeButton->setObjectName(QStringLiteral("button2"));
     connect(sortButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);

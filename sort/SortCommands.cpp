@@ -259,7 +259,7 @@ void SortCommands::advancedSort()
 
 QMenu* SortCommands::createSortMenu(QWidget* parent)
 {
-    auto* menu = new QMenu(QStringLiteral("Сортировка"), parent);
+    auto* menu = new QMenu(QCoreApplication::translate("SortCommands", "Сортировка"), parent);
     for (int id = Commands::SortTypeFirst; id <= Commands::SortTypeLast; ++id) {
         const int t = id - (Commands::SortTypeFirst - 1);
         const QString label = t == NoSort ? Commands::tooltip(id) : Strings::sortTypeText(t);
