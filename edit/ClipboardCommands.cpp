@@ -1,5 +1,6 @@
 #include "edit/ClipboardCommands.h"
 #include "edit/SortState.h"
+#include "edit/SpreadsheetText.h"
 
 #include "base/Ui.h"
 #include "base/WaitCursor.h"
@@ -8,6 +9,7 @@
 #include "sort/SortCommands.h"
 #include "table/CRowvexView.h"
 #include "table/EditCommand.h"
+#include "table/EncodingDetect.h"
 #include "table/LineReader.h"
 #include "table/RecordModel.h"
 #include "table/SortKeys.h"
@@ -22,6 +24,7 @@
 #include <QMimeData>
 #include <charconv>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -31,15 +34,27 @@ constexpr int PlaceFailed = -6;
 
 class SystemClipboard : public ClipboardAccess {
 public:
-    void setData(const QString& mimeType, const QByteArray& bytes) override
+    void setData(const std::vector<ClipboardItem>& items) override
     {
         auto* mime = new QMimeData;
-        mime->setData(mimeType, bytes);
+        for (const ClipboardItem& item : items) {
+            // As text, Qt offers it under every name of text other programs ask for.
+            if (item.mimeType == ClipboardCommands::PlainTextType)
+                mime->setText(QString::fromUtf8(item.bytes));
+            else
+                mime->setData(item.mimeType, item.bytes);
+        }
         QGuiApplication::clipboard()->setMimeData(mime);
     }
     std::optional<QByteArray> data(const QString& mimeType) const override
     {
         const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+        if (mimeType == ClipboardCommands::PlainTextType) {
+            // Decoded by Qt from whatever the owner offered (UTF8_STRING, a charset).
+            if (!mime || !mime->hasText())
+                return std::nullopt;
+            return mime->text().toUtf8();
+        }
         if (!mime || !mime->hasFormat(mimeType))
             return std::nullopt;
         return mime->data(mimeType);
@@ -129,6 +144,23 @@ std::string transcode(std::string_view bytes, const text::Encoding& from, const 
     return out;
 }
 
+// Puts the records in after the last row as one step (with the cleared sort
+// keys) and selects the first of them; the number pasted.
+int appendPasted(CRowvexView& view, std::vector<Record> records)
+{
+    const int first = view.rowCount();
+    const int pasted = int(records.size());
+    if (!view.undoStack().perform([&] { return std::make_unique<PasteEdit>(view, std::move(records)); }))
+        return 0;
+    ViewTurn turn;
+    view.clearSelection();
+    view.selectRow(first);
+    // Rows whose selection went during the insertion are not always repainted
+    // by the selection change: the whole list is.
+    view.viewport()->update();
+    return pasted;
+}
+
 } // namespace
 
 ClipboardAccess& ClipboardAccess::system()
@@ -163,12 +195,17 @@ int ClipboardCommands::copy()
         return 0;
     }
     QByteArray bytes;
+    QByteArray plain;
     {
         WaitCursor wait;
-        const std::string text = payload(view_, view_.selectedRows());
+        const std::vector<int> rows = view_.selectedRows();
+        const std::string text = payload(view_, rows);
         bytes = QByteArray(text.data(), qsizetype(text.size()));
+        const std::string other = plainText(view_, rows);
+        plain = QByteArray(other.data(), qsizetype(other.size()));
     }
-    access_->setData(MimeType, bytes);
+    // Ours first: a paste into this program takes it.
+    access_->setData({{MimeType, bytes}, {PlainTextType, plain}});
     // What another program or copy of this one will read must be what was built.
     const std::optional<QByteArray> back = access_->data(MimeType);
     if (!back || *back != bytes) {
@@ -186,8 +223,12 @@ int ClipboardCommands::paste()
         return 0;
     }
     const std::optional<QByteArray> data = access_->data(MimeType);
-    if (!data)
+    if (!data) {
+        // Another program's text.
+        if (const std::optional<QByteArray> text = access_->data(PlainTextType))
+            insertPlainText(view_, std::string_view(text->constData(), std::size_t(text->size())));
         return 0;
+    }
     Signature signature;
     std::string_view body;
     if (!readSignature(std::string_view(data->constData(), std::size_t(data->size())), signature, body))
@@ -225,6 +266,29 @@ std::string ClipboardCommands::payload(const CRowvexView& view, const std::vecto
     return out;
 }
 
+std::string ClipboardCommands::plainText(const CRowvexView& view, const std::vector<int>& rows)
+{
+    const text::Encoding& encoding = view.format().encoding;
+    const std::vector<int> order = view.displayOrder();
+    std::string out;
+    for (int row : rows) {
+        const Record& record = view.recordAt(row);
+        for (std::size_t p = 0; p < order.size(); ++p) {
+            if (p > 0)
+                out += '\t';
+            const std::string_view field = record.field(std::size_t(order[p]));
+            if (encoding.isUtf8() && csv::isValidUtf8(field)) {
+                sheet::appendField(out, field);
+            } else {
+                const QByteArray utf8 = encoding.decode(field).toUtf8();
+                sheet::appendField(out, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+            }
+        }
+        out.append(sheet::lineEnd());
+    }
+    return out;
+}
+
 bool ClipboardCommands::readSignature(std::string_view data, Signature& signature, std::string_view& body)
 {
     // The text ends at a zero byte, as the system's text blocks do.
@@ -258,7 +322,6 @@ bool ClipboardCommands::readSignature(std::string_view data, Signature& signatur
 
 int ClipboardCommands::insertPasted(CRowvexView& view, const Signature& signature, std::string_view body)
 {
-    const int first = view.rowCount();
     const std::size_t n = std::size_t(view.columnCount());
     const char d = signature.dialect.data;
     const char q = signature.dialect.quote;
@@ -313,14 +376,59 @@ int ClipboardCommands::insertPasted(CRowvexView& view, const Signature& signatur
         UndoStack::showMemoryMessage();
         return 0;
     }
-    const int pasted = int(records.size());
-    if (!view.undoStack().perform([&] { return std::make_unique<PasteEdit>(view, std::move(records)); }))
+    return appendPasted(view, std::move(records));
+}
+
+int ClipboardCommands::insertPlainText(CRowvexView& view, std::string_view text)
+{
+    const std::size_t n = std::size_t(view.columnCount());
+    if (n == 0)
         return 0;
-    ViewTurn turn;
-    view.clearSelection();
-    view.selectRow(first);
-    // Rows whose selection went during the insertion are not always repainted
-    // by the selection change: the whole list is.
-    view.viewport()->update();
-    return pasted;
+    const char d = sheet::delimiterOf(text, view.delimiter(DelimiterKind::Data));
+    const text::Encoding to = view.format().encoding;
+    const std::vector<int> order = view.displayOrder();
+    std::optional<WaitCursor> wait;
+    wait.emplace();
+    std::vector<Record> records;
+    try {
+        const std::vector<std::vector<std::string>> lines = sheet::readRecords(text, d);
+        RecordModel& model = *view.recordModel();
+        std::vector<std::string> fields(n);
+        std::vector<std::string_view> byColumn(n);
+        QString missing;
+        for (const std::vector<std::string>& line : lines) {
+            // Field p goes to the column shown at p; surplus fields stay
+            // together in the last one, as a line of a file does.
+            for (std::size_t p = 0; p < n; ++p) {
+                std::string& f = fields[p];
+                f.clear();
+                if (p < line.size()) {
+                    std::string value = line[p];
+                    if (p + 1 == n)
+                        for (std::size_t k = n; k < line.size(); ++k)
+                            value.append(1, d).append(line[k]);
+                    // A character the table's encoding cannot hold is refused,
+                    // as when it is typed: nothing is pasted.
+                    if (!to.encode(QString::fromUtf8(value.data(), qsizetype(value.size())), f, &missing)) {
+                        wait.reset();
+                        showMessage(Strings::format(
+                            Strings::text(Strings::CharacterNotInEncoding),
+                            {missing.isEmpty() ? QStringLiteral("?") : missing, QString::fromLatin1(to.name())}));
+                        return 0;
+                    }
+                }
+                byColumn[std::size_t(order[p])] = f;
+            }
+            records.push_back(model.buildRecord(byColumn));
+        }
+    } catch (const std::bad_alloc&) {
+        UndoStack::showMemoryMessage();
+        return 0;
+    } catch (const std::length_error&) {
+        UndoStack::showMemoryMessage();
+        return 0;
+    }
+    if (records.empty())
+        return 0;
+    return appendPasted(view, std::move(records));
 }

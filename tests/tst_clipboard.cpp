@@ -56,6 +56,14 @@ QByteArray clipboardBytes()
     return mime ? mime->data(ClipboardCommands::MimeType) : QByteArray();
 }
 
+// Text as another program leaves it: no records of ours.
+void putTextOnClipboard(const QString& text)
+{
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
 void putOnClipboard(const QByteArray& bytes)
 {
     auto* mime = new QMimeData;
@@ -66,7 +74,7 @@ void putOnClipboard(const QByteArray& bytes)
 // Takes whatever it is given and hands back nothing: the data did not stick.
 class LosingClipboard : public ClipboardAccess {
 public:
-    void setData(const QString&, const QByteArray&) override {}
+    void setData(const std::vector<ClipboardItem>&) override { }
     std::optional<QByteArray> data(const QString&) const override { return std::nullopt; }
 };
 } // namespace
@@ -88,6 +96,12 @@ private slots:
     void foreignDataIgnored_data();
     void foreignDataIgnored();
     void readBackMismatch();
+    void textForOtherPrograms_data();
+    void textForOtherPrograms();
+    void ourTypeBeforeText();
+    void textFromOtherPrograms_data();
+    void textFromOtherPrograms();
+    void textIntoOtherEncoding();
     void emptySelection();
     void cellEditorOwnsCopyAndPaste();
 
@@ -120,8 +134,10 @@ void TestClipboard::copyAndPasteIntoSameTable()
     t.view->runCommand(Commands::EditCopy);
     QCOMPARE(clipboardBytes(), QByteArray("TabrixRecords 1 59 34 UTF-8\r\n"
                                           "2;f21;f22\r\n5;f51;f52\r\n9;f91;f92\r\n"));
-    // Plain text is not offered.
-    QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasText());
+    // Ours first; beside it the same records as text for other programs.
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(mime->formats().value(0), ClipboardCommands::MimeType);
+    QCOMPARE(mime->text(), QStringLiteral("2\tf21\tf22\n5\tf51\tf52\n9\tf91\tf92\n"));
 
     t.view->runCommand(Commands::EditPaste);
     QCOMPARE(t.view->rowCount(), 13);
@@ -297,14 +313,136 @@ void TestClipboard::foreignDataIgnored()
     QFETCH(QByteArray, bytes);
     Table t;
     t.fillNumbered(3);
-    putOnClipboard(bytes);
-    t.view->runCommand(Commands::EditPaste);
-    // Plain text from another program is no record either.
-    QGuiApplication::clipboard()->setText(QStringLiteral("TabrixRecords 1 59 0 UTF-8\r\na;b;c\r\n"));
+    // Even with text beside it: data of our type that is not ours is no
+    // record, and the text is not taken instead.
+    auto* mime = new QMimeData;
+    mime->setData(ClipboardCommands::MimeType, bytes);
+    mime->setText(QStringLiteral("a\tb\tc\n"));
+    QGuiApplication::clipboard()->setMimeData(mime);
     t.view->runCommand(Commands::EditPaste);
     QCOMPARE(t.view->rowCount(), 3);
     QVERIFY(!t.doc->isModified());
     QVERIFY(ui->messages.isEmpty());
+}
+
+void TestClipboard::textForOtherPrograms_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("plain") << QByteArray("abc") << QStringLiteral("abc");
+    QTest::newRow("the table's delimiter stays as it is") << QByteArray("a;b") << QStringLiteral("a;b");
+    QTest::newRow("tab") << QByteArray("a\tb") << QStringLiteral("\"a\tb\"");
+    QTest::newRow("quote") << QByteArray("say \"hi\"") << QStringLiteral("\"say \"\"hi\"\"\"");
+    QTest::newRow("line break") << QByteArray("one\r\ntwo") << QStringLiteral("\"one\r\ntwo\"");
+    QTest::newRow("cyrillic in windows-1251") << QByteArray("\xc8\xe2\xe0\xed") << QStringLiteral("Иван");
+}
+
+void TestClipboard::textForOtherPrograms()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, written);
+    Table t;
+    t.fill({{"first", field.toStdString(), "last"}, {"x", "y", "z"}}, 3);
+    if (QTest::currentDataTag() == QByteArray("cyrillic in windows-1251"))
+        t.view->setEncoding(text::Encoding::fromName("windows-1251"));
+    t.view->header()->moveSection(2, 0); // shown: last, first, field
+    t.select({0, 1});
+    QCOMPARE(t.clip().copy(), 0);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("last\tfirst\t") + written + QStringLiteral("\nz\tx\ty\n"));
+
+    // What a spreadsheet writes back is read as the same records.
+    Table other;
+    other.fill({{"1", "2", "3"}}, 3);
+    putTextOnClipboard(QGuiApplication::clipboard()->text());
+    other.clip().paste();
+    QCOMPARE(other.view->rowCount(), 3);
+    const QString shown = t.view->format().encoding.decode(field.toStdString());
+    QCOMPARE(QString::fromStdString(other.record(1).at(2)), shown);
+}
+
+void TestClipboard::ourTypeBeforeText()
+{
+    auto* mime = new QMimeData;
+    mime->setData(ClipboardCommands::MimeType, "TabrixRecords 1 59 0 UTF-8\r\nours;1\r\n");
+    mime->setText(QStringLiteral("theirs\t2\n"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    Table t;
+    t.fill({{"a", "b"}}, 2);
+    t.view->runCommand(Commands::EditPaste);
+    QCOMPARE(t.view->rowCount(), 2);
+    QCOMPARE(t.record(1), (Fields{"ours", "1"}));
+}
+
+void TestClipboard::textFromOtherPrograms_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::vector<Fields>>("records");
+    QTest::newRow("tabs, last line ended")
+        << QStringLiteral("a\tb\tc\nd\te\tf\n") << std::vector<Fields>{{"a", "b", "c"}, {"d", "e", "f"}};
+    QTest::newRow("CR LF, last line not ended")
+        << QStringLiteral("a\tb\tc\r\nd\te\tf") << std::vector<Fields>{{"a", "b", "c"}, {"d", "e", "f"}};
+    QTest::newRow("quoted as spreadsheets write") << QStringLiteral("\"x\ty\"\t\"say \"\"hi\"\"\"\t\"two\nlines\"\n")
+                                                  << std::vector<Fields>{{"x\ty", "say \"hi\"", "two\nlines"}};
+    QTest::newRow("a quote inside a field is a character")
+        << QStringLiteral("5\"\tab\"c\t\n") << std::vector<Fields>{{"5\"", "ab\"c", ""}};
+    QTest::newRow("no tab: the table's delimiter")
+        << QStringLiteral("a;b;c\n\"d;e\";f\n") << std::vector<Fields>{{"a", "b", "c"}, {"d;e", "f", ""}};
+    QTest::newRow("one column of values")
+        << QStringLiteral("10\n20\n") << std::vector<Fields>{{"10", "", ""}, {"20", "", ""}};
+    QTest::newRow("surplus fields in the last")
+        << QStringLiteral("a\tb\tc\td\te\n") << std::vector<Fields>{{"a", "b", "c\td\te"}};
+    QTest::newRow("empty line inside") << QStringLiteral("a\tb\tc\n\nd\te\tf\n")
+                                       << std::vector<Fields>{{"a", "b", "c"}, {"", "", ""}, {"d", "e", "f"}};
+    QTest::newRow("nothing") << QString() << std::vector<Fields>{};
+}
+
+void TestClipboard::textFromOtherPrograms()
+{
+    QFETCH(QString, text);
+    QFETCH(std::vector<Fields>, records);
+    Table t;
+    t.fill({{"1", "2", "3"}}, 3);
+    SortKeys keys;
+    keys.column[0] = 1;
+    t.view->setSortKeys(keys);
+    t.view->setModified(false);
+    putTextOnClipboard(text);
+    t.view->runCommand(Commands::EditPaste);
+    QVERIFY(ui->messages.isEmpty());
+    QCOMPARE(t.view->rowCount(), 1 + int(records.size()));
+    for (std::size_t k = 0; k < records.size(); ++k)
+        QCOMPARE(t.record(int(k) + 1), records[k]);
+    if (records.empty()) {
+        QVERIFY(!t.doc->isModified());
+        return;
+    }
+    QCOMPARE(t.view->selectedRows(), std::vector<int>{1});
+    QCOMPARE(t.view->sortKeys().column[0], -1);
+    QVERIFY(t.doc->isModified());
+    // One step takes the whole paste back.
+    t.view->undoStack().undo();
+    QCOMPARE(t.view->rowCount(), 1);
+    QCOMPARE(t.view->sortKeys().column[0], 1);
+    QVERIFY(!t.doc->isModified());
+    QVERIFY(!t.view->undoStack().canUndo());
+}
+
+void TestClipboard::textIntoOtherEncoding()
+{
+    Table t;
+    t.fill({{"a", "b"}}, 2);
+    t.view->setEncoding(text::Encoding::fromName("windows-1251"));
+    putTextOnClipboard(QStringLiteral("Иван\t1\nŁódź\t2\n"));
+    t.view->runCommand(Commands::EditPaste);
+    QCOMPARE(t.view->rowCount(), 1);
+    QVERIFY(!t.doc->isModified());
+    QCOMPARE(ui->messageTexts(), QStringList{QStringLiteral("Символ «Ł» нельзя записать в кодировке windows-1251.")});
+
+    putTextOnClipboard(QStringLiteral("Иван\t1\n"));
+    t.view->runCommand(Commands::EditPaste);
+    QCOMPARE(t.view->rowCount(), 2);
+    QCOMPARE(t.record(1), (Fields{"\xc8\xe2\xe0\xed", "1"}));
 }
 
 void TestClipboard::readBackMismatch()

@@ -162,6 +162,7 @@ enum class Command {
     RecordForm,
     FieldEditFiltered,
     Paste,
+    PasteText,
     Import,
     ReplaceAll,
     ReplaceAsked,
@@ -210,12 +211,19 @@ private:
     std::unique_ptr<ArmedUi> ui_;
     std::unique_ptr<CRowvexDoc> doc_;
     std::unique_ptr<CRowvexView> view_;
-    // The clipboard a copy of the first records left.
+    // The clipboard a copy of the first records left (ours, or only the
+    // text another program would leave).
     class HeldClipboard : public ClipboardAccess {
     public:
-        void setData(const QString&, const QByteArray& bytes) override { bytes_ = bytes; }
-        std::optional<QByteArray> data(const QString&) const override { return bytes_; }
-        QByteArray bytes_;
+        void setData(const std::vector<ClipboardItem>& items) override { items_ = items; }
+        std::optional<QByteArray> data(const QString& mimeType) const override
+        {
+            for (const ClipboardItem& item : items_)
+                if (item.mimeType == mimeType)
+                    return item.bytes;
+            return std::nullopt;
+        }
+        std::vector<ClipboardItem> items_;
     } clipboard_;
 };
 
@@ -251,7 +259,12 @@ void TestEditMemory::makeTable(Command c)
     std::vector<int> first;
     for (int r = 0; r < 5; ++r)
         first.push_back(r);
-    clipboard_.bytes_ = QByteArray::fromStdString(ClipboardCommands::payload(*view_, first));
+    if (c == Command::PasteText)
+        clipboard_.items_ = {
+            {ClipboardCommands::PlainTextType, QByteArray::fromStdString(ClipboardCommands::plainText(*view_, first))}};
+    else
+        clipboard_.items_ = {
+            {ClipboardCommands::MimeType, QByteArray::fromStdString(ClipboardCommands::payload(*view_, first))}};
     view_->commands<ClipboardCommands>()->setAccess(&clipboard_);
     ReplaceSettings& s = ReplaceSettings::shared();
     s = ReplaceSettings();
@@ -347,7 +360,8 @@ void TestEditMemory::run(Command c)
     case Command::FieldEdit:
     case Command::FieldEditFiltered: field(5, 1, "edited"); break;
     case Command::RecordForm: v.runCommand(Commands::EditRecord); break;
-    case Command::Paste: v.runCommand(Commands::EditPaste); break;
+    case Command::Paste:
+    case Command::PasteText: v.runCommand(Commands::EditPaste); break;
     case Command::Import: v.runCommand(Commands::Import); break;
     case Command::ReplaceAll:
     case Command::ReplaceAsked: v.runCommand(Commands::Replace); break;
@@ -400,6 +414,7 @@ void TestEditMemory::command_data()
     QTest::newRow("record form edit") << Command::RecordForm;
     QTest::newRow("field edit under a filter") << Command::FieldEditFiltered;
     QTest::newRow("paste") << Command::Paste;
+    QTest::newRow("paste another program's text") << Command::PasteText;
     QTest::newRow("import") << Command::Import;
     QTest::newRow("replace all") << Command::ReplaceAll;
     QTest::newRow("replace asked") << Command::ReplaceAsked;
