@@ -994,7 +994,8 @@ int main(int argc, char** argv)
         for (std::size_t r = 0; r < rows.size(); ++r)
             rows[r] = int(r);
         const std::string bytes = ClipboardCommands::payload(*view, rows);
-        ClipboardAccess::system().setData(ClipboardCommands::MimeType, QByteArray(bytes.data(), qsizetype(bytes.size())));
+        ClipboardAccess::system().setData(
+            {{ClipboardCommands::MimeType, QByteArray(bytes.data(), qsizetype(bytes.size()))}});
         const int before = view->rowCount();
         const MemoryReading m0 = readMemory();
         const double seconds = timed([&] {
