@@ -219,29 +219,28 @@ bool ColumnCommands::runNameDialog(CColumnNameDlg::Mode mode, int column, QWidge
     // The header dialog's buttons call this too: memory that runs out must
     // not pass through them. The name dialog is the window's own, built in
     // its turn with room checked free.
-    std::optional<InTurn<CColumnNameDlg>> dlg;
+    QString title;
     try {
-        QString title;
         if (column >= 0)
             title = view_.displayText(view_.columnTitle(view_.header()->visualIndex(column)));
         view_.recordModel()->requireViewRoom(std::size_t(view_.rowCount()));
-        dlg.emplace(
-            mode, title,
-            [this, mode, column](const QString& name) {
-                switch (mode) {
-                case CColumnNameDlg::Add: return addColumn(name);
-                case CColumnNameDlg::Duplicate: return duplicateColumn(column, name);
-                case CColumnNameDlg::Rename: return renameColumn(column, name);
-                case CColumnNameDlg::Delete: return deleteColumn(column);
-                }
-                return false;
-            },
-            parent);
     } catch (const std::bad_alloc&) {
         UndoStack::showMemoryMessage();
         return false;
     }
-    return Ui::instance().execDialog(**dlg) == QDialog::Accepted;
+    InTurn<CColumnNameDlg> dlg(
+        mode, title,
+        [this, mode, column](const QString& name) {
+            switch (mode) {
+            case CColumnNameDlg::Add: return addColumn(name);
+            case CColumnNameDlg::Duplicate: return duplicateColumn(column, name);
+            case CColumnNameDlg::Rename: return renameColumn(column, name);
+            case CColumnNameDlg::Delete: return deleteColumn(column);
+            }
+            return false;
+        },
+        parent);
+    return Ui::instance().execDialog(*dlg) == QDialog::Accepted;
 }
 
 bool ColumnCommands::titleBytes(const QString& name, std::string& out) const

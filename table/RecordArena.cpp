@@ -1,5 +1,7 @@
 #include "table/RecordArena.h"
 
+#include "table/PlatformMemory.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -9,10 +11,6 @@
 #include <stdexcept>
 #include <utility>
 
-#if defined(__unix__)
-#include <sys/mman.h>
-#endif
-
 namespace {
 
 std::atomic<std::size_t> mapped{0};
@@ -21,82 +19,18 @@ std::atomic<bool> hugePages{true};
 // Chunks come straight from the system, not from the allocator: a freed
 // chunk goes back at once instead of staying in a heap that cannot shrink
 // past the blocks allocated after it.
-#if defined(__unix__)
-// Chunks of whole huge pages, placed on their boundaries, are asked for as
-// huge pages where the system offers them: filling 4 MB then costs two page
-// faults instead of a thousand, and unmapping it two pages.
-constexpr std::size_t HugePage = std::size_t(2) << 20;
-#endif
-
-// Filling huge pages costs about 0.1 ms a megabyte where the system has
-// them at hand; where it must first get them (a virtual machine whose host
-// took back the memory that lay free) about 1 ms, ten times what 4 KB pages
-// cost, which it keeps at hand. After a fill slower than this the next
-// chunks take 4 KB pages; then huge pages are tried again.
-constexpr double SlowFillMsPerMB = 0.4;
-constexpr int SmallPageChunks = 16;
-
-// A chunk of `size` bytes; huge pages unless `smallPages` (chunks still to
-// take 4 KB pages; -1: huge pages however slow) says otherwise. `tookSmall`
-// tells that it took 4 KB pages for that reason.
 void* chunkMemory(std::size_t size, int& smallPages, bool& tookSmall) noexcept
 {
-    (void)smallPages; // where there are no huge pages to choose
-    tookSmall = false;
-#if defined(__unix__)
-    void* p = MAP_FAILED;
-#if defined(MADV_HUGEPAGE)
-    const bool huge = size % HugePage == 0 && hugePages.load(std::memory_order_relaxed);
-    if (huge && smallPages > 0) {
-        --smallPages;
-        tookSmall = true;
-    } else if (huge) {
-        // Over-map by one huge page, then cut the ends off to align.
-        void* raw = ::mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw != MAP_FAILED) {
-            const auto start = reinterpret_cast<std::uintptr_t>(raw);
-            const std::uintptr_t aligned = (start + HugePage - 1) & ~(HugePage - 1);
-            if (aligned > start)
-                ::munmap(raw, aligned - start);
-            if (const std::uintptr_t tail = start + size + HugePage - (aligned + size))
-                ::munmap(reinterpret_cast<void*>(aligned + size), tail);
-            p = reinterpret_cast<void*>(aligned);
-            ::madvise(p, size, MADV_HUGEPAGE);
-#if defined(MADV_POPULATE_WRITE)
-            // Filled at once where the system can (see below).
-            const auto started = std::chrono::steady_clock::now();
-            ::madvise(p, size, MADV_POPULATE_WRITE);
-            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-            if (smallPages >= 0 && took.count() > SlowFillMsPerMB * double(size >> 20))
-                smallPages = SmallPageChunks;
-#endif
-        }
-    }
-#endif
-    // Populated at once: one call maps the pages that records then fill
-    // front to back, instead of a page fault every 4 kB.
-    if (p == MAP_FAILED)
-        p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (p == MAP_FAILED)
-        return nullptr;
-#else
-    void* p = std::malloc(size);
-    if (!p)
-        return nullptr;
-#endif
-    mapped += size;
+    void* p = platform::mapChunk(size, smallPages, tookSmall, hugePages.load(std::memory_order_relaxed));
+    if (p)
+        mapped += size;
     return p;
 }
 
 void freeChunk(void* p, std::size_t size) noexcept
 {
     mapped -= size;
-#if defined(__unix__)
-    ::munmap(p, size);
-#else
-    (void)size;
-    std::free(p);
-#endif
+    platform::unmapChunk(p, size);
 }
 
 } // namespace
@@ -335,20 +269,9 @@ Record RecordArena::copy(const Record& record)
 
 void RecordArena::releaseRest() noexcept
 {
-#if defined(__unix__)
     // Whole pages only, past the last record.
-    constexpr std::uintptr_t page = 4096;
-    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(next_) + page - 1) & ~(page - 1);
-    const auto to = reinterpret_cast<std::uintptr_t>(end_);
-    if (next_ && from < to) {
-#if defined(MADV_NOHUGEPAGE)
-        // Else the system's background merging fills the freed pages of a
-        // huge-page chunk into whole huge pages again (2 MB per arena).
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_NOHUGEPAGE);
-#endif
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-    }
-#endif
+    if (next_)
+        platform::releasePages(next_, end_);
 }
 
 std::size_t RecordArena::mappedBytes() noexcept

@@ -1,12 +1,10 @@
 #pragma once
-// The table's rows and columns: owns every Record and the column titles and
-// answers the view's questions for cell text on demand (no other copy exists).
-//
-// Records live in a store of slots; the rows the view lists reach them through
-// a row -> slot index. Every record of the table is kept in table order
-// (tableCount(), tableRecord()); normally every one is listed, and a subset
-// may be listed instead (listSubset(), for the filter): the listed rows keep
-// table order. Rows, as everywhere in the model API, are listed rows.
+// The table's rows and columns for the views: keeps the records in a
+// RecordStore (records, table order, the listed subset, identities, marks,
+// layout, the view's memory) and the column titles, answers the view's
+// questions for cell text on demand (no other copy exists), and turns what
+// the store reports into the model's notifications, each in the window's
+// turn (ViewTurn). Rows, as everywhere in the model API, are listed rows.
 //
 // Bulk changes are one index update and as few notifications as the change
 // allows:
@@ -19,32 +17,16 @@
 // Editing a record in place through record(row) is allowed; tell the model
 // with recordChanged/recordsChanged (or use setRecord/setField).
 //
-// Records built by the model (buildRecord, setField) live in its RecordArena.
-// After a sort (or when edits left much waste) the records are laid out again
-// in table order: at once in a small table, else a slice at a time while the
-// program is idle (beginRelayout), so that the sort does not wait for it and
-// later walks in table order (a save, the next sort) read memory front to
-// back; it also renumbers the slots in table order (identities stay,
-// through two maps kept only from then on). Relayout slices run only at the
-// event loop's top level with no long operation running, so field views
-// taken within one operation stay valid through it. A chunk goes back to the
-// system as soon as none of its blocks is in a slot any more (moved by a
-// relayout, edited or removed): editing every record leaves no second copy
-// of the table behind. Records handed out for keeps (takeRows) are heap
-// copies.
+// Relayout slices (see RecordStore) run on a timer only at the event loop's
+// top level with no long operation running, so field views taken within one
+// operation stay valid through it.
 //
 // Running out of memory: every change either is made whole or throws
 // (std::bad_alloc, std::length_error) with the table and its views as they
-// were. What it needs is allocated first, the memory the view needs for the
-// rows it will be told of checked free (requireViewRoom), then the change is
-// made without allocating and the view told in its turn (ViewTurn).
-//
-// Each record also carries a selected mark, kept here so that it follows its
-// record through sorting, moving and filtering at no cost; the view's
-// selection model (RecordSelectionModel) is built on it.
+// were (see RecordStore).
 
 #include "table/Record.h"
-#include "table/RecordArena.h"
+#include "table/RecordStore.h"
 #include "table/TextCodec.h"
 
 #include <QAbstractTableModel>
@@ -55,12 +37,18 @@ class QTimer;
 #include <string_view>
 #include <vector>
 
-class RecordModel : public QAbstractTableModel {
+class RecordModel : public QAbstractTableModel, private RecordStore::Observer {
     Q_OBJECT
 public:
     static constexpr std::size_t DisplayLimit = 254;
-    // More spans than this in one removal: one layout change instead.
-    static constexpr std::size_t MaxRemovalSpans = 32;
+    static constexpr std::size_t MaxRemovalSpans = RecordStore::MaxRemovalSpans;
+    static constexpr std::size_t RelayoutAtOnceBelow = RecordStore::RelayoutAtOnceBelow;
+    static constexpr std::size_t RelayoutSlice = RecordStore::RelayoutSlice;
+    static constexpr int IdleStartMs = RecordStore::IdleStartMs;
+    using RecordId = RecordStore::RecordId;
+    static constexpr RecordId NoRecord = RecordStore::NoRecord;
+    using TakenRecord = RecordStore::TakenRecord;
+    using ColumnValues = RecordStore::ColumnValues;
 
     explicit RecordModel(QObject* parent = nullptr);
     ~RecordModel() override;
@@ -71,62 +59,52 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // Listed rows, those pending in a bulk insertion included.
-    int recordCount() const { return int(rows().size()); }
-    const Record& record(int row) const { return slots_[rows()[std::size_t(row)]]; }
-    Record& record(int row) { return slots_[rows()[std::size_t(row)]]; }
+    const RecordStore& store() const { return store_; }
 
+    // Listed rows, those pending in a bulk insertion included.
+    int recordCount() const { return store_.recordCount(); }
+    const Record& record(int row) const { return store_.record(row); }
+    Record& record(int row) { return store_.record(row); }
     // Every record of the table in table order, listed or not.
-    int tableCount() const { return int(order_.size()); }
-    const Record& tableRecord(int position) const { return slots_[order_[std::size_t(position)]]; }
-    Record& tableRecord(int position) { return slots_[order_[std::size_t(position)]]; }
-    // For walks in table order: fetches ahead what reading position p + a
-    // few will need (the slot, then the record's block), so that the walk
-    // waits for memory less.
-    void prefetchTable(int position) const noexcept
-    {
-        const auto p = std::size_t(position);
-        if (p + 64 < order_.size())
-            __builtin_prefetch(&slots_[order_[p + 64]]);
-        if (p + 16 < order_.size())
-            slots_[order_[p + 16]].prefetch();
-    }
+    int tableCount() const { return store_.tableCount(); }
+    const Record& tableRecord(int position) const { return store_.tableRecord(position); }
+    Record& tableRecord(int position) { return store_.tableRecord(position); }
+    void prefetchTable(int position) const noexcept { store_.prefetchTable(position); }
     // Records of the table that are not listed.
-    int unlistedCount() const { return subset_ ? int(order_.size() - listed_.size()) : 0; }
+    int unlistedCount() const { return store_.unlistedCount(); }
 
     const std::vector<std::string>& titles() const { return titles_; }
     const std::string& title(int column) const { return titles_[std::size_t(column)]; }
     void setTitle(int column, std::string title);
 
-    // A record of the fields in the table's arena, for insertRecord.
-    // Throws std::bad_alloc or std::length_error.
-    // With `kept`, the record keeps that much of its line (see KeptLine).
+    // A record of the fields in the table's arena, for insertRecord; with
+    // `kept`, the record keeps that much of its line (see KeptLine). Throws
+    // std::bad_alloc or std::length_error.
     Record buildRecord(const std::vector<std::string_view>& fields, const KeptLine* kept = nullptr)
     {
-        return arena_.build(fields, kept);
+        return store_.buildRecord(fields, kept);
     }
-    // The same from field bounds in a line (RecordArena::buildBounds).
     Record buildRecord(const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
                        std::size_t total, const KeptLine* kept = nullptr)
     {
-        return arena_.buildBounds(base, begin, end, n, total, kept);
+        return store_.buildRecord(base, begin, end, n, total, kept);
     }
-    // Record `old` with field `column` set to value, in the table's arena;
-    // what it keeps of its line follows the edit (csv::keptAfterEdit, in the
-    // separators set here by the load).
-    Record editedRecord(const Record& old, int column, std::string_view value);
-    // The same for a record whose fields all may have changed (a replace).
-    Record editedRecord(const Record& old, const std::vector<std::string_view>& fields);
-    void setKeptDialect(char d, char q)
+    // Record `old` with field `column` set to value, or with new fields (a
+    // replace), in the table's arena (RecordStore::editedRecord).
+    Record editedRecord(const Record& old, int column, std::string_view value)
     {
-        keptDelimiter_ = d;
-        keptQuote_ = q;
+        return store_.editedRecord(old, column, value);
     }
-    // The same from bounds into bytes readable 16 bytes past every field (RecordArena::buildPadded).
+    Record editedRecord(const Record& old, const std::vector<std::string_view>& fields)
+    {
+        return store_.editedRecord(old, fields);
+    }
+    // The separators the records' kept lines are in (set by the load).
+    void setKeptDialect(char d, char q) { store_.setKeptDialect(d, q); }
     Record buildPaddedRecord(const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
                              std::size_t total)
     {
-        return arena_.buildPadded(base, begin, end, n, total);
+        return store_.buildPaddedRecord(base, begin, end, n, total);
     }
 
     // Inserts at row (row >= count appends). Outside a bulk insertion the view
@@ -144,7 +122,7 @@ public:
     void appendRecords(std::vector<Record>& records, std::size_t arenaBytes);
     // The same, counting what the records take in the arena.
     void appendRecords(std::vector<Record>& records);
-    std::size_t arenaBytesUsed() const noexcept { return arena_.bytesUsed(); }
+    std::size_t arenaBytesUsed() const noexcept { return store_.arenaBytesUsed(); }
     // Room for that many records in all, so that a load that knows about how
     // many records come does not grow its index step by step.
     void reserveRecords(std::size_t count);
@@ -157,11 +135,6 @@ public:
     // a copy of its field at sourceColumn (an index before the insertion).
     void insertColumn(int column, std::string title, int sourceColumn = -1);
     // The same, with the fields of the given records (the rest empty).
-    struct ColumnValues {
-        std::vector<std::uint32_t> ids; // RecordId of each value
-        std::string bytes;
-        std::vector<std::uint32_t> ends; // end offset of each value in bytes
-    };
     void insertColumn(int column, std::string title, const ColumnValues& values);
     // Removes the column, handing back every record's field of it.
     ColumnValues removeColumn(int column);
@@ -183,11 +156,11 @@ public:
     void announcePending() { flushPending(); }
     // Takes the rows appended so far in a bulk insertion, of which the view
     // was not told yet, out again (an import that ran out of memory).
-    void dropPending() noexcept;
+    void dropPending() noexcept { store_.dropFrom(announced_); }
     // Throws std::bad_alloc unless the memory the view needs to take that
     // many rows is free now (a bulk insertion holds it already): a change
     // checks it before it is made, so that telling the view cannot fail.
-    void requireViewRoom(std::size_t rows) const;
+    void requireViewRoom(std::size_t rows) const { store_.requireViewRoom(rows); }
 
     // Reorders the listed rows: new row i holds old row order[i]. Persistent
     // indexes (the current index among them) follow their records, and so do
@@ -213,6 +186,7 @@ public:
     void setField(int row, int column, std::string_view value);
     // A row's record was changed in place through record(row).
     void recordChanged(int row);
+    // Given the rows moved in, allocates nothing (it follows a change made).
     void recordsChanged(std::vector<int> rows);
 
     // Lists only the records of the table whose keep entry (by table
@@ -222,51 +196,40 @@ public:
     void listSubset(const std::vector<bool>& keep);
     // Lists every record of the table again, in table order.
     void listAll();
-    bool subsetListed() const { return subset_; }
+    bool subsetListed() const { return store_.subsetListed(); }
 
     // ---- selected marks (by row) ----
-    bool isMarked(int row) const { return marks_[slotOf(row)]; }
+    bool isMarked(int row) const { return store_.isMarked(row); }
     // Sets or clears the mark of rows [first, last]; returns how many changed.
-    int setMarked(int first, int last, bool on);
-    void toggleMarked(int first, int last);
-    void clearMarks();
-    int markedCount() const { return int(markedCount_); }
+    int setMarked(int first, int last, bool on) { return store_.setMarked(first, last, on); }
+    void toggleMarked(int first, int last) { store_.toggleMarked(first, last); }
+    void clearMarks() { store_.clearMarks(); }
+    int markedCount() const { return store_.markedCount(); }
     // The first marked row at or after from, or -1.
-    int nextMarked(int from) const;
+    int nextMarked(int from) const { return store_.nextMarked(from); }
     // Every marked row, ascending.
-    std::vector<int> markedRows() const;
+    std::vector<int> markedRows() const { return store_.markedRows(); }
 
     // How field and title bytes are shown (the document's encoding).
     const text::Encoding& encoding() const { return encoding_; }
     void setEncoding(const text::Encoding& encoding);
 
     // Bytes the table holds (record blocks, for the benchmark's accounting).
-    std::size_t payloadBytes() const;
+    std::size_t payloadBytes() const { return store_.payloadBytes(); }
 
-    // ---- record identity, for undo ----
-    // Given when a record enters the table and kept through sorting, moving,
-    // filtering and being taken out and put back; never reused until the
-    // table is cleared.
-    using RecordId = std::uint32_t;
-    static constexpr RecordId NoRecord = 0;
-    RecordId idAt(int row) const { return idOfSlot(slotOf(row)); }
+    // ---- record identity, for undo (see RecordStore) ----
+    RecordId idAt(int row) const { return store_.idAt(row); }
     // The row listing the record, -1 when it is unlisted or gone.
-    int rowOf(RecordId id) const;
+    int rowOf(RecordId id) const { return store_.rowOf(id); }
     // rowOf for each record, in one pass over the listing when they are many.
-    std::vector<int> rowsOf(const std::vector<RecordId>& ids) const;
+    std::vector<int> rowsOf(const std::vector<RecordId>& ids) const { return store_.rowsOf(ids); }
     // The record, listed or not; nullptr when it is not in the table.
-    Record* recordById(RecordId id);
+    Record* recordById(RecordId id) { return store_.recordById(id); }
     // Replaces the record, listed or not, keeping the arena's count of live
     // bytes right (assigning through recordById or record(row) does not);
     // tells the view nothing: a batch ends with recordsChanged. False when
     // the record is not in the table.
-    bool putRecord(RecordId id, Record&& record);
-    struct TakenRecord {
-        RecordId id = NoRecord;
-        Record record;
-        // Its place in table order when it was taken.
-        int position = -1;
-    };
+    bool putRecord(RecordId id, Record&& record) { return store_.putRecord(id, std::move(record)); }
     // takeRows with the records' identities and table places.
     std::vector<TakenRecord> takeRecords(std::vector<int> rows);
     // Takes the records out of the table, listed or not (ids not in the
@@ -281,12 +244,6 @@ public:
     std::vector<int> putRecordsBack(std::vector<TakenRecord>&& records);
 
     // ---- layout in table order ----
-    // Tables from this many records on are laid out again in idle slices.
-    static constexpr std::size_t RelayoutAtOnceBelow = 65536;
-    // Records moved per idle slice (a few milliseconds).
-    static constexpr std::size_t RelayoutSlice = 16384;
-    // Idle time before the first slice, and between tries while busy.
-    static constexpr int IdleStartMs = 100;
     // Lays every record out again in table order in a fresh arena, now.
     // False when memory ran out (the table stays as it is, readable). Field
     // views into the records, and references to them, become invalid.
@@ -294,48 +251,23 @@ public:
     // Starts laying the records out again in table order: at once in a small
     // table, else in idle slices. A relayout already running starts over
     // from the first record (records already moved stay).
-    void beginRelayout();
-    bool relayoutPending() const { return !retired_.empty(); }
+    void beginRelayout() { store_.beginRelayout(); }
+    bool relayoutPending() const { return store_.relayoutPending(); }
     // Moves up to `records` records into the new layout; at the end frees
     // the old chunks. True when the relayout is over (or none was pending).
-    bool relayoutStep(std::size_t records);
+    bool relayoutStep(std::size_t records) { return store_.relayoutStep(records); }
     // Starts a relayout when edits or removals left more dead bytes in the
     // arena than half the live ones.
-    void compactIfWasteful() noexcept;
-
-    // Records replaced as one change that may run out of memory part way:
-    // each put() keeps the record it replaces until commit(); a rewrite
-    // destroyed without commit() puts every one of them back (and tells the
-    // view), so the table is as before it. The old blocks stay valid until
-    // then: field views into them may be held. Nothing else may change the
-    // table while a rewrite is open.
-    class Rewrite {
-    public:
-        explicit Rewrite(RecordModel& model) : model_(model) {}
-        ~Rewrite();
-        Rewrite(const Rewrite&) = delete;
-        Rewrite& operator=(const Rewrite&) = delete;
-        // Room for that many more puts without allocating.
-        void reserve(std::size_t puts) { old_.reserve(old_.size() + puts); }
-        // Replaces the record (listed or not); false when it is not in the
-        // table. Throws std::bad_alloc with the record unchanged.
-        bool put(RecordId id, Record&& record);
-        // The new records stay; the old ones go.
-        void commit() noexcept;
-        bool isEmpty() const { return old_.empty(); }
-
-    private:
-        RecordModel& model_;
-        struct Old {
-            std::uint32_t slot;
-            std::uint32_t bytes; // its footprint in an arena, 0 on the heap
-            Record record;
-        };
-        std::vector<Old> old_; // the record each put replaced
-        bool committed_ = false;
-    };
+    void compactIfWasteful() noexcept { store_.compactIfWasteful(); }
     // Dead bytes in the arenas (edited, removed or moved records).
-    std::size_t arenaWaste() const;
+    std::size_t arenaWaste() const { return store_.arenaWaste(); }
+
+    // Records replaced as one change (see RecordStore::Rewrite); a rewrite
+    // that ends without commit() tells the view every row changed.
+    class Rewrite : public RecordStore::Rewrite {
+    public:
+        explicit Rewrite(RecordModel& model) : RecordStore::Rewrite(model.store_) {}
+    };
 
 signals:
     // A removal, insertion or listing change is about to move rows: the
@@ -346,118 +278,29 @@ signals:
     void columnAboutToGo();
 
 private:
-    const std::vector<std::uint32_t>& rows() const { return subset_ ? listed_ : order_; }
-    std::vector<std::uint32_t>& rows() { return subset_ ? listed_ : order_; }
-    // The store slot of a row. A relayout renumbers the slots; what stays
-    // is the record's identity (idAt).
-    std::uint32_t slotOf(int row) const { return rows()[std::size_t(row)]; }
-    void flushPending();
-    void scheduleRelayout(int ms) noexcept;
-    std::uint32_t newSlot(Record&& record);
-    // The live slot of an identity, or NoSlot.
-    std::uint32_t slotOfId(RecordId id) const;
-    RecordId idOfSlot(std::uint32_t slot) const { return idOfSlot_.empty() ? slot + 1 : idOfSlot_[slot]; }
-    // Renumbering the slots in table order, a part of the relayout: the
-    // record at table position p is exchanged into slot p as the relayout
-    // passes p, so that a walk in table order reads the slots front to back.
-    // Identities stay, through the identity maps (made when first needed).
-    // Every state in between is a whole table; changes in between only make
-    // the renumbering stop early (renumberAt finds out).
-    void startRenumbering();
-    void stopRenumbering() noexcept;
-    // False when the places found are out of date (the table changed).
-    bool renumberAt(std::size_t p);
-    void freeSlot(std::uint32_t slot);
-    // Puts a record into a slot, keeping the arena's accounting.
-    void replaceInSlot(std::uint32_t slot, Record&& record);
-    // The block left its slot: tells the arena holding it (see
-    // RecordArena::discard).
-    void discardBlock(const Record& record) noexcept;
-    void discardBlock(const Record& record, std::size_t bytes) noexcept;
-    // Normalises a row list: sorted, unique, in range.
-    std::vector<int> cleanRows(std::vector<int> rows) const;
-    std::vector<Record> removeCleanRows(const std::vector<int>& rows, bool keep);
-    // A removal of listed rows (clean, ascending) in two halves: what needs
-    // memory (the plan: may throw), then the change and its notifications
-    // (allocates nothing of its own).
-    struct Removal {
-        std::vector<std::pair<int, int>> spans;
-        std::vector<int> newRowOf; // old row -> new row (-1: gone), for a layout change
-        std::vector<Record> taken; // when kept: copies of arena records, filled in by the removal
-    };
-    Removal prepareRemoval(const std::vector<int>& gone, bool keep) const;
-    void commitRemoval(const std::vector<int>& gone, Removal& plan, bool keep) noexcept;
-    void removeListed(int first, int last, std::vector<Record>& taken, std::size_t at, bool keep) noexcept;
-    // Drops the slots of records that left the table.
-    void dropGone(std::vector<std::uint32_t>& v) noexcept;
-    // Table position of a listed slot.
-    std::size_t positionOf(std::uint32_t slot) const;
-    void changeListing(std::vector<std::uint32_t> listed, bool subset);
-    // Inserts the slots into the listing so that slot j stands at row
-    // places[j] (ascending) afterwards, with the notifications; while a subset
-    // is listed the caller has put them into table order already. Prepared
-    // (may throw), then made (allocates nothing of its own).
-    struct Listing {
-        std::vector<std::pair<int, int>> spans;
-        std::vector<std::uint32_t> merged; // the new listing, for a layout change
-        std::vector<int> before;           // places[j] - j, for a layout change
-    };
-    Listing prepareListing(const std::vector<int>& places, const std::vector<std::uint32_t>& added) const;
-    void commitListing(const std::vector<int>& places, const std::vector<std::uint32_t>& added,
-                       Listing& plan) noexcept;
-    // Every record of the table rebuilt into a fresh arena from the fields
-    // fieldsOf(slot, views) leaves in views (throws std::bad_alloc,
-    // std::length_error; the table is untouched), then taken in, in table
-    // order, the old arena freed at once.
-    struct Rebuilt {
-        RecordArena arena;
-        std::vector<Record> records;
-    };
-    template <class FieldsOf>
-    Rebuilt rebuildRecords(FieldsOf&& fieldsOf) const;
-    void takeRebuilt(Rebuilt& rebuilt) noexcept;
-    // Takes in the rebuilt records with a new column `column`.
-    void commitColumn(int column, std::string title, Rebuilt& rebuilt);
+    // What the store reports, told to the views in their turn.
+    void rowsWillMove() override;
+    void rowsInserting(int first, int last) override;
+    void rowsInserted() override;
+    void rowsRemoving(int first, int last) override;
+    void rowsRemoved() override;
+    void layoutChanging() override;
+    void layoutChanged(const std::vector<int>& newRowOf) override;
+    void rowsChanged(int first, int last) override;
+    void relayoutWanted(int ms) noexcept override;
 
-    // Before slots_: its chunks must outlive the records pointing into them.
-    RecordArena arena_;
-    char keptDelimiter_ = ';';
-    char keptQuote_ = 0;
-    // Arenas a relayout is moving records out of, freed at its end.
-    std::vector<RecordArena> retired_;
-    std::size_t relayoutCursor_ = 0; // table position the relayout goes on from
-    std::size_t relayoutSweep_ = 0;  // then the slot it goes on from
-    bool renumberPending_ = false;   // the relayout (re)starts with renumbering
-    bool renumbering_ = false;
-    std::vector<std::uint32_t> placeOfSlot_; // table position of each slot, while renumbering
-    std::size_t placesFound_ = 0;            // positions looked at for placeOfSlot_
-    QTimer* relayoutTimer_ = nullptr;
+    void flushPending();
+    // Takes in the rebuilt records with a new column `column`.
+    void commitColumn(int column, std::string title, RecordStore::Rebuilt& rebuilt);
     void relayoutWhenIdle();
-    void relayoutIntoHugePages();
-    std::size_t arenaLive_ = 0; // bytes of arena records still in slots
-    std::vector<Record> slots_;
-    std::vector<bool> marks_; // by slot: a bit each (a byte would be a share of the table's memory)
-    // Slots whose record left the table. Slots are never reused, so that a
-    // slot stands for one identity until the table is cleared.
-    std::vector<bool> gone_;
-    // Identity of each slot, and slot of each identity (by RecordId - 1),
-    // once the slots were renumbered; empty while RecordId = slot + 1 (a
-    // table never sorted needs no maps).
-    std::vector<std::uint32_t> idOfSlot_;
-    std::vector<std::uint32_t> slotOfId_;
-    std::vector<std::uint32_t> order_; // every record, table order
-    std::vector<std::uint32_t> listed_; // the listed subset, when subset_
-    bool subset_ = false;
-    std::size_t markedCount_ = 0;
+
+    RecordStore store_;
     std::vector<std::string> titles_;
     int announced_ = 0; // rows the view has been told of
     int bulkDepth_ = 0;
-    // The memory kept free for the view during a bulk insert (see keepsViewRoom).
-    void holdViewRoom(std::size_t rows);
-    bool mapViewRoom(std::size_t bytes) noexcept;
-    void releaseViewRoom() noexcept;
-    void* viewRoom_ = nullptr;
-    std::size_t viewRoomBytes_ = 0;
     bool viewRoomLost_ = false;
+    // The hint of the next layout change (a reordering is a sort's).
+    QAbstractItemModel::LayoutChangeHint layoutHint_ = QAbstractItemModel::NoLayoutChangeHint;
+    QTimer* relayoutTimer_ = nullptr;
     text::Encoding encoding_;
 };

@@ -20,7 +20,7 @@ private:
     static inline thread_local int depth_ = 0;
 };
 
-#include <optional>
+#include <memory>
 #include <utility>
 
 // A part of the window a command makes for itself (a dialog): built and
@@ -32,7 +32,7 @@ public:
     explicit InTurn(Args&&... args)
     {
         ViewTurn turn;
-        part_.emplace(std::forward<Args>(args)...);
+        part_ = std::make_unique<T>(std::forward<Args>(args)...);
     }
     ~InTurn()
     {
@@ -46,5 +46,5 @@ public:
     T* operator->() { return &*part_; }
 
 private:
-    std::optional<T> part_;
+    std::unique_ptr<T> part_;
 };

@@ -1,0 +1,46 @@
+#pragma once
+// The table core's memory straight from the system (memory maps and their
+// advice), in one place: record chunks, giving their unused pages back, and
+// address space kept free for the view. Elsewhere, the allocator.
+
+#include <cstddef>
+
+namespace platform {
+
+// A chunk of `size` bytes for records, mapped apart from the allocator so that
+// a freed chunk goes back at once; huge pages unless `smallPages` (chunks
+// still to take 4 KB pages; -1: huge pages however slowly they fill) says
+// otherwise, and `tookSmall` tells that it took 4 KB pages for that reason.
+// nullptr when memory ran out.
+void* mapChunk(std::size_t size, int& smallPages, bool& tookSmall, bool hugePages) noexcept;
+void unmapChunk(void* p, std::size_t size) noexcept;
+// Gives the whole pages of [from, to) back to the system; they come back,
+// empty, when written.
+void releasePages(void* from, void* to) noexcept;
+
+} // namespace platform
+
+// Address space kept free for someone else (the view, which cannot survive
+// memory running out while it takes new rows): never touched, it costs no
+// memory unless the system counts what a process may use (a limit, strict
+// accounting), which is where it is needed.
+class AddressRoom {
+public:
+    AddressRoom() = default;
+    ~AddressRoom() { release(); }
+    AddressRoom(const AddressRoom&) = delete;
+    AddressRoom& operator=(const AddressRoom&) = delete;
+
+    // Takes `bytes` (giving back what was held); false when they are not there.
+    bool take(std::size_t bytes) noexcept;
+    void release() noexcept;
+    bool held() const { return p_ != nullptr; }
+    // The size last taken.
+    std::size_t bytes() const { return bytes_; }
+    // Whether `bytes` could be taken now (taken and given back at once).
+    static bool available(std::size_t bytes) noexcept;
+
+private:
+    void* p_ = nullptr;
+    std::size_t bytes_ = 0;
+};
