@@ -210,6 +210,13 @@ const std::unordered_map<int, const char*>& table()
         {LanguageRussian, QT_TRANSLATE_NOOP("Strings", "Русский")},
         {LanguageEnglish, QT_TRANSLATE_NOOP("Strings", "English")},
         {HandOverMoreFailed, QT_TRANSLATE_NOOP("Strings", "Ещё файлов, которые не удалось открыть: %d")},
+        {RegexInvalid, QT_TRANSLATE_NOOP("Strings", "Ошибка в регулярном выражении: %s (позиция %d).")},
+        {RegexFailed, QT_TRANSLATE_NOOP("Strings", "Регулярное выражение не удалось проверить в записи %d: %s. "
+                                                   "Команда остановлена.")},
+        {RegexNoGroup, QT_TRANSLATE_NOOP("Strings", "В регулярном выражении нет группы %d.")},
+        {Matches, QT_TRANSLATE_NOOP("Strings", "Соответствует")},
+        {NotMatches, QT_TRANSLATE_NOOP("Strings", "Не соответствует")},
+        {FilterTitle, QT_TRANSLATE_NOOP("Strings", "Фильтр")},
         {ReadShortOverwrite,
          QT_TRANSLATE_NOOP("Strings", "Файл %s прочитан не полностью (прочитано записей: %d). Если сохранить таблицу в "
                                       "этот файл, остальные записи файла будут потеряны.\n\nВсё равно сохранить?")},

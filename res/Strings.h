@@ -166,6 +166,14 @@ enum Id : int {
     // Files handed over by later starts (54150-54199).
     HandOverMoreFailed = 54150,
 
+    // Regular expressions (54600-54649).
+    RegexInvalid = 54600,
+    RegexFailed = 54601,
+    RegexNoGroup = 54602,
+    Matches = 54603,
+    NotMatches = 54604,
+    FilterTitle = 54605,
+
     // The language preference (54500-54549).
     LanguageLabel = 54500,
     LanguageAutomatic = 54501,

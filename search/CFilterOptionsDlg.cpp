@@ -22,6 +22,15 @@ CFilterOptionsDlg::CFilterOptionsDlg(const MatchOptions& options, QWidget* paren
     wholeWord_ = new QCheckBox(tr("Всё слово"), this);
     wholeWord_->setObjectName(QStringLiteral("check1055"));
     wholeWord_->setChecked(options.wholeWord);
+    regex_ = makeCheckBox(this, tr("Регулярное выражение"), 1067, options.regex);
+    // A pattern says itself where it matches.
+    auto rules = [this] {
+        const bool regex = regex_->isChecked();
+        anywhere_->setEnabled(!regex);
+        wholeWord_->setEnabled(!regex);
+    };
+    connect(regex_, &QCheckBox::toggled, this, rules);
+    rules();
     // Whole word only has a meaning anywhere in the field.
     connect(anywhere_, &QCheckBox::toggled, this, [this](bool on) {
         if (!on)
@@ -42,6 +51,7 @@ CFilterOptionsDlg::CFilterOptionsDlg(const MatchOptions& options, QWidget* paren
     indented->addSpacing(20);
     indented->addWidget(wholeWord_);
     boxes->addLayout(indented);
+    boxes->addWidget(regex_);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -53,5 +63,7 @@ CFilterOptionsDlg::CFilterOptionsDlg(const MatchOptions& options, QWidget* paren
 
 MatchOptions CFilterOptionsDlg::options() const
 {
-    return {caseSensitive_->isChecked(), anywhere_->isChecked(), wholeWord_->isChecked()};
+    MatchOptions o{caseSensitive_->isChecked(), anywhere_->isChecked(), wholeWord_->isChecked()};
+    o.regex = regex_->isChecked();
+    return o;
 }

@@ -18,4 +18,5 @@ private:
     QCheckBox* caseSensitive_ = nullptr;
     QCheckBox* anywhere_ = nullptr;
     QCheckBox* wholeWord_ = nullptr;
+    QCheckBox* regex_ = nullptr;
 };

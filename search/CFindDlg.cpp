@@ -2,6 +2,7 @@
 
 #include "base/DialogParts.h"
 #include "res/Strings.h"
+#include "search/RegexText.h"
 #include "table/CRowvexView.h"
 #include "table/TextCodec.h"
 
@@ -41,6 +42,8 @@ CFindDlg::CFindDlg(const CRowvexView& view, const FindSettings& settings, QWidge
     anywhere_ = makeCheckBox(this, tr("В любом случае"), 1054, settings.anywhere);
     wholeWord_ = makeCheckBox(this, tr("Всё слово"), 1055, settings.wholeWord);
     sorted_ = makeCheckBox(this, tr("Сортированный поиск"), 1052, settings.sortedSearch);
+    regex_ = makeCheckBox(this, tr("Регулярное выражение"), 1057, settings.regex);
+    text_->setMaxLength(settings.regex ? FindSettings::MaxRegex : FindSettings::MaxText);
 
     auto* textLabel = new QLabel(tr("Просмотр:"), this);
     textLabel->setBuddy(text_);
@@ -68,6 +71,7 @@ CFindDlg::CFindDlg(const CRowvexView& view, const FindSettings& settings, QWidge
     indented->addWidget(wholeWord_);
     options->addLayout(indented);
     options->addWidget(sorted_);
+    options->addWidget(regex_);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(find);
     buttons->addWidget(close);
@@ -82,20 +86,29 @@ CFindDlg::CFindDlg(const CRowvexView& view, const FindSettings& settings, QWidge
     connect(field_, &QComboBox::currentIndexChanged, this, [this] { applyRules(); });
     connect(anywhere_, &QCheckBox::toggled, this, [this] { applyRules(); });
     connect(sorted_, &QCheckBox::toggled, this, [this] { applyRules(); });
+    connect(regex_, &QCheckBox::toggled, this, [this] { applyRules(); });
     applyRules();
 }
 
 void CFindDlg::applyRules()
 {
     const int firstKey = view_.sortKeyPosition(0);
-    const bool sortedAllowed = firstKey >= 0 && field_->currentIndex() == firstKey && !anywhere_->isChecked();
+    // A regular expression is searched anywhere and says itself where.
+    const bool regex = regex_->isChecked();
+    text_->setMaxLength(regex ? FindSettings::MaxRegex : FindSettings::MaxText);
+    if (regex) {
+        anywhere_->setChecked(false);
+        sorted_->setChecked(false);
+    }
+    const bool sortedAllowed =
+        !regex && firstKey >= 0 && field_->currentIndex() == firstKey && !anywhere_->isChecked();
     if (!sortedAllowed)
         sorted_->setChecked(false);
     sorted_->setEnabled(sortedAllowed);
 
     if (sorted_->isChecked())
         anywhere_->setChecked(false);
-    anywhere_->setEnabled(!sorted_->isChecked());
+    anywhere_->setEnabled(!regex && !sorted_->isChecked());
 
     if (!anywhere_->isChecked())
         wholeWord_->setChecked(false);
@@ -104,6 +117,12 @@ void CFindDlg::applyRules()
 
 void CFindDlg::accept()
 {
+    if (regex_->isChecked()) {
+        const RegexCase mode = caseSensitive_->isChecked() ? RegexCase::Sensitive : RegexCase::Ignored;
+        if (compileRegex(text_->text(), mode, windowTitle()))
+            QDialog::accept();
+        return;
+    }
     std::string bytes;
     if (!view_.bytesFromTyped(text_->text(), bytes))
         return;
@@ -115,8 +134,15 @@ FindSettings CFindDlg::settings() const
     FindSettings s = stored_;
     s.text.clear();
     // accept() lets no text through that the encoding cannot hold.
-    view_.format().encoding.encode(text_->text(), s.text);
-    s.encoding = view_.format().encoding.name().toStdString();
+    s.regex = regex_->isChecked();
+    if (s.regex) {
+        // Matched against fields converted to UTF-8, whatever the document's encoding.
+        s.text = text_->text().toUtf8().toStdString();
+        s.encoding = "UTF-8";
+    } else {
+        view_.format().encoding.encode(text_->text(), s.text);
+        s.encoding = view_.format().encoding.name().toStdString();
+    }
     s.fieldEntry = field_->currentIndex();
     const int n = view_.columnCount();
     s.allFields = s.fieldEntry < 0 || s.fieldEntry >= n;

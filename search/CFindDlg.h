@@ -33,4 +33,5 @@ private:
     QCheckBox* anywhere_ = nullptr;
     QCheckBox* wholeWord_ = nullptr;
     QCheckBox* sorted_ = nullptr;
+    QCheckBox* regex_ = nullptr;
 };

@@ -7,6 +7,8 @@
 #include "res/Strings.h"
 #include "search/CFilterBar.h"
 #include "search/CFilterOptionsDlg.h"
+#include "search/RegexText.h"
+#include "sort/SortKey.h"
 #include "sort/SortCommands.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
@@ -15,7 +17,12 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -37,7 +44,71 @@ private:
     bool was_;
 };
 
+// Below this many records per thread a thread costs more than it saves.
+constexpr int RecordsPerThread = 1 << 15;
+
 } // namespace
+
+int FilterCommands::regexPasses(const std::vector<int>& used, const std::vector<std::unique_ptr<Regex>>& patterns,
+                                std::vector<char>& pass, std::string& failure) const
+{
+    const RecordModel& model = *view_.recordModel();
+    const int total = model.tableCount();
+    pass.assign(std::size_t(total), 0);
+    const FieldUtf8 encoding = fieldUtf8Of(view_.format().encoding);
+    const unsigned threads =
+        unsigned(std::clamp<long long>(total / RecordsPerThread, 1, std::max(1u, sortThreads())));
+    // The first record (in table order) PCRE2 gave up on; later ones stop
+    // early, earlier ones still run to find an earlier failure.
+    std::atomic<int> failedAt{total};
+    std::vector<std::string> reasons(threads);
+    // Each thread matches its own range with its own matchers; the records
+    // and the compiled patterns are only read.
+    auto work = [&](unsigned t) {
+        std::vector<std::unique_ptr<FieldRegexMatcher>> matchers;
+        for (const auto& p : patterns)
+            matchers.push_back(std::make_unique<FieldRegexMatcher>(*p, encoding));
+        const int begin = int(std::int64_t(total) * t / threads);
+        const int end = int(std::int64_t(total) * (t + 1) / threads);
+        for (int p = begin; p < end && p < failedAt.load(std::memory_order_relaxed); ++p) {
+            const Record& r = model.tableRecord(p);
+            bool ok = true;
+            for (std::size_t u = 0; ok && u < used.size(); ++u) {
+                const RegexResult result = matchers[u]->matches(r.field(std::size_t(used[u])));
+                if (result == RegexResult::Failed) {
+                    int seen = failedAt.load();
+                    while (p < seen && !failedAt.compare_exchange_weak(seen, p)) {
+                    }
+                    reasons[t] = matchers[u]->errorText();
+                    return;
+                }
+                ok = result == RegexResult::Match;
+            }
+            pass[std::size_t(p)] = ok;
+        }
+    };
+    // A thread that cannot be started leaves its share to this one.
+    std::vector<std::thread> pool;
+    unsigned started = 1;
+    try {
+        for (; started < threads; ++started)
+            pool.emplace_back(work, started);
+    } catch (const std::system_error&) {
+    }
+    work(0);
+    for (unsigned t = started; t < threads; ++t)
+        work(t);
+    for (std::thread& th : pool)
+        th.join();
+    const int at = failedAt.load();
+    if (at < total) {
+        for (unsigned t = 0; t < threads; ++t)
+            if (at >= int(std::int64_t(total) * t / threads) && at < int(std::int64_t(total) * (t + 1) / threads))
+                failure = reasons[t];
+        return at;
+    }
+    return -1;
+}
 
 FilterCommands::FilterCommands(CRowvexView& view)
     : QObject(&view)
@@ -128,13 +199,27 @@ void FilterCommands::applyFilter()
     // field: that text lists no record (no message while the user types).
     bool nothingPasses = false;
     const text::Encoding& encoding = view_.format().encoding;
+    // Regular expressions are matched as UTF-8, whatever the encoding.
+    std::vector<std::unique_ptr<Regex>> patterns;
     for (int c = 0; c < columns; ++c) {
         const QString typed = bar_ ? bar_->text(c) : QString();
-        if (!encoding.encode(typed, texts[std::size_t(c)]))
+        if (options_.regex) {
+            if (typed.isEmpty())
+                continue;
+            // An invalid pattern is named and the listing stays as it is.
+            const RegexCase mode = options_.caseSensitive ? RegexCase::Sensitive : RegexCase::Ignored;
+            auto regex = compileRegex(typed, mode, Strings::text(Strings::FilterTitle));
+            if (!regex)
+                return;
+            patterns.push_back(std::move(regex));
+            used.push_back(c);
+        } else if (!encoding.encode(typed, texts[std::size_t(c)]))
             nothingPasses = true;
         else if (!texts[std::size_t(c)].empty())
             used.push_back(c);
     }
+    std::string failure;
+    int failedAt = -1;
 
     WaitCursor wait;
     bool changed = false;
@@ -152,6 +237,14 @@ void FilterCommands::applyFilter()
                 searches.reserve(used.size());
                 for (const int c : used)
                     searches.emplace_back(texts[std::size_t(c)], options.caseSensitive, *options.fold);
+                // Patterns are matched first, on threads; the pass below
+                // only reads their verdicts.
+                std::vector<char> matched;
+                if (options.regex) {
+                    failedAt = regexPasses(used, patterns, matched, failure);
+                    if (failedAt >= 0)
+                        throw RegexStop{};
+                }
                 std::vector<bool> keep(std::size_t(total), false);
                 int listedBefore = 0; // walks the listed rows along the table
                 int kept = 0;
@@ -165,7 +258,9 @@ void FilterCommands::applyFilter()
                     if (wasListed)
                         ++listedBefore;
                     bool pass = !nothingPasses;
-                    for (std::size_t u = 0; pass && u < used.size(); ++u) {
+                    if (options.regex)
+                        pass = matched[std::size_t(p)] != 0;
+                    for (std::size_t u = 0; pass && !options.regex && u < used.size(); ++u) {
                         pass = fieldPasses(r.field(std::size_t(used[u])), searches[u], options);
                     }
                     if (pass) {
@@ -189,6 +284,8 @@ void FilterCommands::applyFilter()
             } else {
                 focus = f;
             }
+        } catch (const RegexStop&) {
+            // Nothing was listed anew: the listing stays as it was.
         } catch (const std::bad_alloc&) {
             // Never leave the table half listed: every record comes back.
             try {
@@ -208,6 +305,8 @@ void FilterCommands::applyFilter()
             view_.selectRow(focus);
         }
     }
+    if (failedAt >= 0)
+        showRegexFailure(failedAt + 1, failure, Strings::text(Strings::FilterTitle));
     if (changed) {
         if (SortCommands* sort = view_.commands<SortCommands>(); sort && view_.sortKeys().inUse())
             sort->sortRun();

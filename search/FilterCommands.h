@@ -10,10 +10,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <memory>
+#include <string>
+#include <vector>
 
 class CFilterBar;
 class CRowvexView;
 class QTimer;
+class Regex;
 
 class FilterCommands : public QObject, public CommandTarget {
     Q_OBJECT
@@ -45,7 +49,14 @@ public:
     void requestApply();
 
 private:
+    struct RegexStop {};
     bool busy() const;
+    // Matches the patterns (one per used column) against every record in
+    // table order, on the sort's threads for a large table; pass[p] tells
+    // whether record p passes them all. Returns the first record's position
+    // PCRE2 gave up on (failure its reason), or -1.
+    int regexPasses(const std::vector<int>& used, const std::vector<std::unique_ptr<Regex>>& patterns,
+                    std::vector<char>& pass, std::string& failure) const;
 
     CRowvexView& view_;
     QPointer<CFilterBar> bar_;

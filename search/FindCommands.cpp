@@ -5,6 +5,7 @@
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "search/CFindDlg.h"
+#include "search/RegexText.h"
 #include "search/SortedSearch.h"
 #include "search/TextMatch.h"
 #include "sort/Compare.h"
@@ -60,6 +61,27 @@ void FindCommands::findNext()
     const FindSettings& s = settings_;
     // A column removed since the dialog was confirmed: search every field.
     const bool all = s.allFields || s.column < 0 || s.column >= view_.columnCount();
+    if (s.regex) {
+        const auto regex = compileRegex(s.text, s.caseSensitive ? RegexCase::Sensitive : RegexCase::Ignored,
+                                        Strings::text(Strings::Find));
+        if (!regex)
+            return;
+        std::string failure;
+        int result = -1;
+        {
+            WaitCursor wait;
+            result = findRegexRecord(all ? -1 : s.column, *regex, std::min(view_.focusedRow() + 1, n - 1), failure);
+        }
+        if (!failure.empty()) {
+            showRegexFailure(result + 1, failure, Strings::text(Strings::Find));
+        } else if (result >= 0) {
+            view_.clearSelection();
+            view_.selectRow(result);
+        } else {
+            showMessage(Strings::text(Strings::EndOfFile), Ui::Ok, Ui::Information, Strings::text(Strings::Find));
+        }
+        return;
+    }
     // Typed for the document in another encoding (it was reopened since):
     // the same text in this one; a text it cannot hold is in no record.
     std::string text = s.text;
@@ -117,6 +139,26 @@ int FindCommands::findRecord(int column, std::string_view text, int from) const
         for (int c = 0; c < columns; ++c)
             if (fieldPasses(record.field(std::size_t(c)), search, options))
                 return r;
+    }
+    return -1;
+}
+
+int FindCommands::findRegexRecord(int column, const Regex& regex, int from, std::string& failure) const
+{
+    FieldRegexMatcher matcher(regex, fieldUtf8Of(view_.format().encoding));
+    const int n = view_.rowCount();
+    const int columns = view_.columnCount();
+    RecordCounter counter;
+    for (int r = std::max(from, 0); r < n; ++r) {
+        counter.reach(r);
+        const Record& record = view_.recordAt(r);
+        for (int c = column >= 0 ? column : 0; c < (column >= 0 ? column + 1 : columns); ++c) {
+            switch (matcher.matches(record.field(std::size_t(c)))) {
+            case RegexResult::Match: return r;
+            case RegexResult::NoMatch: break;
+            case RegexResult::Failed: failure = matcher.errorText(); return r;
+            }
+        }
     }
     return -1;
 }

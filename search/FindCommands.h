@@ -10,6 +10,7 @@
 #include <string_view>
 
 class CRowvexView;
+class Regex;
 
 class FindCommands : public QObject, public CommandTarget {
     Q_OBJECT
@@ -31,6 +32,10 @@ public:
     // The first record at or after `from` whose field of column (every field
     // with column -1) passes the field test, or -1.
     int findRecord(int column, std::string_view text, int from) const;
+    // The same with a regular expression searched anywhere in the field.
+    // A record PCRE2 gives up on stops the search: its row is returned and
+    // failure gets the reason (left empty otherwise).
+    int findRegexRecord(int column, const Regex& regex, int from, std::string& failure) const;
     // The first record in list order whose key field the text does not order
     // after, compared by the first sort key's type and direction.
     int sortedSearchPosition(int column, std::string_view text) const;

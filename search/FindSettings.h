@@ -5,6 +5,8 @@
 
 struct FindSettings {
     static constexpr int MaxText = 20;
+    // A regular expression may be longer.
+    static constexpr int MaxRegex = 1000;
 
     std::string text;
     // The encoding text is written in (empty: the document's): a document
@@ -20,4 +22,7 @@ struct FindSettings {
     bool anywhere = false;
     bool wholeWord = false;
     bool sortedSearch = false;
+    // text is a regular expression (held as UTF-8, encoding "UTF-8"),
+    // searched anywhere in the field.
+    bool regex = false;
 };

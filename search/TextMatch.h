@@ -18,6 +18,9 @@ struct MatchOptions {
     bool wholeWord = false;
     // The letters of the document's encoding; never null.
     const CaseFold* fold = &CaseFold::utf8();
+    // The filter's texts are regular expressions (anywhere and whole word
+    // then play no part: the pattern says where it matches).
+    bool regex = false;
 };
 
 // A search text prepared once for many fields: folded unless case-sensitive,

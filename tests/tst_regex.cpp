@@ -1,0 +1,322 @@
+// Regular expressions through find, replace, the filter and the report over
+// real views, in UTF-8 and windows-1251 documents: fields are matched as
+// UTF-8 whatever the encoding, an invalid pattern is named with its place
+// and keeps the dialog open, and a pattern PCRE2 gives up on stops the
+// command with the record named.
+
+#include "support/ScriptedUi.h"
+#include "support/TestFiles.h"
+
+#include "document/CRowvexDoc.h"
+#include "document/ViewCommands.h"
+#include "res/Commands.h"
+#include "search/CFilterBar.h"
+#include "search/CFilterOptionsDlg.h"
+#include "search/CFindDlg.h"
+#include "search/FilterCommands.h"
+#include "search/FindCommands.h"
+#include "search/RegexMatch.h"
+#include "table/CRowvexView.h"
+#include "table/NewTable.h"
+#include "table/RecordModel.h"
+#include "table/TextCodec.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QtTest>
+
+#include <memory>
+
+class TestRegex : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void patterns_data();
+    void patterns();
+    void runawayStopsWithRecordNamed_data();
+    void runawayStopsWithRecordNamed();
+    void invalidPatternKeepsFindDialogOpen();
+    void findDialogTakesLongPattern();
+    void filterOptionsDialogChoosesRegex();
+    void replacementGroups_data();
+    void replacementGroups();
+
+private:
+    void fill(const QStringList& fields);
+    std::string bytes(const QString& text) const;
+    QStringList column(const CRowvexView& v) const;
+    QStringList foundRows(FindSettings s);
+    QStringList filtered(const QString& pattern, bool caseSensitive);
+
+    text::Encoding encoding;
+    std::unique_ptr<ScriptedUi> ui;
+    std::unique_ptr<CRowvexDoc> doc;
+    std::unique_ptr<CRowvexView> view;
+    std::vector<std::unique_ptr<CRowvexDoc>> madeDocs;
+    std::vector<std::unique_ptr<CRowvexView>> made;
+};
+
+void TestRegex::initTestCase()
+{
+    testfiles::isolateSettings();
+}
+
+void TestRegex::init()
+{
+    ui = std::make_unique<ScriptedUi>();
+    doc = std::make_unique<CRowvexDoc>();
+    view = std::make_unique<CRowvexView>();
+    doc->attach(nullptr, view.get());
+    installViewCommands(*view);
+    view->resize(600, 300);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    NewTable::install([this]() -> CRowvexView* {
+        auto d = std::make_unique<CRowvexDoc>();
+        auto v = std::make_unique<CRowvexView>();
+        d->attach(nullptr, v.get());
+        made.push_back(std::move(v));
+        madeDocs.push_back(std::move(d));
+        return made.back().get();
+    });
+    encoding = text::Encoding();
+}
+
+void TestRegex::cleanup()
+{
+    NewTable::install({});
+    made.clear();
+    madeDocs.clear();
+    view.reset();
+    doc.reset();
+    ui.reset();
+}
+
+std::string TestRegex::bytes(const QString& text) const
+{
+    std::string out;
+    if (!encoding.encode(text, out))
+        qFatal("the test's text does not fit the encoding");
+    return out;
+}
+
+void TestRegex::fill(const QStringList& fields)
+{
+    view->setEncoding(encoding);
+    view->createColumns({"name"});
+    for (const QString& f : fields)
+        QCOMPARE(view->insertRecord(view->rowCount(), std::vector<std::string>{bytes(f)}), 0);
+    view->setTableLoaded(true);
+    doc->setModified(false);
+}
+
+QStringList TestRegex::column(const CRowvexView& v) const
+{
+    QStringList out;
+    for (int r = 0; r < v.rowCount(); ++r)
+        out << encoding.decode(v.recordAt(r).field(0));
+    return out;
+}
+
+// The fields find next stops at, from the first record to "Конец файла".
+QStringList TestRegex::foundRows(FindSettings s)
+{
+    FindCommands commands(*view);
+    s.column = 0;
+    s.regex = true;
+    s.encoding = "UTF-8";
+    commands.setSettings(s);
+    view->selectionModel()->clearCurrentIndex();
+    QStringList found;
+    for (int i = 0; i <= view->rowCount() && ui->messages.isEmpty(); ++i) {
+        commands.runCommand(Commands::FindNext);
+        if (ui->messages.isEmpty())
+            found << encoding.decode(view->recordAt(view->focusedRow()).field(0));
+    }
+    return found;
+}
+
+QStringList TestRegex::filtered(const QString& pattern, bool caseSensitive)
+{
+    auto* filter = view->commands<FilterCommands>();
+    if (!filter->filterOn())
+        filter->runCommand(Commands::Filter);
+    MatchOptions o{caseSensitive, false, false};
+    o.regex = true;
+    filter->setOptions(o);
+    filter->bar()->edit(0)->setText(pattern);
+    filter->applyFilter();
+    return column(*view);
+}
+
+namespace {
+// Find next stays on a last record that matches: the last one never does.
+const QStringList names{"Иван", "иванов", "Пётр", "Anna", "anton", "Bob-42", "Ёлка", "ЁЖ ёж", "-"};
+}
+
+void TestRegex::patterns_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<QStringList>("matches");
+
+    for (const QByteArray enc : {QByteArray("UTF-8"), QByteArray("windows-1251")}) {
+        auto row = [&](const char* name) -> QTestData& { return QTest::newRow(enc + ": " + name) << enc; };
+        row("anchor, case off") << "^a" << false << QStringList{"Anna", "anton"};
+        row("anchor, case on") << "^a" << true << QStringList{"anton"};
+        row("end anchor") << "n$" << false << QStringList{"anton"};
+        row("Cyrillic class, case off") << "^[а-я]+$" << false << QStringList{"Иван", "иванов"};
+        row("Cyrillic class, case on") << "^[а-я]+$" << true << QStringList{"иванов"};
+        row("Yo, case off") << "ё" << false << QStringList{"Пётр", "Ёлка", "ЁЖ ёж"};
+        row("Yo, case on") << "Ё" << true << QStringList{"Ёлка", "ЁЖ ёж"};
+        row("letter property") << "^\\p{Cyrillic}+ \\p{Ll}+$" << true << QStringList{"ЁЖ ёж"};
+        row("word and digits") << "\\w+-\\d+" << false << QStringList{"Bob-42"};
+        row("alternation and group") << "^(пётр|ёлка)$" << false << QStringList{"Пётр", "Ёлка"};
+        row("back reference") << "(n)\\1" << false << QStringList{"Anna"};
+        row("back reference, Cyrillic") << "^(ё)\\S* \\1" << false << QStringList{"ЁЖ ёж"};
+        row("no match") << "^z" << false << QStringList{};
+    }
+}
+
+void TestRegex::patterns()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QString, pattern);
+    QFETCH(bool, caseSensitive);
+    QFETCH(QStringList, matches);
+    this->encoding = text::Encoding::fromName(encoding);
+    QCOMPARE(this->encoding.name(), encoding);
+    fill(names);
+
+    FindSettings s;
+    s.text = pattern.toUtf8().toStdString();
+    s.caseSensitive = caseSensitive;
+    QCOMPARE(foundRows(s), matches);
+    QCOMPARE(ui->messageTexts(), QStringList{"Конец файла"});
+    ui->clear();
+
+    QCOMPARE(filtered(pattern, caseSensitive), matches);
+    QVERIFY(ui->messages.isEmpty());
+}
+
+void TestRegex::runawayStopsWithRecordNamed_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("find") << "find";
+    QTest::newRow("filter") << "filter";
+}
+
+void TestRegex::runawayStopsWithRecordNamed()
+{
+    QFETCH(QString, operation);
+    // Nested repetition against a long run that cannot end the field:
+    // exponential backtracking, stopped by the match limit.
+    const QString runaway = QString(40, u'a') + u'b';
+    fill({"x", "aa", runaway, "a"});
+    const QString pattern = "(a+)+$";
+    const QString expected = "Регулярное выражение не удалось проверить в записи 3: match limit exceeded. "
+                             "Команда остановлена.";
+    if (operation == "find") {
+        FindSettings s;
+        s.text = pattern.toStdString();
+        foundRows(s);
+        // Record 2 matched first; the next search stops at record 3
+        QCOMPARE(ui->messageTexts(), QStringList{expected});
+        QCOMPARE(view->focusedRow(), 1);
+    } else {
+        QCOMPARE(filtered(pattern, false), (QStringList{"x", "aa", runaway, "a"}));
+        QCOMPARE(ui->messageTexts(), QStringList{expected});
+        QCOMPARE(view->recordModel()->unlistedCount(), 0);
+    }
+}
+
+void TestRegex::invalidPatternKeepsFindDialogOpen()
+{
+    fill(names);
+    bool stayed = false;
+    ui->queueDialog([&](QDialog& d) {
+        auto& dlg = static_cast<CFindDlg&>(d);
+        dlg.findChild<QCheckBox*>("check1057")->setChecked(true);
+        dlg.findChild<QLineEdit*>("edit1000")->setText("Ив(ан");
+        dlg.accept();
+        stayed = dlg.result() != QDialog::Accepted;
+        return int(QDialog::Rejected);
+    });
+    view->commands<FindCommands>()->find();
+    QVERIFY(stayed);
+    QCOMPARE(ui->messageTexts(),
+             QStringList{"Ошибка в регулярном выражении: missing closing parenthesis (позиция 6)."});
+}
+
+void TestRegex::findDialogTakesLongPattern()
+{
+    fill(names);
+    const QString longPattern = "^(" + QString(60, u'x') + "|Bob-\\d{2})$";
+    ui->queueDialog([&](QDialog& d) {
+        auto* text = d.findChild<QLineEdit*>("edit1000");
+        auto* regex = d.findChild<QCheckBox*>("check1057");
+        auto* anywhere = d.findChild<QCheckBox*>("check1054");
+        anywhere->setChecked(true);
+        regex->setChecked(true);
+        // The pattern says where it matches: the anywhere option is off.
+        if (anywhere->isChecked() || anywhere->isEnabled())
+            return int(QDialog::Rejected);
+        text->setText(longPattern);
+        d.accept();
+        return d.result();
+    });
+    auto* find = view->commands<FindCommands>();
+    find->find();
+    QCOMPARE(QString::fromStdString(find->settings().text), longPattern);
+    QVERIFY(find->settings().regex);
+    QCOMPARE(view->focusedRow(), 5);
+    QVERIFY(ui->messages.isEmpty());
+}
+
+void TestRegex::filterOptionsDialogChoosesRegex()
+{
+    MatchOptions o;
+    o.anywhere = true;
+    CFilterOptionsDlg dlg(o);
+    auto* regex = dlg.findChild<QCheckBox*>("check1067");
+    QVERIFY(regex && !regex->isChecked());
+    regex->setChecked(true);
+    QVERIFY(!dlg.findChild<QCheckBox*>("check1064")->isEnabled());
+    QVERIFY(dlg.options().regex);
+    dlg.findChild<QCheckBox*>("check1063")->setChecked(true);
+    QVERIFY(dlg.options().caseSensitive);
+}
+
+void TestRegex::replacementGroups_data()
+{
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("groups swapped") << "\\2:\\1" << "42:Bob";
+    QTest::newRow("whole match") << "[\\0]" << "[Bob-42]";
+    QTest::newRow("escaped backslash") << "\\\\\\1" << "\\Bob";
+    QTest::newRow("other backslash stays") << "\\n\\1" << "\\nBob";
+    QTest::newRow("unset group empty") << "\\3|\\1" << "|Bob";
+}
+
+void TestRegex::replacementGroups()
+{
+    QFETCH(QString, replacement);
+    QFETCH(QString, result);
+    const Regex regex("^(\\w+)-(\\d+)(x)?$", RegexCase::Sensitive);
+    QVERIFY(regex.isValid());
+    RegexMatcher m(regex);
+    const std::string field = "Bob-42";
+    QCOMPARE(m.search(field), RegexResult::Match);
+    const RegexReplacement r(replacement.toStdString());
+    std::string out;
+    r.appendTo(out, field, [&](int k) { return m.group(k); });
+    QCOMPARE(QString::fromStdString(out), result);
+}
+
+QTEST_MAIN(TestRegex)
+#include "tst_regex.moc"
