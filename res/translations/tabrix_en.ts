@@ -141,6 +141,10 @@
         <source>Всё слово</source>
         <translation>Whole word</translation>
     </message>
+    <message>
+        <source>Регулярное выражение</source>
+        <translation>Regular expression</translation>
+    </message>
 </context>
 <context>
     <name>CFindDlg</name>
@@ -175,6 +179,10 @@
     <message>
         <source>Закрыть</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>Регулярное выражение</source>
+        <translation>Regular expression</translation>
     </message>
 </context>
 <context>
@@ -1954,6 +1962,30 @@ Permissions: %s</translation>
 Повторить (Ctrl+Y)</source>
         <translation>Redo the undone change to the table (Ctrl+Y, Ctrl+Shift+Z)
 Redo (Ctrl+Y)</translation>
+    </message>
+    <message>
+        <source>Ошибка в регулярном выражении: %s (позиция %d).</source>
+        <translation>Error in the regular expression: %s (position %d).</translation>
+    </message>
+    <message>
+        <source>Регулярное выражение не удалось проверить в записи %d: %s. Команда остановлена.</source>
+        <translation>The regular expression could not be checked in record %d: %s. The command was stopped.</translation>
+    </message>
+    <message>
+        <source>В регулярном выражении нет группы %d.</source>
+        <translation>The regular expression has no group %d.</translation>
+    </message>
+    <message>
+        <source>Соответствует</source>
+        <translation>Matches</translation>
+    </message>
+    <message>
+        <source>Не соответствует</source>
+        <translation>Does not match</translation>
+    </message>
+    <message>
+        <source>Фильтр</source>
+        <translation>Filter</translation>
     </message>
 </context>
 <context>
