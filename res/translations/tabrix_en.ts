@@ -1297,11 +1297,11 @@ File Properties</translation>
     </message>
     <message>
         <source>Правка записи</source>
-        <translation>Edit Record</translation>
+        <translation>Edit record</translation>
     </message>
     <message>
         <source>Правка новой записи</source>
-        <translation>Edit New Record</translation>
+        <translation>Edit new record</translation>
     </message>
     <message>
         <source>Запись не добавлена.</source>
