@@ -108,6 +108,63 @@ QString helpFirstLine(const QMap<QString, QString>& env)
     return QString::fromUtf8(p.readAllStandardOutput()).section(u'\n', 0, 0);
 }
 
+// The Russian string literals of a C++ source that reach no translation
+// function: each literal (adjacent ones count as one) must follow tr(,
+// QT_TR_NOOP(, QT_TRANSLATE_NOOP("Context", or translate("Context", .
+// Comments are skipped; a literal without Cyrillic is not a text to translate.
+QStringList untranslatedLiterals(const QString& code)
+{
+    static const QRegularExpression opener(QStringLiteral(
+        R"((?:\btr|\bQT_TR_NOOP|\bQT_TRANSLATE_NOOP\s*\(\s*"\w+"\s*,|\btranslate\s*\(\s*"\w+"\s*,)\s*\(?\s*$)"));
+    QStringList out;
+    QString before; // the code since the last literal, comments removed
+    qsizetype i = 0;
+    const qsizetype n = code.size();
+    while (i < n) {
+        const QChar c = code.at(i);
+        if (c == u'/' && i + 1 < n && code.at(i + 1) == u'/') {
+            i = code.indexOf(u'\n', i);
+            if (i < 0)
+                break;
+        } else if (c == u'/' && i + 1 < n && code.at(i + 1) == u'*') {
+            i = code.indexOf(QStringLiteral("*/"), i + 2);
+            if (i < 0)
+                break;
+            i += 2;
+        } else if (c == u'\'') {
+            // A character literal: '"' must not open a string.
+            const qsizetype end = code.indexOf(u'\'', i + (code.at(i + 1) == u'\\' ? 3 : 2));
+            i = end < 0 ? n : end + 1;
+            before += u' ';
+        } else if (c == u'"') {
+            const QString lead = before;
+            QString literal;
+            // This literal and the ones right after it, as the compiler joins them.
+            for (;;) {
+                qsizetype j = i + 1;
+                while (j < n && code.at(j) != u'"')
+                    j += code.at(j) == u'\\' ? 2 : 1;
+                literal += code.mid(i + 1, j - i - 1);
+                i = j + 1;
+                qsizetype k = i;
+                while (k < n && code.at(k).isSpace())
+                    ++k;
+                if (k >= n || code.at(k) != u'"')
+                    break;
+                i = k;
+            }
+            if (hasCyrillic(literal) && !opener.match(lead).hasMatch())
+                out.append(literal);
+            // A context name stays in view for the literal after it.
+            before = (lead + u'"' + literal + u'"').right(200);
+        } else {
+            before += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
 const QString UsageRu = QStringLiteral("Использование: tabrix [ПАРАМЕТРЫ Qt] [ФАЙЛ...]");
 const QString UsageEn = QStringLiteral("Usage: tabrix [Qt OPTIONS] [FILE...]");
 
@@ -189,6 +246,31 @@ private slots:
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
         QVERIFY(messages > 300);
         QVERIFY2(unfinished.isEmpty(), qPrintable(unfinished.join(u'\n')));
+    }
+
+    // No Russian text in the program's code escapes translation (the tables'
+    // and dialogs' literals are all marked, so lupdate finds every one).
+    void everyRussianLiteralIsTranslatable()
+    {
+        QStringList found;
+        for (const char* folder : {"base", "table", "sort", "search", "edit", "output", "document", "app", "res"}) {
+            const QDir dir(QStringLiteral(TABRIX_SOURCE_DIR "/") + QLatin1StringView(folder));
+            for (const QString& name : dir.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files)) {
+                QFile f(dir.filePath(name));
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                for (const QString& literal : untranslatedLiterals(QString::fromUtf8(f.readAll())))
+                    found.append(QLatin1StringView(folder) + u'/' + name + QStringLiteral(": ") + literal);
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+        // The scan itself: what it must report and what it must let pass.
+        QCOMPARE(untranslatedLiterals(QStringLiteral(R"(a(QStringLiteral("Да"), "x"); // "Нет")"
+                                                     "\n/* \"Нет\" */ b('\"', \"Нет\" \"!\");")),
+                 (QStringList{QStringLiteral("Да"), QStringLiteral("Нет!")}));
+        QVERIFY(untranslatedLiterals(
+                    QStringLiteral(R"(tr("Да"); QT_TR_NOOP("Да"); {1, QT_TRANSLATE_NOOP("X", "Да" "Нет")};)"
+                                   R"( QCoreApplication::translate("Ui", "Да");)"))
+                    .isEmpty());
     }
 
     // Every id of the string table and of the command table has an English
