@@ -3,6 +3,9 @@
 #include "table/CsvCodec.h"
 
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace csv {
 
@@ -13,12 +16,67 @@ void appendField(std::string& out, std::string_view f, char q, bool quoted)
         return;
     }
     out += q;
-    for (const char c : f) {
-        out += c;
-        if (c == q)
-            out += q;
+    for (;;) {
+        const std::size_t at = f.find(q);
+        if (at == std::string_view::npos)
+            break;
+        out.append(f.data(), at + 1);
+        out += q;
+        f.remove_prefix(at + 1);
     }
+    out += f;
     out += q;
+}
+
+bool matchQuoted(std::string_view line, std::size_t& pos, std::string_view f, char q, std::size_t& quotes) noexcept
+{
+    quotes = 0;
+    for (;;) {
+        const std::size_t at = f.find(q);
+        const std::size_t len = at == std::string_view::npos ? f.size() : at + 1;
+        if (len > line.size() - pos || std::memcmp(f.data(), line.data() + pos, len) != 0)
+            return false;
+        pos += len;
+        if (at == std::string_view::npos)
+            break;
+        if (pos >= line.size() || line[pos] != q)
+            return false;
+        ++pos;
+        ++quotes;
+        f.remove_prefix(len);
+    }
+    if (pos >= line.size() || line[pos] != q)
+        return false;
+    ++pos;
+    return true;
+}
+
+bool holdsSpecial(std::string_view f, char d, char q) noexcept
+{
+    const char* p = f.data();
+    std::size_t left = f.size();
+#if defined(__SSE2__)
+    const __m128i dv = _mm_set1_epi8(d), qv = _mm_set1_epi8(q), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; left >= 16; p += 16, left -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, dv), _mm_cmpeq_epi8(v, qv)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (_mm_movemask_epi8(hit))
+            return true;
+    }
+#endif
+    for (; left > 0; ++p, --left)
+        if (*p == d || *p == q || *p == '\n' || *p == '\r')
+            return true;
+    return false;
+}
+
+std::size_t countByte(std::string_view s, char c) noexcept
+{
+    std::size_t count = 0;
+    for (std::size_t at = s.find(c); at != std::string_view::npos; at = s.find(c, at + 1))
+        ++count;
+    return count;
 }
 
 bool keptLineOf(std::string_view line, LineEnding end, LineEnding reference, const std::string_view* fields,
@@ -67,6 +125,13 @@ bool keptAfterEdit(const Record& old, std::size_t column, std::string_view value
     if (!old.keepsLine())
         return false;
     out = old.keptLine();
+    if (out.shape == KeptLine::Marked) {
+        storage.assign(out.bytes);
+        if (q && column < old.size() && needsQuoting(value, d, q))
+            storage[column / 8] = static_cast<char>(storage[column / 8] | (1 << (column % 8)));
+        out.bytes = storage;
+        return true;
+    }
     if (out.shape != KeptLine::Own)
         return true;
     const std::string_view line = out.bytes;
@@ -90,12 +155,77 @@ bool keptAfterEdit(const Record& old, std::size_t column, std::string_view value
     return true;
 }
 
-void appendAllQuoted(std::string& out, const Record& record, std::size_t n, char d, char q)
+bool keptAfterEdit(const Record& old, const std::vector<std::string_view>& fields, char d, char q,
+                   std::string& storage, KeptLine& out)
 {
+    if (!old.keepsLine())
+        return false;
+    std::size_t changed = 0;
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < fields.size() && i < old.size(); ++i)
+        if (fields[i] != old.field(i)) {
+            ++changed;
+            column = i;
+        }
+    if (changed == 1 && fields.size() == old.size())
+        return keptAfterEdit(old, column, fields[column], d, q, storage, out);
+    out = old.keptLine();
+    if (out.shape == KeptLine::Own) {
+        out.shape = KeptLine::Fields;
+        out.bytes = {};
+    } else if (out.shape == KeptLine::Marked) {
+        storage.assign(out.bytes);
+        storage.resize((fields.size() + 7) / 8, '\0');
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (q && needsQuoting(fields[i], d, q))
+                storage[i / 8] = static_cast<char>(storage[i / 8] | (1 << (i % 8)));
+        out.bytes = storage;
+    }
+    return true;
+}
+
+void appendKeptFields(std::string& out, const Record& record, std::size_t n, char d, char q, const KeptLine& kept)
+{
+    const std::size_t m = record.size();
+    const auto quotedAt = [&](std::size_t i, std::string_view f) {
+        switch (kept.shape) {
+        case KeptLine::AllQuoted: return true;
+        case KeptLine::Marked: return i < m && kept.quoted(i);
+        default: return needsQuoting(f, d, q);
+        }
+    };
+    // Most records hold no Q: each field goes in with one move, into room made once.
+    std::size_t room = n ? n - 1 : 0;
+    bool plain = q != 0;
+    for (std::size_t i = 0; i < n && plain; ++i) {
+        const std::string_view f = record.field(i);
+        plain = !holdsByte(f, q);
+        room += f.size() + (quotedAt(i, f) ? 2 : 0);
+    }
+    if (!plain) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i)
+                out += d;
+            const std::string_view f = record.field(i);
+            appendField(out, f, q, q && quotedAt(i, f));
+        }
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + room);
+    char* p = out.data() + start;
     for (std::size_t i = 0; i < n; ++i) {
         if (i)
-            out += d;
-        appendField(out, record.field(i), q, true);
+            *p++ = d;
+        const std::string_view f = record.field(i);
+        const bool quoted = quotedAt(i, f);
+        if (quoted)
+            *p++ = q;
+        if (!f.empty())
+            std::memcpy(p, f.data(), f.size());
+        p += f.size();
+        if (quoted)
+            *p++ = q;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace csv {
 
@@ -33,12 +34,22 @@ inline bool needsQuoting(std::string_view f, char d, char q) noexcept
 // Appends field f, enclosed in Q with every Q doubled when `quoted`.
 void appendField(std::string& out, std::string_view f, char q, bool quoted);
 
+// Compares field f with its bytes quoted at line[pos] (pos past the opening
+// Q): moves pos past the closing Q and returns true when they are the same;
+// `quotes` gets the Q bytes f holds.
+bool matchQuoted(std::string_view line, std::size_t& pos, std::string_view f, char q, std::size_t& quotes) noexcept;
+// Whether f holds D, Q, CR or LF (as needsQuoting, a block at a time).
+bool holdsSpecial(std::string_view f, char d, char q) noexcept;
+// Q bytes in s.
+std::size_t countByte(std::string_view s, char c) noexcept;
+
 // Decides what a record read from `line` (ended by `end`) as the n fields
 // fieldAt(i) (their bytes total `total`) keeps, for the dialect d, q (q = 0:
 // no quoting) and the header line's line end `reference`. False: nothing;
-// else `out` says what (its bytes point into line). Without quoting the
-// check is one comparison; with quoting, lines without a quote take about as
-// little, and a line is put together again only when its length matches.
+// else `out` says what (its bytes point into line or into `scratch`).
+// Without quoting the check is one comparison; with quoting, a line without
+// a quote is about as cheap, and other lines are walked once beside their
+// fields (a field that lies in the line at its place is not compared).
 template <class FieldAt>
 bool keptLineOf(std::string_view line, LineEnding end, LineEnding reference, std::size_t n, std::size_t total,
                 char d, char q, FieldAt&& fieldAt, std::string& scratch, KeptLine& out)
@@ -51,43 +62,70 @@ bool keptLineOf(std::string_view line, LineEnding end, LineEnding reference, std
         out.bytes = line;
         return true;
     };
-    if (!q || (joined == line.size() && !holdsByte(line, q) && (n == 0 || !holdsByte(fieldAt(n - 1), d)))) {
+    if (!q) {
         if (joined != line.size())
             return own();
         return end != reference;
     }
-    std::size_t minimal = joined;
-    std::size_t quoted = joined;
+    if (n == 0)
+        return own();
+    if (joined == line.size() && !holdsByte(line, q) && !holdsByte(fieldAt(n - 1), d))
+        return end != reference;
+    // Which fields the line quotes.
+    scratch.assign((n + 7) / 8, '\0');
+    bool all = true;
+    std::size_t pos = 0;
+    std::size_t quotedQuotes = 0; // Q bytes the quoted fields take in the line
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view f = fieldAt(i);
-        std::size_t quotes = 0;
-        bool special = false;
-        for (const char c : f) {
-            quotes += c == q;
-            special = special || c == d || c == '\r' || c == '\n';
+        if (pos < line.size() && line[pos] == q) {
+            ++pos;
+            std::size_t quotes = 0;
+            if (f.data() == line.data() + pos && f.size() < line.size() - pos) {
+                pos += f.size(); // in place, so no pair to undo
+                if (line[pos++] != q)
+                    return own();
+            } else if (!matchQuoted(line, pos, f, q, quotes)) {
+                return own();
+            }
+            quotedQuotes += 2 + 2 * quotes;
+            scratch[i / 8] = static_cast<char>(scratch[i / 8] | (1 << (i % 8)));
+        } else {
+            if (f.size() > line.size() - pos
+                || (f.data() != line.data() + pos && std::memcmp(f.data(), line.data() + pos, f.size()) != 0))
+                return own();
+            pos += f.size();
+            all = false;
         }
-        const std::size_t wrapped = 2 + quotes;
-        quoted += wrapped;
-        if (special || quotes)
-            minimal += wrapped;
+        if (i + 1 < n) {
+            if (pos >= line.size() || line[pos] != d)
+                return own();
+            ++pos;
+        }
     }
-    const auto sameAs = [&](bool all) {
-        scratch.clear();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i)
-                scratch += d;
-            const std::string_view f = fieldAt(i);
-            appendField(scratch, f, q, all || needsQuoting(f, d, q));
-        }
-        return std::string_view(scratch) == line;
-    };
-    if (minimal == line.size() && sameAs(false))
-        return end != reference;
-    if (quoted == line.size() && sameAs(true)) {
+    if (pos != line.size())
+        return own();
+    if (all) {
         out.shape = KeptLine::AllQuoted;
         return true;
     }
-    return own();
+    out.shape = KeptLine::Marked;
+    out.bytes = scratch;
+    // The dialect's own way quotes exactly the fields that need it.
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view f = fieldAt(i);
+        if ((scratch[i / 8] >> (i % 8)) & 1) {
+            if (!holdsSpecial(f, d, q))
+                return true;
+        } else if (i + 1 == n && holdsByte(f, d)) {
+            return true;
+        }
+    }
+    if (countByte(line, q) != quotedQuotes)
+        return true; // an unquoted field holds Q
+    out = KeptLine();
+    out.lineEnd = static_cast<unsigned char>(end);
+    return end != reference;
 }
 
 // The same for fields given as views.
@@ -95,14 +133,20 @@ bool keptLineOf(std::string_view line, LineEnding end, LineEnding reference, con
                 std::size_t n, char d, char q, std::string& scratch, KeptLine& out);
 
 // What record `old` keeps once its field `column` is `value` (the record
-// read with d, q): a line of its own has that field's bytes replaced (quoted
-// as it was, or where the value needs it; the bytes in `storage`), as long
-// as the line so changed reads back as the new fields; else the record is
-// written in the dialect, with its own line end. False: it keeps nothing.
+// read with d, q): its line end and quoting stay (the field is quoted when
+// it was or when the value needs it); a line of its own has that field's
+// bytes replaced so, as long as the line so changed reads back as the new
+// fields, else the record is written in the dialect. The bytes go to
+// `storage`. False: it keeps nothing.
 bool keptAfterEdit(const Record& old, std::size_t column, std::string_view value, char d, char q,
                    std::string& storage, KeptLine& out);
+// The same for new values of any of its fields (a line of its own is then
+// written in the dialect unless one field changed).
+bool keptAfterEdit(const Record& old, const std::vector<std::string_view>& fields, char d, char q,
+                   std::string& storage, KeptLine& out);
 
-// Appends the record's first n fields with every field quoted.
-void appendAllQuoted(std::string& out, const Record& record, std::size_t n, char d, char q);
+// Appends the record's first n fields as the kept line says (Fields,
+// AllQuoted or Marked; the dialect's way for Fields).
+void appendKeptFields(std::string& out, const Record& record, std::size_t n, char d, char q, const KeptLine& kept);
 
 } // namespace csv

@@ -414,11 +414,11 @@ public:
             KeptLine kept;
             if (r.base) {
                 warnLongBounds(number, r.longest, r.base, r.begin, r.end);
-                if (keptOf(r.bytes, r.lineEnd, r.base, r.begin, r.end, r.total, kept))
-                    batch_.push_back(model_.buildRecord(r.base, r.begin, r.end, columns_, r.total, &kept));
-                else
-                    batch_.push_back(r.padded ? model_.buildPaddedRecord(r.base, r.begin, r.end, columns_, r.total)
-                                              : model_.buildRecord(r.base, r.begin, r.end, columns_, r.total));
+                const KeptLine* keeps = keptOf(r.bytes, r.lineEnd, r.base, r.begin, r.end, r.total, kept) ? &kept
+                                                                                                         : nullptr;
+                batch_.push_back(r.padded
+                                     ? model_.buildPaddedRecord(r.base, r.begin, r.end, columns_, r.total, keeps)
+                                     : model_.buildRecord(r.base, r.begin, r.end, columns_, r.total, keeps));
             } else {
                 if (!warned_)
                     warnLong(number, *r.fields);

@@ -108,6 +108,10 @@ void writeFields(unsigned char* offsets, const std::string_view* fields, std::si
 std::size_t writeKeptLine(unsigned char* p, const KeptLine& kept) noexcept
 {
     p[0] = static_cast<unsigned char>((kept.shape << 2) | (kept.lineEnd & 3));
+    if (kept.shape == KeptLine::Marked) {
+        std::memcpy(p + 1, kept.bytes.data(), kept.bytes.size());
+        return 1 + kept.bytes.size();
+    }
     if (kept.shape != KeptLine::Own)
         return 1;
     const auto len = static_cast<std::uint32_t>(kept.bytes.size());
@@ -152,6 +156,8 @@ KeptLine Record::keptLine() const noexcept
     if (out.shape == KeptLine::Own) {
         const std::size_t len = offsetAt(k + 1, 0, 4);
         out.bytes = std::string_view(reinterpret_cast<const char*>(k + 5), len);
+    } else if (out.shape == KeptLine::Marked) {
+        out.bytes = std::string_view(reinterpret_cast<const char*>(k + 1), (size() + 7) / 8);
     }
     return out;
 }

@@ -21,9 +21,11 @@
 // gives back (see KeptLine); such a record always takes the three-byte header,
 // and after its field bytes comes one byte 0000SSEE: EE its own line end (0
 // none, 1 LF, 2 CR LF, 3 CR), SS how its line is made (0 its fields as the
-// dialect writes them, 1 every field quoted, 2 bytes of its own); for 2,
-// four bytes of length (low first) and the line's bytes, without its line
-// end, follow. Most lines are of the first kind and cost nothing more.
+// dialect writes them, 1 every field quoted, 2 bytes of its own, 3 the
+// fields quoted as marked). For 2, four bytes of length (low first) and the
+// line's bytes, without its line end, follow; for 3, one bit per field
+// (field i: bit i % 8 of byte i / 8; set: quoted), (count + 7) / 8 bytes.
+// Most lines are of the first kind and cost nothing more.
 //
 // A block lives either on the heap, owned by its record, or in a table's
 // RecordArena, which owns it (the record then frees nothing; the arena frees
@@ -35,10 +37,15 @@ class RecordArena;
 // How a record's line was written in its file, where writing its fields in
 // the dialect with the header line's line end would not give it back.
 struct KeptLine {
-    enum Shape : unsigned char { Fields = 0, AllQuoted = 1, Own = 2 };
+    enum Shape : unsigned char { Fields = 0, AllQuoted = 1, Own = 2, Marked = 3 };
     Shape shape = Fields;
     unsigned char lineEnd = 0; // 0 none, 1 LF, 2 CR LF, 3 CR
-    std::string_view bytes;    // Own: the line, without its line end
+    // Own: the line, without its line end; Marked: the bits of the quoted fields.
+    std::string_view bytes;
+    bool quoted(std::size_t i) const noexcept
+    {
+        return (static_cast<unsigned char>(bytes[i / 8]) >> (i % 8)) & 1;
+    }
 };
 
 class Record {
@@ -254,7 +261,9 @@ inline std::size_t recordHeaderSize(std::size_t count, std::size_t width, bool k
 // them (returns the bytes written).
 inline std::size_t keptLineSize(const KeptLine* kept) noexcept
 {
-    return !kept ? 0 : kept->shape == KeptLine::Own ? 5 + kept->bytes.size() : 1;
+    if (!kept)
+        return 0;
+    return kept->shape == KeptLine::Own ? 5 + kept->bytes.size() : kept->shape == KeptLine::Marked ? 1 + kept->bytes.size() : 1;
 }
 std::size_t writeKeptLine(unsigned char* p, const KeptLine& kept) noexcept;
 inline std::size_t writeRecordHeader(unsigned char* p, std::size_t count, std::size_t width,

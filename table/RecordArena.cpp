@@ -237,23 +237,26 @@ void writePadded(unsigned char* offsets, const char* base, const std::size_t* be
 } // namespace
 
 Record RecordArena::buildPadded(const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
-                                std::size_t total)
+                                std::size_t total, const KeptLine* kept)
 {
     constexpr std::size_t Spare = 16;
-    if (n > 0xFFFF || total > 0xFFFF)
-        return buildBounds(base, begin, end, n, total);
+    const std::size_t keptBytes = keptLineSize(kept);
+    if (n > 0xFFFF || total > 0xFFFF || keptBytes > ChunkBytes / 8)
+        return buildBounds(base, begin, end, n, total, kept);
     const std::size_t w = total <= 0xFF ? 1 : 2;
-    const std::size_t bytes = footprintOf(recordHeaderSize(n, w) + n * w + total);
+    const std::size_t bytes = footprintOf(recordHeaderSize(n, w, kept) + n * w + total + keptBytes);
     if (std::size_t(end_ - next_) < bytes + Spare)
         addChunk(ChunkBytes, false);
     unsigned char* p = next_;
     next_ += bytes;
     used_ += bytes;
-    unsigned char* const o = p + writeRecordHeader(p, n, w);
+    unsigned char* const o = p + writeRecordHeader(p, n, w, kept);
     if (w == 1)
         writePadded<1>(o, base, begin, end, n);
     else
         writePadded<2>(o, base, begin, end, n);
+    if (kept)
+        writeKeptLine(o + n * w + total, *kept);
     return adopt(p);
 }
 

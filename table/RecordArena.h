@@ -37,7 +37,7 @@ public:
     // past every field's end (a line reader's run): fields move 16 bytes at a
     // time, and the chunk keeps 16 spare bytes after the block for that.
     Record buildPadded(const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
-                       std::size_t total);
+                       std::size_t total, const KeptLine* kept = nullptr);
     // A copy of the record in the arena.
     Record copy(const Record& record);
 

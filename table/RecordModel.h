@@ -102,9 +102,9 @@ public:
     // The separators the records' kept lines are in (set by the load).
     void setKeptDialect(char d, char q) { store_.setKeptDialect(d, q); }
     Record buildPaddedRecord(const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
-                             std::size_t total)
+                             std::size_t total, const KeptLine* kept = nullptr)
     {
-        return store_.buildPaddedRecord(base, begin, end, n, total);
+        return store_.buildPaddedRecord(base, begin, end, n, total, kept);
     }
 
     // Inserts at row (row >= count appends). Outside a bulk insertion the view

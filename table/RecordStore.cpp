@@ -598,22 +598,10 @@ Record RecordStore::editedRecord(const Record& old, int column, std::string_view
 
 Record RecordStore::editedRecord(const Record& old, const std::vector<std::string_view>& fields)
 {
-    int changed = -1;
-    for (std::size_t i = 0; i < fields.size() && i < old.size(); ++i) {
-        if (fields[i] != old.field(i)) {
-            if (changed >= 0)
-                changed = -2;
-            if (changed == -1)
-                changed = int(i);
-        }
-    }
-    if (changed >= 0 && fields.size() == old.size())
-        return editedRecord(old, changed, fields[std::size_t(changed)]);
-    // Several fields changed: the line's shape and line end stay, its own bytes go.
-    KeptLine kept = old.keptLine();
-    if (kept.shape == KeptLine::Own)
-        kept = KeptLine{KeptLine::Fields, kept.lineEnd, {}};
-    return arena_.build(fields, old.keepsLine() ? &kept : nullptr);
+    KeptLine kept;
+    std::string storage;
+    const bool keeps = csv::keptAfterEdit(old, fields, keptDelimiter_, keptQuote_, storage, kept);
+    return arena_.build(fields, keeps ? &kept : nullptr);
 }
 
 // ---- listing ----

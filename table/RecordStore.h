@@ -126,9 +126,9 @@ public:
         keptQuote_ = q;
     }
     Record buildPaddedRecord(const char* base, const std::size_t* begin, const std::size_t* end, std::size_t n,
-                             std::size_t total)
+                             std::size_t total, const KeptLine* kept = nullptr)
     {
-        return arena_.buildPadded(base, begin, end, n, total);
+        return arena_.buildPadded(base, begin, end, n, total, kept);
     }
     std::size_t arenaBytesUsed() const noexcept { return arena_.bytesUsed(); }
 

@@ -284,8 +284,8 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
                 const KeptLine kept = record.keptLine();
                 switch (kept.shape) {
                 case KeptLine::Own: buffer += kept.bytes; break;
-                case KeptLine::AllQuoted: csv::appendAllQuoted(buffer, record, std::size_t(n), d, q); break;
                 case KeptLine::Fields: csv::appendRecord(buffer, record, std::size_t(n), d, q); break;
+                default: csv::appendKeptFields(buffer, record, std::size_t(n), d, q, kept); break;
                 }
                 end = csv::lineEndingBytes(csv::LineEnding(kept.lineEnd));
                 // A last line without a line end gets one once another follows it.

@@ -121,13 +121,16 @@ void TestRecord::keptLineOf_data()
     QTest::newRow("plain, surplus") << QByteArray("a;b;c") << crlf << none << L{"a", "b;c"} << -1;
     QTest::newRow("quoted, none needed") << QByteArray("a;b") << crlf << q << L{"a", "b"} << -1;
     QTest::newRow("quoted where needed") << QByteArray("\"a;\"\"\";b") << crlf << q << L{"a;\"", "b"} << -1;
-    QTest::newRow("quoted surplus") << QByteArray("a;b;c") << crlf << q << L{"a", "b;c"} << 2;
+    QTest::newRow("quoted surplus") << QByteArray("a;b;c") << crlf << q << L{"a", "b;c"} << 3;
     QTest::newRow("every field quoted") << QByteArray("\"a\";\"b\"") << crlf << q << L{"a", "b"} << 1;
     QTest::newRow("every field quoted, own end") << QByteArray("\"a\";\"\"\"\"") << lf << q << L{"a", "\""} << 1;
-    QTest::newRow("quoted needlessly") << QByteArray("\"a\";b") << crlf << q << L{"a", "b"} << 2;
+    QTest::newRow("quoted needlessly") << QByteArray("\"a\";b") << crlf << q << L{"a", "b"} << 3;
+    QTest::newRow("quoted needlessly, doubled quote") << QByteArray("x;\"a\"\"b\"") << crlf << q << L{"x", "a\"b"} << -1;
+    QTest::newRow("not the fields") << QByteArray("\"a\";\"b\"") << crlf << q << L{"a", "c"} << 2;
+    QTest::newRow("trailing delimiter, quoted") << QByteArray("\"a\";b;") << crlf << q << L{"a", "b"} << 2;
     // As long as the minimal form, yet other bytes.
     QTest::newRow("same length, other bytes")
-        << QByteArray("\"a\";\"b\";c\"d\"e") << crlf << q << L{"a", "b", "c\"d\"e"} << 2;
+        << QByteArray("\"a\";\"b\";c\"d\"e") << crlf << q << L{"a", "b", "c\"d\"e"} << 3;
     QTest::newRow("blank line") << QByteArray("") << crlf << none << L{"", ""} << 2;
 }
 
@@ -150,6 +153,13 @@ void TestRecord::keptLineOf()
         QCOMPARE(int(out.lineEnd), end);
         if (out.shape == KeptLine::Own)
             QVERIFY(out.bytes == std::string_view(line.constData(), std::size_t(line.size())));
+        // Written as kept, the fields give the line back.
+        if (out.shape != KeptLine::Own) {
+            const Record r(views.data(), views.size(), &out);
+            std::string written;
+            csv::appendKeptFields(written, r, views.size(), ';', quote, r.keptLine());
+            QCOMPARE(QByteArray::fromStdString(written), line);
+        }
     }
 }
 
