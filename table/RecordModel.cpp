@@ -204,7 +204,7 @@ void RecordModel::appendRecords(std::vector<Record>& records)
 
 void RecordModel::reserveRecords(std::size_t count)
 {
-    if (std::size_t(store_.tableCount()) >= count || store_.subsetListed())
+    if (count <= store_.capacity() || store_.subsetListed())
         return;
     store_.reserveRecords(count);
     // The view's share of memory, for the rows to come (else for those

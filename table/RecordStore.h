@@ -148,6 +148,7 @@ public:
     void insertRecords(int row, std::vector<Record>&& records);
     // Room for that many records in all.
     void reserveRecords(std::size_t count);
+    std::size_t capacity() const { return slots_.capacity(); }
     // Empties the store.
     void clear() noexcept;
 
