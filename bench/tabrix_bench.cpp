@@ -866,7 +866,7 @@ int main(int argc, char** argv)
         std::string big;
         for (int i = 0; i < 20000; ++i)
             big += "abcdefgh, ";
-        ReplaceRequest request{"abcdefgh", "X", false, true, false};
+        ReplaceRequest request{"abcdefgh", "X", false, true, ReplaceMode::Plain};
         int answer = AnswerReplaceAll;
         FieldReplaceResult r;
         const double field = timed([&] { r = replaceInField(big, request, answer, {}); });

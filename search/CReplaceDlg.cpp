@@ -4,6 +4,7 @@
 #include "base/Ui.h"
 #include "res/Strings.h"
 #include "search/FieldReplace.h"
+#include "search/RegexText.h"
 #include "table/CRowvexView.h"
 #include "table/TextCodec.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 #include <QWhatsThis>
 
@@ -36,7 +38,9 @@ CReplaceDlg::CReplaceDlg(const CRowvexView& view, ReplaceSettings& settings, QWi
 
     // The texts were typed for the document they were last used in.
     const text::Encoding typedIn = text::Encoding::fromName(settings.encoding);
-    search_ = new QLineEdit(typedIn.decode(settings.searchText), this);
+    search_ = new QLineEdit(settings.mode == ReplaceMode::Regex ? QString::fromStdString(settings.searchText)
+                                                                : typedIn.decode(settings.searchText),
+                            this);
     search_->setObjectName(QStringLiteral("edit1000"));
     replacement_ = new QLineEdit(typedIn.decode(settings.replacementText), this);
     replacement_->setObjectName(QStringLiteral("edit1001"));
@@ -50,7 +54,23 @@ CReplaceDlg::CReplaceDlg(const CRowvexView& view, ReplaceSettings& settings, QWi
 
     caseSensitive_ = makeCheckBox(this, tr("Чувствительный к регистру"), 1063, settings.caseSensitive);
     wholeWord_ = makeCheckBox(this, tr("Всё слово"), 1055, settings.wholeWord);
-    pattern_ = makeCheckBox(this, tr("Использовать образец поиска"), 1066, settings.usePattern);
+    // What the search text is: one choice of three.
+    auto radio = [this](const QString& text, int id, bool checked) {
+        auto* r = new QRadioButton(text, this);
+        r->setObjectName(QStringLiteral("radio%1").arg(id));
+        r->setChecked(checked);
+        return r;
+    };
+    plain_ = radio(tr("Простой текст"), 1069, settings.mode == ReplaceMode::Plain);
+    pattern_ = radio(tr("Использовать образец поиска"), 1066, settings.mode == ReplaceMode::Pattern);
+    regex_ = radio(tr("Регулярное выражение"), 1068, settings.mode == ReplaceMode::Regex);
+    // A pattern says itself where words begin and end.
+    auto rules = [this] {
+        wholeWord_->setEnabled(!regex_->isChecked());
+        search_->setMaxLength(regex_->isChecked() ? Regex::MaxPattern : 32767);
+    };
+    connect(regex_, &QRadioButton::toggled, this, rules);
+    rules();
     onlySelected_ = makeCheckBox(this, tr("Только отмеченные блоки"), 1065, settings.onlySelected);
 
     auto* grid = new QGridLayout;
@@ -63,7 +83,8 @@ CReplaceDlg::CReplaceDlg(const CRowvexView& view, ReplaceSettings& settings, QWi
         grid->addWidget(fields[i], i, 1);
     }
     auto* options = new QVBoxLayout;
-    for (QCheckBox* b : {caseSensitive_, wholeWord_, pattern_, onlySelected_})
+    for (QWidget* b : std::initializer_list<QWidget*>{caseSensitive_, wholeWord_, plain_, pattern_, regex_,
+                                                      onlySelected_})
         options->addWidget(b);
 
     auto* find = new QPushButton(tr("Поиск"), this);
@@ -90,7 +111,10 @@ bool CReplaceDlg::store()
     // Both texts in the document's encoding; a character it cannot hold is
     // named in a message and nothing of the texts is stored.
     std::string search, replacement;
-    const bool encoded = view_.bytesFromTyped(search_->text(), search) &&
+    const bool regex = mode() == ReplaceMode::Regex;
+    if (regex)
+        search = search_->text().toUtf8().toStdString();
+    const bool encoded = (regex || view_.bytesFromTyped(search_->text(), search)) &&
                          view_.bytesFromTyped(replacement_->text(), replacement);
     if (encoded) {
         settings_.searchText = std::move(search);
@@ -101,7 +125,7 @@ bool CReplaceDlg::store()
     settings_.fieldEntry = field_->currentIndex();
     settings_.caseSensitive = caseSensitive_->isChecked();
     settings_.wholeWord = wholeWord_->isChecked();
-    settings_.usePattern = pattern_->isChecked();
+    settings_.mode = mode();
     settings_.onlySelected = onlySelected_->isChecked();
     return encoded;
 }
@@ -110,7 +134,20 @@ void CReplaceDlg::search()
 {
     if (!store())
         return;
-    if (settings_.usePattern && patternOf(settings_.searchText) == ReplacePattern::None) {
+    if (settings_.mode == ReplaceMode::Regex && !settings_.searchText.empty()) {
+        const RegexCase caseMode = settings_.caseSensitive ? RegexCase::Sensitive : RegexCase::Ignored;
+        const auto regex = compileRegex(settings_.searchText, caseMode, Strings::text(Strings::Replace));
+        if (!regex)
+            return;
+        // A group the pattern does not have would silently be empty.
+        const int group = RegexReplacement(settings_.replacementText).highestGroup();
+        if (group > regex->groupCount()) {
+            showMessage(Strings::format(Strings::text(Strings::RegexNoGroup), {QString::number(group)}), Ui::Ok,
+                        Ui::Warning, Strings::text(Strings::Replace));
+            return;
+        }
+    }
+    if (settings_.mode == ReplaceMode::Pattern && patternOf(settings_.searchText) == ReplacePattern::None) {
         showMessage(Strings::text(Strings::PatternInvalid), Ui::Ok, Ui::Warning, Strings::text(Strings::Replace));
         return;
     }
@@ -119,6 +156,13 @@ void CReplaceDlg::search()
     const int entry = settings_.fieldEntry;
     column_ = entry >= 0 && entry < view_.columnCount() ? view_.columnAtPosition(entry) : -1;
     accept();
+}
+
+ReplaceMode CReplaceDlg::mode() const
+{
+    if (regex_->isChecked())
+        return ReplaceMode::Regex;
+    return pattern_->isChecked() ? ReplaceMode::Pattern : ReplaceMode::Plain;
 }
 
 void CReplaceDlg::showPatternHelp()

@@ -11,6 +11,7 @@ class CRowvexView;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QRadioButton;
 
 class CReplaceDlg : public QDialog {
     Q_OBJECT
@@ -31,6 +32,7 @@ private:
     void search();
     // False when a text cannot be written in the document's encoding.
     bool store();
+    ReplaceMode mode() const;
 
     const CRowvexView& view_;
     ReplaceSettings& settings_;
@@ -40,6 +42,8 @@ private:
     QComboBox* field_ = nullptr;
     QCheckBox* caseSensitive_ = nullptr;
     QCheckBox* wholeWord_ = nullptr;
-    QCheckBox* pattern_ = nullptr;
+    QRadioButton* plain_ = nullptr;
+    QRadioButton* pattern_ = nullptr;
+    QRadioButton* regex_ = nullptr;
     QCheckBox* onlySelected_ = nullptr;
 };

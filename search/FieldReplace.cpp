@@ -2,6 +2,9 @@
 
 #include "search/TextMatch.h"
 
+#include <algorithm>
+#include <vector>
+
 ReplacePattern patternOf(std::string_view text) noexcept
 {
     if (text == "^")
@@ -52,12 +55,81 @@ FieldReplaceResult replacePattern(std::string_view field, ReplacePattern pattern
     return r;
 }
 
+FieldReplaceResult replaceRegex(std::string_view field, const ReplaceRequest& request, int& answer,
+                                const ReplaceQuestion& ask)
+{
+    FieldReplaceResult r;
+    RegexMatcher& matcher = *request.regex;
+    std::string buffer;
+    std::vector<unsigned> start;
+    const std::string_view subject = request.utf8.convert(field, buffer, start);
+    // The field's byte at a UTF-8 offset of subject (a match begins and ends
+    // on characters, and each byte of a code page is one).
+    auto back = [&start](std::size_t u) -> std::size_t {
+        if (start.empty() || u == std::string_view::npos)
+            return u;
+        return std::size_t(std::lower_bound(start.begin(), start.end(), unsigned(u)) - start.begin());
+    };
+    auto groupRange = [&](int k) {
+        const auto g = matcher.group(k);
+        return std::pair(back(g.first), back(g.second));
+    };
+    std::string& done = r.text;
+    std::size_t rest = 0; // first byte of field not yet copied into done
+    for (std::size_t from = 0; from <= subject.size();) {
+        const RegexResult found = matcher.search(subject, from);
+        if (found == RegexResult::NoMatch)
+            break;
+        if (found == RegexResult::Failed) {
+            r.result = -1;
+            r.failure = matcher.errorText();
+            break;
+        }
+        const auto [mb, me] = matcher.group(0);
+        const std::size_t at = back(mb), end = back(me);
+        if (answer != AnswerReplaceAll) {
+            std::string current = done;
+            current.append(field.substr(rest));
+            answer = ask(current, done.size() + (at - rest), end - at);
+        }
+        if (answer == AnswerReplace || answer == AnswerReplaceAll) {
+            done.append(field.data() + rest, at - rest);
+            request.regexReplacement->appendTo(done, field, groupRange);
+            rest = end;
+            r.result = 1;
+            r.changed = true;
+        } else if (answer == AnswerSkipField) {
+            break;
+        } else if (answer != AnswerSkip) {
+            r.result = -1;
+            break;
+        }
+        if (me > mb) {
+            from = me;
+            continue;
+        }
+        // An empty match: the next search starts behind the character here.
+        if (me >= subject.size())
+            break;
+        from = me + 1;
+        while (from < subject.size() && (static_cast<unsigned char>(subject[from]) & 0xC0) == 0x80)
+            ++from;
+    }
+    if (r.changed)
+        done.append(field.substr(rest));
+    else
+        done.clear();
+    return r;
+}
+
 } // namespace
 
 FieldReplaceResult replaceInField(std::string_view field, const ReplaceRequest& request, int& answer,
                                   const ReplaceQuestion& ask)
 {
-    if (request.usePattern) {
+    if (request.regex)
+        return replaceRegex(field, request, answer, ask);
+    if (request.mode == ReplaceMode::Pattern) {
         const ReplacePattern p = patternOf(request.search);
         if (p != ReplacePattern::None)
             return replacePattern(field, p, request, answer, ask);

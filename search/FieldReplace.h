@@ -3,6 +3,7 @@
 // each occurrence until the answer is "replace all". Pure: the question is a
 // callback, and the field is rebuilt once however many occurrences change.
 
+#include "search/RegexMatch.h"
 #include "table/CaseFold.h"
 
 #include <cstddef>
@@ -19,6 +20,10 @@ enum ReplaceAnswer : int {
     AnswerSkipField = 6,
 };
 
+// What the search text is: plain text, one of the patterns below, or a
+// regular expression.
+enum class ReplaceMode { Plain, Pattern, Regex };
+
 // "^" inserts before the field, "$" appends, "*" replaces the whole field.
 enum class ReplacePattern { None, Begin, End, Whole };
 // The pattern a search text names exactly, or None.
@@ -29,9 +34,15 @@ struct ReplaceRequest {
     std::string replacement;
     bool caseSensitive = false;
     bool wholeWord = false;
-    bool usePattern = false;
+    ReplaceMode mode = ReplaceMode::Plain;
     // The letters of the document's encoding; never null.
     const CaseFold* fold = &CaseFold::utf8();
+    // Set for a regular expression (search is then unused): this thread's
+    // matcher of the compiled pattern, the replacement with its groups, and
+    // the document's bytes as the pattern sees them.
+    RegexMatcher* regex = nullptr;
+    const RegexReplacement* regexReplacement = nullptr;
+    FieldUtf8 utf8;
 };
 
 // Asked before a replacement: the field as it stands now and the byte range
@@ -45,6 +56,9 @@ struct FieldReplaceResult {
     // behind earlier replacements in this field, which stay.
     bool changed = false;
     std::string text;
+    // With result -1: PCRE2's reason when a match could not be decided
+    // (empty after a cancel).
+    std::string failure;
 };
 
 // Works through field as the replace run does: each occurrence is asked
@@ -55,6 +69,10 @@ struct FieldReplaceResult {
 // after the replacements before them.
 //   "aaa", a -> aa, all:            "aaaaaa"
 //   "cat concat cat", whole word:  "dog concat dog"
+// A regular expression replaces its matches left to right, none
+// overlapping; an empty match steps over one character; groups in the new
+// text are the field's own bytes.
+//   "Bob-42", (\w+)-(\d+) -> \2:\1:  "42:Bob"
 FieldReplaceResult replaceInField(std::string_view field, const ReplaceRequest& request, int& answer,
                                   const ReplaceQuestion& ask);
 

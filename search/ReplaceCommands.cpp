@@ -8,6 +8,7 @@
 #include "res/Strings.h"
 #include "search/CReplaceConfirmDlg.h"
 #include "search/CReplaceDlg.h"
+#include "search/RegexText.h"
 #include "search/ReplaceEdit.h"
 #include "search/TextMatch.h"
 #include "table/CRowvexView.h"
@@ -82,7 +83,13 @@ int ReplaceCommands::confirm(int row, int column, std::string_view field, std::s
     o.offset = offset;
     o.length = length;
     o.search = request.search;
-    o.pattern = request.usePattern;
+    o.pattern = request.mode == ReplaceMode::Pattern;
+    // A regular expression is held as UTF-8; shown in the document's letters.
+    if (request.mode == ReplaceMode::Regex) {
+        o.search.clear();
+        if (!view_.format().encoding.encode(QString::fromStdString(request.search), o.search))
+            o.search = request.search;
+    }
     o.replacement = request.replacement;
     o.encoding = view_.format().encoding;
     view_.recordModel()->requireViewRoom(std::size_t(view_.rowCount()));
@@ -118,8 +125,24 @@ bool ReplaceCommands::replaceRun(int column)
 bool ReplaceCommands::replaceRun(int column, RecordModel::Rewrite& rewrite)
 {
     const ReplaceSettings& s = ReplaceSettings::shared();
-    ReplaceRequest request{s.searchText, s.replacementText, s.caseSensitive, s.wholeWord, s.usePattern,
+    ReplaceRequest request{s.searchText, s.replacementText, s.caseSensitive, s.wholeWord, s.mode,
                            &view_.format().encoding.caseFold()};
+    std::unique_ptr<Regex> regex;
+    std::optional<RegexMatcher> matcher;
+    std::optional<RegexReplacement> regexReplacement;
+    if (s.mode == ReplaceMode::Regex) {
+        regex = compileRegex(s.searchText, s.caseSensitive ? RegexCase::Sensitive : RegexCase::Ignored,
+                             Strings::text(Strings::Replace));
+        if (!regex)
+            return false;
+        matcher.emplace(*regex);
+        regexReplacement.emplace(s.replacementText);
+        request.regex = &*matcher;
+        request.regexReplacement = &*regexReplacement;
+        request.utf8 = fieldUtf8Of(view_.format().encoding);
+    }
+    std::string failure;
+    int failedRow = -1;
     const SearchText search(request.search, request.caseSensitive, *request.fold);
     const int columns = view_.columnCount();
     std::vector<int> work;
@@ -134,8 +157,8 @@ bool ReplaceCommands::replaceRun(int column, RecordModel::Rewrite& rewrite)
     // record's bytes (the fields lie one after another in it, in column
     // order) finds the fields worth a look; most fields of a record hold no
     // occurrence.
-    const bool scanAll = work.size() > 1 && !request.search.empty() &&
-                         !(request.usePattern && patternOf(request.search) != ReplacePattern::None);
+    const bool scanAll = work.size() > 1 && !request.search.empty() && s.mode != ReplaceMode::Regex &&
+                         !(s.mode == ReplaceMode::Pattern && patternOf(request.search) != ReplacePattern::None);
 
     // The records, in list order.
     std::vector<int> rows;
@@ -234,8 +257,13 @@ bool ReplaceCommands::replaceRun(int column, RecordModel::Rewrite& rewrite)
                     if (answer != AnswerReplaceAll)
                         showReplaced(rewrite, row, c, replaced[std::size_t(c)]);
                 }
-                if (r.result < 0)
+                if (r.result < 0) {
                     stop = true;
+                    if (!r.failure.empty()) {
+                        failure = std::move(r.failure);
+                        failedRow = row;
+                    }
+                }
             }
             if (!changedHere)
                 continue;
@@ -280,7 +308,9 @@ bool ReplaceCommands::replaceRun(int column, RecordModel::Rewrite& rewrite)
         view_.selectRow(lastChanged);
     }
     view_.viewport()->update();
-    if (!stop)
+    if (failedRow >= 0)
+        showRegexFailure(failedRow + 1, failure, Strings::text(Strings::Replace));
+    else if (!stop)
         showMessage(Strings::text(Strings::EndOfFile), Ui::Ok, Ui::Information, Strings::text(Strings::Replace));
     return !stop;
 }

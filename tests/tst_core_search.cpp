@@ -282,7 +282,7 @@ void TestSearchCore::replaceAnswers()
     QFETCH(QStringList, shown);
 
     ReplaceRequest request{search.toStdString(), replacement.toStdString(), bool(flags & 1), bool(flags & 2),
-                           bool(flags & 4)};
+                           flags & 4 ? ReplaceMode::Pattern : ReplaceMode::Plain};
     ScriptedAnswers script;
     script.answers.assign(answers.begin(), answers.end());
     int answer = AnswerReplace;
@@ -297,7 +297,7 @@ void TestSearchCore::replaceAnswers()
 
 void TestSearchCore::replaceAllKeepsAnswerForLaterFields()
 {
-    ReplaceRequest request{"a", "b", false, false, false};
+    ReplaceRequest request{"a", "b", false, false, ReplaceMode::Plain};
     ScriptedAnswers script;
     script.answers = {4, 5};
     int answer = AnswerReplace;
@@ -316,7 +316,7 @@ void TestSearchCore::replaceManyOccurrencesInOneField()
     std::string field;
     for (int i = 0; i < 20000; ++i)
         field += "abcdefgh, ";
-    ReplaceRequest request{"abc", "X", true, true, false};
+    ReplaceRequest request{"abc", "X", true, true, ReplaceMode::Plain};
     int answer = AnswerReplaceAll;
     const FieldReplaceResult r = replaceInField(field, request, answer, {});
     QCOMPARE(r.result, 0); // "abc" is never a whole word here

@@ -16,13 +16,18 @@
 #include "search/FilterCommands.h"
 #include "search/FindCommands.h"
 #include "search/RegexMatch.h"
+#include "search/ReplaceCommands.h"
+#include "search/ReplaceSettings.h"
 #include "table/CRowvexView.h"
 #include "table/NewTable.h"
 #include "table/RecordModel.h"
 #include "table/TextCodec.h"
+#include "table/UndoStack.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 
 #include <memory>
@@ -44,6 +49,9 @@ private slots:
     void filterOptionsDialogChoosesRegex();
     void replacementGroups_data();
     void replacementGroups();
+    void replaceRuns_data();
+    void replaceRuns();
+    void replaceDialogChecksPattern();
 
 private:
     void fill(const QStringList& fields);
@@ -51,6 +59,7 @@ private:
     QStringList column(const CRowvexView& v) const;
     QStringList foundRows(FindSettings s);
     QStringList filtered(const QString& pattern, bool caseSensitive);
+    bool replaced(const QString& pattern, bool caseSensitive, const QString& replacement);
 
     text::Encoding encoding;
     std::unique_ptr<ScriptedUi> ui;
@@ -84,6 +93,7 @@ void TestRegex::init()
         return made.back().get();
     });
     encoding = text::Encoding();
+    ReplaceSettings::shared() = ReplaceSettings();
 }
 
 void TestRegex::cleanup()
@@ -153,6 +163,22 @@ QStringList TestRegex::filtered(const QString& pattern, bool caseSensitive)
     return column(*view);
 }
 
+// Replace all from the first record in column 0.
+bool TestRegex::replaced(const QString& pattern, bool caseSensitive, const QString& replacement)
+{
+    ReplaceSettings& s = ReplaceSettings::shared();
+    s.mode = ReplaceMode::Regex;
+    s.searchText = pattern.toUtf8().toStdString();
+    s.replacementText = bytes(replacement);
+    s.encoding = encoding.name();
+    s.caseSensitive = caseSensitive;
+    view->clearSelection();
+    view->selectRow(0);
+    ui->queueDialog([](QDialog&) { return int(AnswerReplaceAll); });
+    ReplaceCommands commands(*view);
+    return commands.replaceRun(0);
+}
+
 namespace {
 // Find next stays on a last record that matches: the last one never does.
 const QStringList names{"Иван", "иванов", "Пётр", "Anna", "anton", "Bob-42", "Ёлка", "ЁЖ ёж", "-"};
@@ -209,6 +235,7 @@ void TestRegex::runawayStopsWithRecordNamed_data()
     QTest::addColumn<QString>("operation");
     QTest::newRow("find") << "find";
     QTest::newRow("filter") << "filter";
+    QTest::newRow("replace") << "replace";
 }
 
 void TestRegex::runawayStopsWithRecordNamed()
@@ -228,6 +255,13 @@ void TestRegex::runawayStopsWithRecordNamed()
         // Record 2 matched first; the next search stops at record 3
         QCOMPARE(ui->messageTexts(), QStringList{expected});
         QCOMPARE(view->focusedRow(), 1);
+    } else if (operation == "replace") {
+        // Record 2 is replaced; the run stops at record 3 and the change
+        // made so far is one undo step.
+        QVERIFY(!replaced(pattern, false, "<\\1>"));
+        QCOMPARE(column(*view), (QStringList{"x", "<aa>", runaway, "a"}));
+        QCOMPARE(ui->messageTexts(), QStringList{expected});
+        QVERIFY(view->undoStack().canUndo());
     } else {
         QCOMPARE(filtered(pattern, false), (QStringList{"x", "aa", runaway, "a"}));
         QCOMPARE(ui->messageTexts(), QStringList{expected});
@@ -316,6 +350,77 @@ void TestRegex::replacementGroups()
     std::string out;
     r.appendTo(out, field, [&](int k) { return m.group(k); });
     QCOMPARE(QString::fromStdString(out), result);
+}
+
+void TestRegex::replaceRuns_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QStringList>("after");
+
+    for (const QByteArray enc : {QByteArray("UTF-8"), QByteArray("windows-1251")}) {
+        auto row = [&](const char* name) -> QTestData& { return QTest::newRow(enc + ": " + name) << enc; };
+        row("groups swapped, Cyrillic") << "^(\\w+) (\\w+)$" << true << "\\2, \\1"
+                                        << QStringList{"Петров, Иван", "иван", "Bob-42", "ЁЖ", "x"};
+        row("case off") << "иван" << false << "[\\0]"
+                        << QStringList{"[Иван] Петров", "[иван]", "Bob-42", "ЁЖ", "x"};
+        row("case on") << "иван" << true << "[\\0]"
+                       << QStringList{"Иван Петров", "[иван]", "Bob-42", "ЁЖ", "x"};
+        row("every match, classes") << "[а-яё]" << false << "."
+                                    << QStringList{".... ......", "....", "Bob-42", "..", "x"};
+        row("alternation") << "Bob|x" << true << "Ж" << QStringList{"Иван Петров", "иван", "Ж-42", "ЁЖ", "Ж"};
+        row("empty matches insert") << "(?=Ж)|$" << true << "!"
+                                    << QStringList{"Иван Петров!", "иван!", "Bob-42!", "Ё!Ж!", "x!"};
+    }
+}
+
+void TestRegex::replaceRuns()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QString, pattern);
+    QFETCH(bool, caseSensitive);
+    QFETCH(QString, replacement);
+    QFETCH(QStringList, after);
+    this->encoding = text::Encoding::fromName(encoding);
+    fill({"Иван Петров", "иван", "Bob-42", "ЁЖ", "x"});
+    QVERIFY(replaced(pattern, caseSensitive, replacement));
+    QCOMPARE(column(*view), after);
+    QCOMPARE(ui->messageTexts(), QStringList{"Конец файла"});
+}
+
+void TestRegex::replaceDialogChecksPattern()
+{
+    fill(names);
+    QStringList steps;
+    ui->queueDialog([&](QDialog& d) {
+        auto* search = d.findChild<QLineEdit*>("edit1000");
+        auto* replacement = d.findChild<QLineEdit*>("edit1001");
+        auto* run = d.findChild<QPushButton*>("button1");
+        d.findChild<QRadioButton*>("radio1068")->setChecked(true);
+        steps << QString::number(search->maxLength());
+        search->setText("[а-");
+        replacement->setText("x");
+        run->click();
+        steps << (d.result() == QDialog::Accepted ? "closed" : "open");
+        search->setText("(B)ob");
+        replacement->setText("\\2");
+        run->click();
+        steps << (d.result() == QDialog::Accepted ? "closed" : "open");
+        replacement->setText("\\1ó");
+        run->click();
+        steps << (d.result() == QDialog::Accepted ? "closed" : "open");
+        return d.result();
+    });
+    ui->queueDialog([](QDialog&) { return int(AnswerReplaceAll); });
+    view->commands<ReplaceCommands>()->replaceCommand();
+    QCOMPARE(steps, (QStringList{"1000", "open", "open", "closed"}));
+    QCOMPARE(ui->messageTexts(),
+             (QStringList{"Ошибка в регулярном выражении: missing terminating ] for character class (позиция 4).",
+                          "В регулярном выражении нет группы 2.", "Конец файла"}));
+    QCOMPARE(ReplaceSettings::shared().mode, ReplaceMode::Regex);
+    QCOMPARE(column(*view).at(5), QStringLiteral("Bó-42"));
 }
 
 QTEST_MAIN(TestRegex)

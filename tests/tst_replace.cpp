@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRadioButton>
 #include <QtTest>
 
 #include <memory>
@@ -287,7 +288,7 @@ void TestReplace::patternsThroughTheView()
     ReplaceSettings& s = ReplaceSettings::shared();
     s.searchText = "$";
     s.replacementText = ";";
-    s.usePattern = true;
+    s.mode = ReplaceMode::Pattern;
     ReplaceCommands commands(*view);
     answer({3, 5});
     QVERIFY(commands.replaceRun(-1));
@@ -313,14 +314,14 @@ void TestReplace::dialogChecksAndStores()
         auto* combo = d.findChild<QComboBox*>(QStringLiteral("combo1005"));
         if (combo->currentIndex() != 2)
             return int(QDialog::Rejected);
-        d.findChild<QCheckBox*>(QStringLiteral("check1066"))->setChecked(true);
+        d.findChild<QRadioButton*>(QStringLiteral("radio1066"))->setChecked(true);
         d.findChild<QLineEdit*>(QStringLiteral("edit1000"))->setText("x");
         d.findChild<QLineEdit*>(QStringLiteral("edit1001"))->setText("p\nq\r\nr");
         auto* search = d.findChild<QPushButton*>(QStringLiteral("button1"));
         search->click(); // not a pattern: warned, stays open
         const bool warned = d.result() != QDialog::Accepted;
         d.findChild<QLineEdit*>(QStringLiteral("edit1000"))->setText("");
-        d.findChild<QCheckBox*>(QStringLiteral("check1066"))->setChecked(false);
+        d.findChild<QRadioButton*>(QStringLiteral("radio1069"))->setChecked(true);
         search->click(); // empty: stays open without a word
         stayedOpen = warned && d.result() != QDialog::Accepted;
         combo->setCurrentIndex(1);
@@ -377,7 +378,7 @@ void TestReplace::confirmDialogMarksOccurrence()
     QVERIFY(boxed);
 
     s.searchText = "$";
-    s.usePattern = true;
+    s.mode = ReplaceMode::Pattern;
     ui->queueDialog([&](QDialog& d) {
         marked = static_cast<CReplaceConfirmDlg*>(&d)->fieldBox()->selectedText();
         searchShown = d.findChild<QLabel*>(QStringLiteral("text1070"))->text();

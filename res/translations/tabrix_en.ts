@@ -406,6 +406,14 @@
         <source>Закрыть</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>Простой текст</source>
+        <translation>Plain text</translation>
+    </message>
+    <message>
+        <source>Регулярное выражение</source>
+        <translation>Regular expression</translation>
+    </message>
 </context>
 <context>
     <name>CReportDlg</name>
