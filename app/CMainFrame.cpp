@@ -298,6 +298,7 @@ void CMainFrame::runPreferencesDialog()
     // the single instance wait for the next start.
     settings_.subEdit = static_cast<std::uint8_t>(dialog.subEdit());
     settings_.saveWidth = dialog.saveWidth();
+    settings_.widthByData = dialog.widthByData();
     settings_.docButBar = dialog.docButBar();
     applyDocumentBarSetting();
 }

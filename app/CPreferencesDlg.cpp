@@ -57,6 +57,9 @@ CPreferencesDlg::CPreferencesDlg(QWidget* parent) : QDialog(parent)
     docBar_ = checkBox(1055, Strings::DocButBarLabel, readSetting("DocButBar", 1), this);
     singleton_ = checkBox(1056, Strings::SingletonLabel, readSetting("Singleton", 0), this);
     saveWidthBox_ = checkBox(1054, Strings::SaveWidthLabel, readSetting("SaveWidth", 0), this);
+    widthByDataBox_ = new QCheckBox(Strings::text(Strings::WidthByDataLabel), this);
+    widthByDataBox_->setObjectName(QStringLiteral("checkWidthByData"));
+    widthByDataBox_->setChecked(readSetting("WidthByData", 1) != 0);
 
     auto* application = new QGroupBox(Strings::text(Strings::ApplicationGroup), this);
     auto* appLayout = new QGridLayout(application);
@@ -81,6 +84,7 @@ CPreferencesDlg::CPreferencesDlg(QWidget* parent) : QDialog(parent)
     auto* dataFiles = new QGroupBox(Strings::text(Strings::DataFilesGroup), this);
     auto* dataLayout = new QVBoxLayout(dataFiles);
     dataLayout->addWidget(saveWidthBox_);
+    dataLayout->addWidget(widthByDataBox_);
 
     auto* doubleClick = new QGroupBox(Strings::text(Strings::DoubleClickGroup), this);
     auto* clickLayout = new QVBoxLayout(doubleClick);
@@ -148,6 +152,8 @@ void CPreferencesDlg::accept()
     writeSetting("DocButBar", docButBar_);
     writeSetting("Singleton", singleton_->isChecked() ? 1 : 0);
     writeSetting("SaveWidth", saveWidth_);
+    widthByData_ = widthByDataBox_->isChecked() ? 1 : 0;
+    writeSetting("WidthByData", widthByData_);
     writeSetting("SubEdit", subEdit_);
     UiLanguage::storePreference(UiLanguage::Preference(language_->currentIndex()));
     QDialog::accept();

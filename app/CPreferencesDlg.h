@@ -1,7 +1,7 @@
 #pragma once
 // The preferences dialog: the recent-file count, window placement, document
-// bar, single instance, language, column widths in saved files and the
-// double-click action. It shows and writes the stored values; the frame then takes the ones
+// bar, single instance, language, column widths in saved files and on opening,
+// and the double-click action. It shows and writes the stored values; the frame then takes the ones
 // it holds in memory.
 
 #include <QDialog>
@@ -24,6 +24,7 @@ public:
     int subEdit() const { return subEdit_; }
     int docButBar() const { return docButBar_; }
     int saveWidth() const { return saveWidth_; }
+    int widthByData() const { return widthByData_; }
 
     QLineEdit* recentFilesEdit() const { return recentFiles_; }
 
@@ -40,9 +41,11 @@ private:
     QCheckBox* docBar_ = nullptr;
     QCheckBox* singleton_ = nullptr;
     QCheckBox* saveWidthBox_ = nullptr;
+    QCheckBox* widthByDataBox_ = nullptr;
     QRadioButton* subEditButtons_[3] = {};
     QComboBox* language_ = nullptr;
     int subEdit_ = 0;
     int docButBar_ = 1;
     int saveWidth_ = 0;
+    int widthByData_ = 1;
 };

@@ -36,6 +36,9 @@ struct FrameSettings {
     // The code page of files that are not UTF-8 when nothing better is
     // known, and of new documents ("CodePage", a Windows code page number).
     std::int32_t codePage = 1251;
+    // A file that stores no widths opens with its columns as wide as their
+    // data ("WidthByData"); off: as wide as their titles.
+    std::int32_t widthByData = 1;
 
     // The main window's settings; a process-wide default when no main window
     // installed its own (tests, the benchmark).

@@ -75,6 +75,7 @@ Placement loadSettings(FrameSettings& settings, const QRect& primaryScreen)
     settings.delimiters = loadDelimiters();
     settings.detectFormat = readInt(QStringLiteral("DetectFormat"), 1);
     settings.codePage = readInt(QStringLiteral("CodePage"), 1251);
+    settings.widthByData = readInt(QStringLiteral("WidthByData"), 1);
     return placement;
 }
 

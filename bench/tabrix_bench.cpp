@@ -3,7 +3,8 @@
 // to the process's memory. Figures only; nothing here is a test.
 //
 //   tabrix-bench [--delim C] [--hdelim C] [--quote C] [--savewidth] [--no-detect] FILE
-//                [--select-half] [--sort K[,K[,K]]] [--reverse] [--threads N] [--no-idle]
+//                [--title-widths] [--select-half] [--sort K[,K[,K]]] [--reverse] [--threads N]
+//                [--no-idle]
 //                [--save OUT] [--export OUT]... [--import FILE] [--print PDF [--pages N]]
 //                [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]
 //                [--report "P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]"]
@@ -156,6 +157,7 @@ struct Options {
     char hdelim = ':';
     char quote = 0;
     bool saveWidth = false;
+    bool titleWidths = false;
     QString file;
     std::vector<SortKeyOption> sortKeys;
     std::string sortText;
@@ -192,7 +194,8 @@ struct Options {
         std::fprintf(stderr, "tabrix-bench: %s\n", why);
     std::fprintf(stderr,
                  "usage: tabrix-bench [--delim C] [--hdelim C] [--quote C] [--savewidth] [--no-detect] FILE\n"
-                 "                    [--select-half] [--sort K[,K[,K]]] [--reverse] [--threads N] [--no-idle]\n"
+                 "                    [--title-widths] [--select-half] [--sort K[,K[,K]]] [--reverse] [--threads N]\n"
+                 "                    [--no-idle]\n"
                  "                    [--save OUT] [--export OUT]... [--import FILE] [--print PDF [--pages N]]\n"
                  "                    [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]\n"
                  "                    [--report \"P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]\"]\n"
@@ -203,6 +206,8 @@ struct Options {
                  "      as huge pages where the system offers them)\n"
                  "  --no-detect: the file's encoding and separators are not found out; the\n"
                  "      given separators and the windows-1251 code page are taken as they are\n"
+                 "  --title-widths: columns as wide as their titles (by default the load\n"
+                 "      measures the first 1,000 records for the widths)\n"
                  "  --select-half: selects the second half of the records (as a Shift+click\n"
                  "      does) before the sort; the repaint step then paints that selection\n"
                  "  --threads: threads the sort may use (default: as many as the machine runs)\n"
@@ -365,6 +370,8 @@ Options parseOptions(int argc, char** argv)
             RecordArena::useHugePages(false);
         else if (a == "--savewidth")
             o.saveWidth = true;
+        else if (a == "--title-widths")
+            o.titleWidths = true;
         else if (a == "--sort") {
             o.sortText = std::string(value(i));
             o.sortKeys = parseSortKeys(o.sortText);
@@ -537,6 +544,7 @@ int main(int argc, char** argv)
     settings.delimiters.quote = opt.quote;
     settings.saveWidth = opt.saveWidth ? 1 : 0;
     settings.detectFormat = opt.noDetect ? 0 : 1;
+    settings.widthByData = opt.titleWidths ? 0 : 1;
 
     const QFileInfo info(opt.file);
     if (!info.isFile()) {

@@ -14,6 +14,7 @@
 #include "table/SortKeys.h"
 #include "table/UndoStack.h"
 #include "table/ViewTurn.h"
+#include "table/WidthMeter.h"
 
 #include <QFontMetrics>
 #include <QHash>
@@ -120,71 +121,6 @@ private:
     int position_ = 0; // display position of a deleted column
     int width_ = 0; // and its width
     RecordModel::ColumnValues held_;
-};
-
-// Text widths of a column's fields from per-character widths: every byte of
-// a single-byte code page has one width, and UTF-8's characters are looked
-// up once each, so a million fields cost one pass over their bytes.
-class WidthMeter {
-public:
-    WidthMeter(const QFont& font, const text::Encoding& encoding)
-        : metrics_(font)
-        , encoding_(encoding)
-        , utf8_(encoding.isUtf8())
-    {
-        mark_ = metrics_.horizontalAdvance(QChar(text::LineBreakMark));
-        for (int b = 0; b < 256; ++b) {
-            if (utf8_ && b >= 0x80) {
-                bytes_[std::size_t(b)] = -1;
-                continue;
-            }
-            const char c = char(b);
-            const QString s = utf8_ ? QString(QChar(b)) : encoding.decode(std::string_view(&c, 1));
-            bytes_[std::size_t(b)] = metrics_.horizontalAdvance(s);
-        }
-    }
-
-    int width(std::string_view field)
-    {
-        field = encoding_.cut(field, RecordModel::DisplayLimit);
-        int w = 0;
-        const auto* p = reinterpret_cast<const unsigned char*>(field.data());
-        const std::size_t n = field.size();
-        for (std::size_t i = 0; i < n;) {
-            const unsigned char b = p[i];
-            if (b == '\r' || b == '\n') {
-                w += mark_;
-                i += (b == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
-                continue;
-            }
-            const int bw = bytes_[b];
-            if (bw >= 0) {
-                w += bw;
-                ++i;
-                continue;
-            }
-            const std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-            const std::size_t take = std::min(len, n - i);
-            const std::string_view ch(field.data() + i, take);
-            char32_t key = 0;
-            for (std::size_t k = 0; k < take; ++k)
-                key = (key << 8) | p[i + k];
-            auto it = cache_.find(key);
-            if (it == cache_.end())
-                it = cache_.insert(key, metrics_.horizontalAdvance(encoding_.decode(ch)));
-            w += it.value();
-            i += take;
-        }
-        return w;
-    }
-
-private:
-    QFontMetrics metrics_;
-    text::Encoding encoding_;
-    bool utf8_;
-    int mark_ = 0;
-    std::array<int, 256> bytes_{};
-    QHash<char32_t, int> cache_;
 };
 
 bool holdsLineBreak(const std::string& s)
@@ -311,15 +247,7 @@ bool ColumnCommands::deleteColumn(int column)
 
 int ColumnCommands::dataWidth(int column) const
 {
-    const RecordModel& m = *view_.recordModel();
-    WidthMeter meter(view_.font(), m.encoding());
-    int widest = 0;
-    const int rows = m.recordCount();
-    for (int r = 0; r < rows; ++r)
-        widest = std::max(widest, meter.width(m.record(r).field(std::size_t(column))));
-    // The item's text margins on both sides and the grid line.
-    const int margin = view_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view_) + 1;
-    return widest + 2 * margin + 1;
+    return view_.dataWidth(column);
 }
 
 int ColumnCommands::titleWidthWithMark(int column) const

@@ -209,6 +209,7 @@ const std::unordered_map<int, const char*>& table()
         {LanguageAutomatic, QT_TRANSLATE_NOOP("Strings", "Автоматически")},
         {LanguageRussian, QT_TRANSLATE_NOOP("Strings", "Русский")},
         {LanguageEnglish, QT_TRANSLATE_NOOP("Strings", "English")},
+        {WidthByDataLabel, QT_TRANSLATE_NOOP("Strings", "Ширина по данным при открытии")},
         {HandOverMoreFailed, QT_TRANSLATE_NOOP("Strings", "Ещё файлов, которые не удалось открыть: %d")},
         {RegexInvalid, QT_TRANSLATE_NOOP("Strings", "Ошибка в регулярном выражении: %s (позиция %d).")},
         {RegexFailed, QT_TRANSLATE_NOOP("Strings", "Регулярное выражение не удалось проверить в записи %d: %s. "

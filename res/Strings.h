@@ -179,6 +179,9 @@ enum Id : int {
     LanguageAutomatic = 54501,
     LanguageRussian = 54502,
     LanguageEnglish = 54503,
+
+    // Opening files: widths by data, the open-with-options dialog (54550-54599).
+    WidthByDataLabel = 54550,
 };
 
 // The text of a string id in the program's language; an unknown id gives an empty text.

@@ -12,6 +12,7 @@
 #include <QPersistentModelIndex>
 #include <QTableView>
 #include <array>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,13 @@ public:
     // Width of the text in the list font plus 20.
     int titleWidth(const QString& text) const;
     int titleWidth(std::string_view bytes) const;
+    // The width that shows the widest field of a column (in its first
+    // `records` records) whole, in the list font.
+    int dataWidth(int column, int records = INT_MAX) const;
+    // Makes every column as wide as the widest of its title and its fields
+    // on the first `records` records, the data counting for at most half
+    // the window.
+    void fitColumnsToData(int records);
     // 0 inserted; -1 out of memory; -2 the list refused the row (messages shown).
     int insertRecord(int row, const std::vector<std::string>& fields);
     // With `kept`, the record keeps that much of the line it was read from.

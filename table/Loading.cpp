@@ -42,6 +42,8 @@ constexpr qint64 HeadBytes = 64 * 1024;
 // Enough text for the code page guess (16 KB of non-ASCII lines tells the
 // Cyrillic pages apart); more only costs load time.
 constexpr std::size_t GuessBytes = 16 * 1024;
+// The records a column's width on opening is measured on.
+constexpr int WidthSampleRecords = 1000;
 
 // The memory message of a line that could not be read or split; line 0 is
 // the header, which is no record.
@@ -233,6 +235,9 @@ int CRowvexView::loadFile(const QString& path)
         setModified(false);
         return LoadResult::CannotRead;
     }
+    // Widths the file stores win; else the columns take their data's width.
+    if (settings.widthByData != 0 && !headerAsRead_.metadata && r == LoadResult::Loaded)
+        fitColumnsToData(WidthSampleRecords);
     if (rowCount() > 0)
         selectRow(0);
     return r;

@@ -124,6 +124,58 @@ private slots:
         QVERIFY(!doc.isModified());
     }
 
+    // A file without stored widths opens with its columns as wide as their
+    // data on the first 1,000 records, at most half the window; the title's
+    // width when that is wider or the preference is off; stored widths win.
+    void widthsOnOpening_data()
+    {
+        QTest::addColumn<int>("widthByData");
+        QTest::newRow("by data") << 1;
+        QTest::newRow("preference off") << 0;
+    }
+
+    void widthsOnOpening()
+    {
+        QFETCH(int, widthByData);
+        FrameSettings::current().widthByData = widthByData;
+        // Column 0: its 1,000th record is the widest it measures, the 1,001st is not looked at.
+        QByteArray bytes = "A;Long title of a short column;C\r\n";
+        for (int i = 1; i <= 1001; ++i) {
+            const QByteArray first = i == 1000 ? "01.01.2024" : i == 1001 ? "01.01.2024 12:00:00 and more" : "7";
+            bytes += first + ";x;" + (i == 2 ? repeat('W', 300) : QByteArray("c")) + "\r\n";
+        }
+        const QString path = write(bytes);
+        CRowvexView view;
+        view.resize(600, 400);
+        QCOMPARE(view.loadFile(path), LoadResult::Loaded);
+        const QFontMetrics metrics(view.font());
+        const int titleA = view.titleWidth(QStringLiteral("A"));
+        const int titleB = view.titleWidth(QStringLiteral("Long title of a short column"));
+        const int titleC = view.titleWidth(QStringLiteral("C"));
+        if (widthByData == 0) {
+            QCOMPARE(view.columnWidthAt(0), titleA);
+            QCOMPARE(view.columnWidthAt(1), titleB);
+            QCOMPARE(view.columnWidthAt(2), titleC);
+            return;
+        }
+        const int shown = view.columnWidthAt(0);
+        QVERIFY2(shown > metrics.horizontalAdvance(QStringLiteral("01.01.2024")), qPrintable(QString::number(shown)));
+        QVERIFY(shown < metrics.horizontalAdvance(QStringLiteral("01.01.2024 12:00:00 and more")));
+        QVERIFY(shown > titleA);
+        QCOMPARE(view.columnWidthAt(1), titleB);
+        QCOMPARE(view.columnWidthAt(2), 300); // half the window
+    }
+
+    void storedWidthsWin()
+    {
+        const QString path = write("A:50;B:60\r\n" + repeat('W', 200) + ";" + repeat('W', 200) + "\r\n");
+        CRowvexView view;
+        view.resize(600, 400);
+        QCOMPARE(view.loadFile(path), LoadResult::Loaded);
+        QCOMPARE(view.columnWidthAt(0), 50);
+        QCOMPARE(view.columnWidthAt(1), 60);
+    }
+
     void resultCodes_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -211,9 +211,12 @@ private slots:
 
         openBytes(QStringLiteral("t.csv"), "A;B\r\n1;2\r\n");
         QVERIFY(!frame->documentBar()->isHidden());
-        ui->queueDialog([](QDialog& d) {
+        bool widthByDataShown = false;
+        ui->queueDialog([&](QDialog& d) {
             control<QCheckBox>(d, "check1055")->setChecked(false);
             control<QCheckBox>(d, "check1054")->setChecked(true);
+            widthByDataShown = control<QCheckBox>(d, "checkWidthByData")->isChecked(); // on by default
+            control<QCheckBox>(d, "checkWidthByData")->setChecked(false);
             control<QRadioButton>(d, "radio1042")->setChecked(true);
             d.accept();
             return d.result();
@@ -225,6 +228,9 @@ private slots:
         QCOMPARE(&FrameSettings::current(), &frame->settings());
         QCOMPARE(frame->settings().docButBar, 0);
         QCOMPARE(frame->settings().saveWidth, 1);
+        QVERIFY(widthByDataShown);
+        QCOMPARE(frame->settings().widthByData, 0);
+        QCOMPARE(stored("WidthByData").toInt(), 0);
         QCOMPARE(int(frame->settings().subEdit), 2);
 
         // Cancel changes nothing; switching the bar on shows it at once.

@@ -1995,6 +1995,10 @@ Redo (Ctrl+Y)</translation>
         <source>Фильтр</source>
         <translation>Filter</translation>
     </message>
+    <message>
+        <source>Ширина по данным при открытии</source>
+        <translation>Fit column widths to the data on opening</translation>
+    </message>
 </context>
 <context>
     <name>Ui</name>
