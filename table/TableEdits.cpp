@@ -217,7 +217,18 @@ void RecordsRemovedEdit::redo()
 {
     clearBeforeRemoval(view_);
     int first = -1;
-    held_ = view_.recordModel()->takeRecordsById(ids_, &first);
+    try {
+        held_ = view_.recordModel()->takeRecordsById(ids_, &first);
+    } catch (...) {
+        // The records stay: so does their selection (what the removal
+        // needed is given back by now).
+        ViewTurn turn;
+        std::vector<int> rows = view_.recordModel()->rowsOf(ids_);
+        rows.erase(std::remove(rows.begin(), rows.end(), -1), rows.end());
+        std::sort(rows.begin(), rows.end());
+        edits::selectOnly(view_, rows);
+        throw;
+    }
     bytes_ = recordBytes(held_) + ids_.capacity() * sizeof(RecordModel::RecordId);
     selectAfterRemoval(view_, first);
 }

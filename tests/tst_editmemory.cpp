@@ -491,6 +491,9 @@ void TestEditMemory::command()
             }
             ++failures;
             QVERIFY2(memoryMessageShown(), qPrintable(where + ": " + ui_->messageTexts().join(" | ")));
+            // A deletion that cannot be made leaves the records selected.
+            if (i == 0 && (command == Command::DeleteFew || command == Command::DeleteMany))
+                QCOMPARE(view_->selectedCount(), command == Command::DeleteFew ? 3 : Rows / 2);
             if (now != from)
                 QFAIL(qPrintable(where + ": the table changed: " + QString::fromUtf8(describe(now)) + " instead of "
                                  + QString::fromUtf8(describe(from))));
