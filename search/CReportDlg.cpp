@@ -2,6 +2,8 @@
 
 #include "base/DialogParts.h"
 #include "res/Strings.h"
+#include "search/RegexText.h"
+#include "sort/Compare.h"
 #include "table/CRowvexView.h"
 #include "table/TextCodec.h"
 
@@ -48,7 +50,8 @@ CReportDlg::CReportDlg(const CRowvexView& view, const ReportSettings& settings, 
     const QStringList operators{Strings::text(Strings::Equal),        Strings::text(Strings::NotEqual),
                                 Strings::text(Strings::Contained),    Strings::text(Strings::NotContained),
                                 Strings::text(Strings::Greater),      Strings::text(Strings::GreaterEqual),
-                                Strings::text(Strings::Less),         Strings::text(Strings::LessEqual)};
+                                Strings::text(Strings::Less),         Strings::text(Strings::LessEqual),
+                                Strings::text(Strings::Matches),      Strings::text(Strings::NotMatches)};
     QStringList kinds;
     for (int t = 1; t <= 7; ++t)
         kinds << Strings::sortTypeText(t);
@@ -100,7 +103,7 @@ CReportDlg::CReportDlg(const CRowvexView& view, const ReportSettings& settings, 
         op_[k] = new QComboBox(this);
         op_[k]->setObjectName(QStringLiteral("combo%1").arg(opIds[k]));
         op_[k]->addItems(operators);
-        op_[k]->setCurrentIndex(std::clamp(settings.op[i], 0, 7));
+        op_[k]->setCurrentIndex(std::clamp(settings.op[i], 0, int(OpNotMatches)));
         text_[k] = new QLineEdit(settings.encoding.empty() ? view.displayText(settings.text[i])
                                                            : shownIn.decode(settings.text[i]),
                                  this);
@@ -142,6 +145,18 @@ void CReportDlg::accept()
         std::string bytes;
         if (!view_.bytesFromTyped(edit->text(), bytes)) {
             edit->setFocus();
+            return;
+        }
+    }
+    // A regular expression of a condition in use must compile.
+    const int n = view_.columnCount();
+    for (int k = 0; k < 3; ++k) {
+        const int entry = field_[k]->currentIndex();
+        if ((k > 0 && (entry < 0 || entry >= n)) || !isRegexOperator(op_[k]->currentIndex()))
+            continue;
+        const RegexCase mode = type_[k]->currentIndex() + 1 == CaseSensitive ? RegexCase::Sensitive : RegexCase::Ignored;
+        if (!compileRegex(text_[k]->text(), mode, windowTitle())) {
+            text_[k]->setFocus();
             return;
         }
     }

@@ -6,6 +6,7 @@
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "search/CReportDlg.h"
+#include "search/RegexText.h"
 #include "table/CRowvexView.h"
 #include "table/NewTable.h"
 #include "table/RecordModel.h"
@@ -59,17 +60,49 @@ CRowvexView* ReportCommands::runReport()
         order[std::size_t(p)] = source.columnAtPosition(p);
         titles.push_back(source.recordModel()->title(order[std::size_t(p)]));
     }
-    const ReportQuery query(settings_, columns, source.format().encoding.caseFold());
+    const ReportQuery query(settings_, columns, source.format().encoding.caseFold(),
+                            fieldUtf8Of(source.format().encoding));
+    if (const int bad = query.invalidCondition(); bad >= 0) {
+        // Settings given without the dialog: the pattern is named as the dialog would.
+        const Regex& r = *query.pattern(bad);
+        showMessage(Strings::format(Strings::text(Strings::RegexInvalid),
+                                    {QString::fromStdString(r.errorText()), QString::number(r.errorOffset() + 1)}),
+                    Ui::Ok, Ui::Warning, Strings::text(Strings::Report));
+        source.setUpdatesEnabled(true);
+        if (focused >= 0)
+            source.selectRow(focused);
+        return nullptr;
+    }
 
     CProgressDlg progress;
     progress.start(source.progressOwner(), n);
     CRowvexView* target = nullptr;
     bool failed = false;
     int next = 0;
-    std::vector<std::string_view> fields(static_cast<std::size_t>(columns));
-    for (int r = 0; r < n; ++r) {
+    // With a regular expression the matching records are found first: a
+    // record PCRE2 gives up on stops the report before any table is made.
+    const bool prematch = query.pattern(0) || query.pattern(1) || query.pattern(2);
+    std::vector<int> matching;
+    for (int r = 0; prematch && r < n; ++r) {
         const Record& record = source.recordAt(r);
-        if (query.matches([&record](int c) { return record.field(std::size_t(c)); })) {
+        if (query.matches([&record](int c) { return record.field(std::size_t(c)); }))
+            matching.push_back(r);
+        if (query.failed()) {
+            progress.finish();
+            showRegexFailure(r + 1, query.failure(), Strings::text(Strings::Report));
+            source.setUpdatesEnabled(true);
+            if (focused >= 0)
+                source.selectRow(focused);
+            return nullptr;
+        }
+        progress.advance(1);
+    }
+    std::vector<std::string_view> fields(static_cast<std::size_t>(columns));
+    const int walk = prematch ? int(matching.size()) : n;
+    for (int i = 0; i < walk; ++i) {
+        const int r = prematch ? matching[std::size_t(i)] : i;
+        const Record& record = source.recordAt(r);
+        if (prematch || query.matches([&record](int c) { return record.field(std::size_t(c)); })) {
             if (!target) {
                 // The view of the document made here, whatever window is active.
                 target = NewTable::make();
@@ -95,7 +128,8 @@ CRowvexView* ReportCommands::runReport()
             }
             ++next;
         }
-        progress.advance(1);
+        if (!prematch)
+            progress.advance(1);
     }
     if (target)
         target->endBulkInsert();

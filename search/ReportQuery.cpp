@@ -29,7 +29,8 @@ bool conditionMatches(std::string_view f, int op, std::string_view t, int type, 
     }
 }
 
-ReportQuery::ReportQuery(const ReportSettings& settings, int columnCount, const CaseFold& fold)
+ReportQuery::ReportQuery(const ReportSettings& settings, int columnCount, const CaseFold& fold,
+                         const FieldUtf8& utf8)
     : settings_(settings)
     , fold_(&fold)
     , contained_{SearchText(settings.text[0], settings.type[0] == CaseSensitive, fold),
@@ -42,4 +43,21 @@ ReportQuery::ReportQuery(const ReportSettings& settings, int columnCount, const 
         settings_.column[0] = columnCount > 0 ? columnCount - 1 : 0;
     for (std::size_t k = 1; k < 3; ++k)
         used_[k] = settings_.column[k] >= 0 && settings_.column[k] < columnCount;
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (!used_[k] || !isRegexOperator(settings_.op[k]))
+            continue;
+        std::string buffer;
+        const RegexCase mode = settings_.type[k] == CaseSensitive ? RegexCase::Sensitive : RegexCase::Ignored;
+        regex_[k] = std::make_unique<Regex>(utf8.convert(settings_.text[k], buffer), mode);
+        if (regex_[k]->isValid())
+            matchers_[k] = std::make_unique<FieldRegexMatcher>(*regex_[k], utf8);
+    }
+}
+
+int ReportQuery::invalidCondition() const
+{
+    for (std::size_t k = 0; k < 3; ++k)
+        if (regex_[k] && !regex_[k]->isValid())
+            return int(k);
+    return -1;
 }

@@ -2,10 +2,12 @@
 // The report's conditions: a field, an operator, a text and a comparison
 // kind each, joined left to right without precedence. Pure.
 
+#include "search/RegexMatch.h"
 #include "search/TextMatch.h"
 #include "table/CaseFold.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,7 +20,16 @@ enum ReportOperator : int {
     OpGreaterOrEqual = 5,
     OpLess = 6,
     OpLessOrEqual = 7,
+    // The text is a regular expression found (or not found) in the field,
+    // caseless unless the kind is CaseSensitive.
+    OpMatches = 8,
+    OpNotMatches = 9,
 };
+
+constexpr bool isRegexOperator(int op) noexcept
+{
+    return op == OpMatches || op == OpNotMatches;
+}
 
 // One condition on field f against text t with a SortType code 1..7.
 // General compares the first length-of-t bytes of f folded ("Равный" with
@@ -41,10 +52,23 @@ struct ReportSettings {
     bool join23And = true;
 };
 
-// The conditions of a report run resolved against a table's columns.
+// The conditions of a report run resolved against a table's columns. A
+// query matches on one thread at a time (it holds its own matchers).
 class ReportQuery {
 public:
-    ReportQuery(const ReportSettings& settings, int columnCount, const CaseFold& fold = CaseFold::utf8());
+    // utf8: the document's bytes as a regular expression sees them (the
+    // texts are in those bytes too).
+    ReportQuery(const ReportSettings& settings, int columnCount, const CaseFold& fold = CaseFold::utf8(),
+                const FieldUtf8& utf8 = FieldUtf8());
+
+    // The first used condition whose regular expression does not compile,
+    // or -1; pattern(k) tells why.
+    int invalidCondition() const;
+    const Regex* pattern(int k) const { return regex_[std::size_t(k)].get(); }
+    // After matches(): PCRE2 gave up on a regular expression (the result
+    // is then false); failure() says why.
+    bool failed() const { return !failure_.empty(); }
+    const std::string& failure() const { return failure_; }
 
     // The combined result for a record whose field of column c is fieldOf(c):
     // ((c1 join12 c2) join23 c3), c3 ignored while condition 2 is unused.
@@ -71,6 +95,14 @@ private:
     {
         const auto i = std::size_t(k);
         const int op = settings_.op[i];
+        if (isRegexOperator(op)) {
+            const RegexResult r = matchers_[i]->matches(field);
+            if (r == RegexResult::Failed) {
+                failure_ = matchers_[i]->errorText();
+                return false;
+            }
+            return (r == RegexResult::Match) == (op == OpMatches);
+        }
         // Containment as conditionMatches has it, on the text prepared once.
         if (op == OpContained || op == OpNotContained)
             return (contained_[i].find(field, 0) != std::string_view::npos) == (op == OpContained);
@@ -81,4 +113,7 @@ private:
     const CaseFold* fold_;
     std::array<SearchText, 3> contained_;
     std::array<bool, 3> used_{true, false, false};
+    std::array<std::unique_ptr<Regex>, 3> regex_;
+    std::array<std::unique_ptr<FieldRegexMatcher>, 3> matchers_;
+    mutable std::string failure_;
 };

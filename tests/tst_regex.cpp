@@ -17,6 +17,9 @@
 #include "search/FindCommands.h"
 #include "search/RegexMatch.h"
 #include "search/ReplaceCommands.h"
+#include "search/ReportCommands.h"
+#include "search/CReportDlg.h"
+#include "sort/Compare.h"
 #include "search/ReplaceSettings.h"
 #include "table/CRowvexView.h"
 #include "table/NewTable.h"
@@ -25,6 +28,7 @@
 #include "table/UndoStack.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -52,6 +56,7 @@ private slots:
     void replaceRuns_data();
     void replaceRuns();
     void replaceDialogChecksPattern();
+    void reportDialogOffersOperators();
 
 private:
     void fill(const QStringList& fields);
@@ -60,6 +65,8 @@ private:
     QStringList foundRows(FindSettings s);
     QStringList filtered(const QString& pattern, bool caseSensitive);
     bool replaced(const QString& pattern, bool caseSensitive, const QString& replacement);
+    // The report's new table for one condition (null: none made).
+    CRowvexView* reported(int op, const QString& pattern, bool caseSensitive);
 
     text::Encoding encoding;
     std::unique_ptr<ScriptedUi> ui;
@@ -179,6 +186,17 @@ bool TestRegex::replaced(const QString& pattern, bool caseSensitive, const QStri
     return commands.replaceRun(0);
 }
 
+CRowvexView* TestRegex::reported(int op, const QString& pattern, bool caseSensitive)
+{
+    ReportCommands report(*view);
+    ReportSettings s;
+    s.op[0] = op;
+    s.text[0] = bytes(pattern);
+    s.type[0] = caseSensitive ? CaseSensitive : General;
+    report.setSettings(s);
+    return report.runReport();
+}
+
 namespace {
 // Find next stays on a last record that matches: the last one never does.
 const QStringList names{"Иван", "иванов", "Пётр", "Anna", "anton", "Bob-42", "Ёлка", "ЁЖ ёж", "-"};
@@ -228,6 +246,18 @@ void TestRegex::patterns()
 
     QCOMPARE(filtered(pattern, caseSensitive), matches);
     QVERIFY(ui->messages.isEmpty());
+    filtered("", caseSensitive);
+
+    QStringList others = names;
+    for (const QString& m : matches)
+        others.removeOne(m);
+    for (const int op : {int(OpMatches), int(OpNotMatches)}) {
+        const QStringList expected = op == OpMatches ? matches : others;
+        CRowvexView* target = reported(op, pattern, caseSensitive);
+        QCOMPARE(target ? column(*target) : QStringList{}, expected);
+        QCOMPARE(ui->messageTexts(), expected.isEmpty() ? QStringList{"Записи не найдены."} : QStringList{});
+        ui->clear();
+    }
 }
 
 void TestRegex::runawayStopsWithRecordNamed_data()
@@ -236,6 +266,7 @@ void TestRegex::runawayStopsWithRecordNamed_data()
     QTest::newRow("find") << "find";
     QTest::newRow("filter") << "filter";
     QTest::newRow("replace") << "replace";
+    QTest::newRow("report") << "report";
 }
 
 void TestRegex::runawayStopsWithRecordNamed()
@@ -255,6 +286,10 @@ void TestRegex::runawayStopsWithRecordNamed()
         // Record 2 matched first; the next search stops at record 3
         QCOMPARE(ui->messageTexts(), QStringList{expected});
         QCOMPARE(view->focusedRow(), 1);
+    } else if (operation == "report") {
+        QVERIFY(!reported(OpMatches, pattern, false));
+        QCOMPARE(ui->messageTexts(), QStringList{expected});
+        QVERIFY(made.empty());
     } else if (operation == "replace") {
         // Record 2 is replaced; the run stops at record 3 and the change
         // made so far is one undo step.
@@ -421,6 +456,31 @@ void TestRegex::replaceDialogChecksPattern()
                           "В регулярном выражении нет группы 2.", "Конец файла"}));
     QCOMPARE(ReplaceSettings::shared().mode, ReplaceMode::Regex);
     QCOMPARE(column(*view).at(5), QStringLiteral("Bó-42"));
+}
+
+void TestRegex::reportDialogOffersOperators()
+{
+    fill(names);
+    QStringList steps;
+    ui->queueDialog([&](QDialog& d) {
+        auto* op = d.findChild<QComboBox*>("combo1044");
+        steps << op->itemText(8) << op->itemText(9);
+        op->setCurrentIndex(8);
+        d.findChild<QLineEdit*>("edit1000")->setText("^(Ив|Пё");
+        d.accept();
+        steps << (d.result() == QDialog::Accepted ? "closed" : "open");
+        d.findChild<QLineEdit*>("edit1000")->setText("^(Ив|Пё)");
+        d.accept();
+        return d.result();
+    });
+    auto* report = view->commands<ReportCommands>();
+    report->reportCommand();
+    QCOMPARE(steps, (QStringList{"Соответствует", "Не соответствует", "open"}));
+    QCOMPARE(ui->messageTexts(),
+             QStringList{"Ошибка в регулярном выражении: missing closing parenthesis (позиция 8)."});
+    QCOMPARE(report->settings().op[0], int(OpMatches));
+    QCOMPARE(made.size(), std::size_t(1));
+    QCOMPARE(column(*made.front()), (QStringList{"Иван", "иванов", "Пётр"})); // case off
 }
 
 QTEST_MAIN(TestRegex)

@@ -222,7 +222,7 @@ void TestReport::dialogFallbacks()
     QCOMPARE(f1->currentIndex(), 1);
     QCOMPARE(f2->currentText(), QStringLiteral("- Нет -"));
     QCOMPARE(f3->currentIndex(), 1);
-    QCOMPARE(dlg.findChild<QComboBox*>(QStringLiteral("combo1044"))->count(), 8);
+    QCOMPARE(dlg.findChild<QComboBox*>(QStringLiteral("combo1044"))->count(), 10); // the eight comparisons and the two regular-expression operators
     QCOMPARE(dlg.findChild<QComboBox*>(QStringLiteral("combo1053"))->itemText(5), QStringLiteral("По дате M-Y"));
     const ReportSettings out = dlg.settings();
     QCOMPARE(out.column[0], 1);
