@@ -18,7 +18,7 @@ fail() { echo "deb check: $*" >&2; exit 1; }
 deb=("$out"/tabrix_"$version"_*.deb)
 [ -f "${deb[0]}" ] || fail "no tabrix_${version}_*.deb"
 depends="$(dpkg-deb -f "${deb[0]}" Depends)"
-for lib in libqt6widgets6 libqt6core6 libc6 libpcre2-8-0 qt6-qpa-plugins; do
+for lib in libqt6widgets6 libqt6core6 libc6 libpcre2-8-0 qt6-qpa-plugins libxlsxwriter4; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 echo "deb check: $(basename "${deb[0]}") depends on: $depends"

@@ -76,7 +76,8 @@ CExportDlg::CExportDlg(const CRowvexView& view, ExportOptions& options, QWidget*
 QString CExportDlg::fileFilter()
 {
     // Both cases: names on this system are case-sensitive.
-    return QStringLiteral("CSV File (*.CSV *.csv);;Excel File (*.XLS *.xls);;HTML File (*.HTML *.html);;"
+    return QStringLiteral("CSV File (*.CSV *.csv);;Excel File (*.XLS *.xls);;Excel Workbook (*.XLSX *.xlsx);;"
+                          "HTML File (*.HTML *.html);;"
                           "TEXT File (*.TXT *.txt);;XML File (*.XML *.xml);;All File (*)");
 }
 

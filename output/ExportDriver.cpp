@@ -10,6 +10,7 @@
 #include "output/CHtmlWriter.h"
 #include "output/CTxtWriter.h"
 #include "output/CXlsWriter.h"
+#include "output/CXlsxWriter.h"
 #include "output/CXmlWriter.h"
 #include "output/SaveFileSink.h"
 #include "res/Strings.h"
@@ -17,7 +18,9 @@
 #include "table/QtByteSource.h"
 #include "table/TextCodec.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <array>
 #include <cstring>
@@ -94,6 +97,71 @@ std::string nameInTableEncoding(const CRowvexView& view, const QString& name)
     return out;
 }
 
+// A workbook: the library writes a whole file of its own at its close, under
+// a temporary name in the target folder; only once that succeeded are its
+// bytes put in place through the export's save file.
+int exportWorkbook(const CRowvexView& view, const ExportSelection& s, const TextEncoding& encoding, const QString& path)
+{
+    if (s.rows.size() + 1 > CXlsxWriter::MaxRows) {
+        showMessage(Strings::format(Strings::text(Strings::XlsxTooManyRecords),
+                                    {QString::number(qulonglong(CXlsxWriter::MaxRows - 1)),
+                                     QString::number(qulonglong(s.rows.size()))}),
+                    Ui::Ok, Ui::Warning, Strings::text(Strings::Export));
+        return -1;
+    }
+    if (s.columns.size() > CXlsxWriter::MaxColumns) {
+        showMessage(Strings::format(Strings::text(Strings::XlsxTooManyColumns),
+                                    {QString::number(qulonglong(CXlsxWriter::MaxColumns)),
+                                     QString::number(qulonglong(s.columns.size()))}),
+                    Ui::Ok, Ui::Warning, Strings::text(Strings::Export));
+        return -1;
+    }
+    const QFileInfo target(path);
+    QTemporaryFile work(
+        target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
+    if (!work.open()) {
+        showFileFailure(path, work.errorString());
+        return -1;
+    }
+    work.close(); // the library opens it by name
+
+    CXlsxWriter::Options options;
+    options.sheetName = target.completeBaseName().toStdString();
+    options.source = encoding;
+    options.dataDelimiter = view.delimiter(DelimiterKind::Data);
+    for (const int c : s.columns)
+        options.columnPixels.push_back(view.columnWidthAt(c));
+    options.workFolder = QFile::encodeName(target.absolutePath()).toStdString();
+    CXlsxWriter w;
+    bool ok = w.open(QFile::encodeName(work.fileName()).toStdString(), options) == 0 && w.writeTitles(s.titles) == 0
+              && writeRecords(view, s, [&](std::size_t, const FieldList& f) { return w.writeRecord(f); });
+    const std::size_t shortened = w.shortenedCells();
+    ok = w.close() == 0 && ok;
+    if (!ok) {
+        showFileFailure(path, QString::fromLocal8Bit(w.error()));
+        return -1;
+    }
+
+    if (!work.open()) {
+        showFileFailure(path, work.errorString());
+        return -1;
+    }
+    ExportFile file(path);
+    if (!file.open())
+        return -1;
+    std::string block(std::size_t(1) << 20, '\0');
+    bool copied = true;
+    for (qint64 n; copied && (n = work.read(block.data(), qint64(block.size()))) != 0;)
+        copied = n > 0 && file.sink().write(std::string_view(block.data(), std::size_t(n)));
+    const int r = file.finish(copied);
+    if (r == 0 && shortened)
+        showMessage(
+            Strings::format(Strings::text(Strings::XlsxCellsShortened),
+                            {QString::number(qulonglong(shortened)), QString::number(CXlsxWriter::MaxCellCharacters)}),
+            Ui::Ok, Ui::Information, Strings::text(Strings::Export));
+    return r;
+}
+
 } // namespace
 
 ExportFormat exportFormatFor(const QString& fileName)
@@ -105,6 +173,8 @@ ExportFormat exportFormatFor(const QString& fileName)
         return ExportFormat::Txt;
     if (suffix.compare(u"XLS", Qt::CaseInsensitive) == 0)
         return ExportFormat::Xls;
+    if (suffix.compare(u"XLSX", Qt::CaseInsensitive) == 0)
+        return ExportFormat::Xlsx;
     if (suffix.compare(u"XML", Qt::CaseInsensitive) == 0)
         return ExportFormat::Xml;
     return ExportFormat::Csv;
@@ -217,6 +287,8 @@ int exportTable(const CRowvexView& view, const ExportOptions& options, const QSt
                     Ui::Ok, Ui::Warning, Strings::text(Strings::Export));
         return -1;
     }
+    if (format == ExportFormat::Xlsx)
+        return exportWorkbook(view, s, encoding, path);
     std::vector<std::uint32_t> widths;
     TextCounts counts;
     if (format == ExportFormat::Txt)
@@ -289,6 +361,7 @@ int exportTable(const CRowvexView& view, const ExportOptions& options, const QSt
                         Ui::Ok, Ui::Information, Strings::text(Strings::Export));
         return r;
     }
+    case ExportFormat::Xlsx: break; // written above
     }
     return file.finish(ok);
 }

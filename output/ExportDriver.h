@@ -17,10 +17,10 @@ class CRowvexView;
 
 namespace output {
 
-enum class ExportFormat { Csv, Html, Txt, Xls, Xml };
+enum class ExportFormat { Csv, Html, Txt, Xls, Xml, Xlsx };
 
 // The format of a file name, by its extension (the text after the last dot
-// of the name itself, compared without case): HTML, TXT, XLS, XML; anything
+// of the name itself, compared without case): HTML, TXT, XLS, XLSX, XML; anything
 // else, no extension included, is CSV.
 ExportFormat exportFormatFor(const QString& fileName);
 
@@ -65,7 +65,8 @@ std::vector<std::uint32_t> textWidths(const CRowvexView& view, const ExportSelec
 
 // Writes the file. 0 when it was written; -1 after the failure was shown
 // (the file could not be created or written, or a worksheet would have more
-// records than it can hold, which is refused before the file is created).
+// records or columns than it can hold, which is refused before the file is
+// created).
 int exportTable(const CRowvexView& view, const ExportOptions& options, const QString& path, ExportFormat format);
 
 } // namespace output

@@ -98,6 +98,14 @@ const std::unordered_map<int, const char*>& table()
          QT_TRANSLATE_NOOP("Strings",
                            "Заголовок колонки «%s» содержит разделитель данных «%c», а символ кавычек не задан. "
                            "Такой файл не прочитается с теми же колонками.\n\nВсё равно экспортировать?")},
+        {XlsxTooManyRecords,
+         QT_TRANSLATE_NOOP("Strings", "Лист книги Excel вмещает не более %d записей, а экспортировать нужно %d. "
+                                      "Файл не создан: выберите меньше записей или другой формат.")},
+        {XlsxTooManyColumns,
+         QT_TRANSLATE_NOOP("Strings", "Лист книги Excel вмещает не более %d колонок, а экспортировать нужно %d. "
+                                      "Файл не создан: выберите меньше колонок или другой формат.")},
+        {XlsxCellsShortened, QT_TRANSLATE_NOOP("Strings", "Экспорт выполнен, но часть текста изменена.\n"
+                                                          "Ячеек, укороченных до %2 символов: %1.")},
         {AppTitle, QT_TRANSLATE_NOOP("Strings", "Tabrix")},
         {Ready, QT_TRANSLATE_NOOP("Strings", "Готово")},
         {SaveChanges, QT_TRANSLATE_NOOP("Strings", "Сохранить изменения %1?")},

@@ -78,6 +78,9 @@ enum Id : int {
     PrintMarginsInvalid = 53404,
     ExportDelimiterInField = 54100,
     ExportDelimiterInTitle = 54101,
+    XlsxTooManyRecords = 54650,
+    XlsxTooManyColumns = 54651,
+    XlsxCellsShortened = 54652,
     // Encodings, separators, files changed on disk.
     CharacterNotInEncoding = 53500,
     QuoteNotClosed = 53501,

@@ -129,7 +129,7 @@ private slots:
         QTest::newRow("Html") << "/x/a.Html" << int(ExportFormat::Html);
         QTest::newRow("html") << "a.html" << int(ExportFormat::Html);
         QTest::newRow("htm is csv") << "a.htm" << int(ExportFormat::Csv);
-        QTest::newRow("xlsx is csv") << "a.xlsx" << int(ExportFormat::Csv);
+        QTest::newRow("xlsx") << "a.xlsx" << int(ExportFormat::Xlsx);
         QTest::newRow("xls") << "a.XLS" << int(ExportFormat::Xls);
         QTest::newRow("xml") << "a.xml" << int(ExportFormat::Xml);
         QTest::newRow("txt") << "a.b.TXT" << int(ExportFormat::Txt);

@@ -1999,6 +1999,20 @@ Redo (Ctrl+Y)</translation>
         <source>Ширина по данным при открытии</source>
         <translation>Fit column widths to the data on opening</translation>
     </message>
+    <message>
+        <source>Лист книги Excel вмещает не более %d записей, а экспортировать нужно %d. Файл не создан: выберите меньше записей или другой формат.</source>
+        <translation>An Excel workbook sheet holds at most %d records, but %d are to be exported. No file was created: select fewer records or another format.</translation>
+    </message>
+    <message>
+        <source>Лист книги Excel вмещает не более %d колонок, а экспортировать нужно %d. Файл не создан: выберите меньше колонок или другой формат.</source>
+        <translation>An Excel workbook sheet holds at most %d columns, but %d are to be exported. No file was created: select fewer columns or another format.</translation>
+    </message>
+    <message>
+        <source>Экспорт выполнен, но часть текста изменена.
+Ячеек, укороченных до %2 символов: %1.</source>
+        <translation>The export is done, but some text was changed.
+Cells shortened to %2 characters: %1.</translation>
+    </message>
 </context>
 <context>
     <name>Ui</name>
