@@ -42,6 +42,9 @@ cp1251=$dir/table-$records-cp1251.csv
 generate "$cp1251" "$records" --cyrillic cp1251
 quoted=$dir/table-$records-quoted.csv
 generate "$quoted" "$records" --quoted
+# The workbook export's goal is for a tenth of the records.
+tenth=$dir/table-$((records / 10)).csv
+generate "$tenth" $((records / 10))
 large=
 if [ "${LARGE:-}" = 1 ]; then
     large=$dir/table-$((records * 10)).csv
@@ -111,6 +114,9 @@ while [ "$i" -le "$runs" ]; do
     quiet "$data" --export "$dir/e.csv" --export "$dir/e.txt" --export "$dir/e.html" \
         --export "$dir/e.xml" --import "$data"
     rm -f "$dir/e.csv" "$dir/e.txt" "$dir/e.html" "$dir/e.xml"
+    echo "-- workbook export of a tenth of the records"
+    quiet "$tenth" --export "$dir/e.xlsx" | grep '^export '
+    rm -f "$dir/e.xlsx"
     echo "-- print of 1000 grid pages"
     quiet "$data" --print "$dir/p.pdf"
     rm -f "$dir/p.pdf"
