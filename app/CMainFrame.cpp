@@ -240,8 +240,8 @@ void CMainFrame::createEncodingMenu()
         a->setText(QString::fromLatin1(names.at(i)));
         a->setCheckable(true);
         menu->addAction(a);
-        if (i == 4)
-            menu->addSeparator(); // the Cyrillic and Western pages, then the other ISO ones
+        if (i == 4 || i == 16)
+            menu->addSeparator(); // the Cyrillic and Western pages, the other ISO ones, then UTF-16
     }
     menu->addSeparator();
     QAction* detect = actions_.value(Commands::DetectFormatSwitch);

@@ -28,8 +28,8 @@ CFileFormatDlg::CFileFormatDlg(const DocumentFormat& current, QWidget* parent)
         if (name == "UTF-8")
             encoding_->addItem(Strings::text(Strings::Utf8WithBom), QByteArray(Utf8Bom));
     }
-    const QByteArray now = current.encoding.isUtf8() && current.byteOrderMark ? QByteArray(Utf8Bom)
-                                                                               : current.encoding.name();
+    const QByteArray now = current.encoding.name() == "UTF-8" && current.byteOrderMark ? QByteArray(Utf8Bom)
+                                                                                        : current.encoding.name();
     encoding_->setCurrentIndex(std::max(0, encoding_->findData(now)));
 
     lineEnd_ = new QComboBox(this);
@@ -57,8 +57,9 @@ DocumentFormat CFileFormatDlg::chosen() const
 {
     DocumentFormat f = base_;
     const QByteArray name = encoding_->currentData().toByteArray();
-    f.byteOrderMark = name == Utf8Bom;
-    f.encoding = text::Encoding::fromName(f.byteOrderMark ? QByteArray("UTF-8") : name);
+    f.encoding = text::Encoding::fromName(name == Utf8Bom ? QByteArray("UTF-8") : name);
+    // UTF-16 is written with its mark, as spreadsheets read it.
+    f.byteOrderMark = name == Utf8Bom || f.encoding.utf16() != csv::Utf16::None;
     f.lineEnd = LineEnd(lineEnd_->currentData().toInt());
     return f;
 }

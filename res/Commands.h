@@ -77,7 +77,7 @@ enum Id : int {
     // The "Кодировка" submenu: reading the document again in the encoding
     // of entry i of text::Encoding::choices(), and the detection switch.
     EncodingFirst = 33300,
-    EncodingLast = 33316,
+    EncodingLast = 33318,
     DetectFormatSwitch = 33330,
 
     // The document bar's placeholder button (no command of its own).

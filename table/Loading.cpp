@@ -20,6 +20,7 @@
 #include "table/TextCodec.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
@@ -99,7 +100,32 @@ int CRowvexView::loadFile(const QString& path)
     const FrameSettings& settings = FrameSettings::current();
     const bool detect = settings.detectFormat != 0;
 
-    const QByteArray head = file.peek(HeadBytes);
+    // A UTF-16 file is read as its UTF-8 form; one that is not UTF-16 after
+    // all is read as bytes (and asked about as any binary file).
+    QBuffer wide;
+    QIODevice* source = &file;
+    const csv::Utf16 mark = csv::utf16MarkOf(bytesOf(file.peek(qint64(csv::Utf16MarkBytes))));
+    const csv::Utf16 asked
+        = options.encoding ? text::Encoding::fromName(*options.encoding).utf16() : csv::Utf16::None;
+    const csv::Utf16 utf16 = asked != csv::Utf16::None ? asked : mark;
+    if (utf16 != csv::Utf16::None) {
+        const QByteArray all = file.readAll();
+        std::string_view bytes = bytesOf(all);
+        if (mark == utf16)
+            bytes.remove_prefix(csv::Utf16MarkBytes);
+        std::string utf8;
+        if (csv::utf16ToUtf8(bytes, utf16, utf8)) {
+            wide.setData(QByteArray::fromStdString(utf8));
+            wide.open(QIODevice::ReadOnly);
+            source = &wide;
+        } else {
+            file.seek(0);
+        }
+    }
+    const bool isWide = source == &wide;
+    const qint64 length = source->size();
+
+    const QByteArray head = source->peek(HeadBytes);
     if (csv::looksBinary(bytesOf(head))
         && showMessage(Strings::format(Strings::text(Strings::NotATextFile), {path}), Ui::YesNo, Ui::Warning,
                        QString(), Ui::AnswerNo)
@@ -108,11 +134,13 @@ int CRowvexView::loadFile(const QString& path)
 
     DocumentFormat form;
     std::string_view body = bytesOf(head);
-    if (csv::startsWithUtf8Bom(body)) {
+    if (isWide) {
+        form.byteOrderMark = mark == utf16;
+    } else if (csv::startsWithUtf8Bom(body)) {
         // The mark is no part of the first title; saving writes it back.
         form.byteOrderMark = true;
         body.remove_prefix(csv::Utf8Bom.size());
-        file.skip(qint64(csv::Utf8Bom.size()));
+        source->skip(qint64(csv::Utf8Bom.size()));
     }
     const DelimiterSettings& def = settings.delimiters;
     csv::Dialect defaults{def.data, def.header, def.quote};
@@ -127,7 +155,7 @@ int CRowvexView::loadFile(const QString& path)
         form.dialect = *options.dialect;
     } else if (detect) {
         const std::string_view sample = sep ? body.substr(std::min(firstEnd, body.size())) : body;
-        csv::DialectGuess guess = csv::detectDialect(sample, head.size() >= file.size(), defaults);
+        csv::DialectGuess guess = csv::detectDialect(sample, head.size() >= length, defaults);
         if (sep) {
             guess.dialect.data = sep;
             guess.delimiterFound = false;
@@ -142,8 +170,10 @@ int CRowvexView::loadFile(const QString& path)
     form.readDialect = form.dialect;
 
     // Until every line was seen, the first ones tell how to show messages.
-    const bool sniff = detect && !options.encoding && !form.byteOrderMark;
-    if (options.encoding) {
+    const bool sniff = detect && !options.encoding && !form.byteOrderMark && !isWide;
+    if (isWide) {
+        form.encoding = text::Encoding::fromName(utf16 == csv::Utf16::Le ? "UTF-16LE" : "UTF-16BE");
+    } else if (options.encoding && asked == csv::Utf16::None) {
         form.encoding = text::Encoding::fromName(*options.encoding);
     } else if (form.byteOrderMark) {
         form.encoding = text::Encoding();
@@ -155,15 +185,18 @@ int CRowvexView::loadFile(const QString& path)
     } else {
         form.encoding = text::Encoding::fromCodePage(settings.codePage);
     }
+    // Bytes that are not UTF-16 are never saved as UTF-16.
+    if (!isWide && form.encoding.utf16() != csv::Utf16::None)
+        form.encoding = text::Encoding();
     format_ = form;
     model_->setEncoding(form.encoding);
 
-    FileLineReader input(file, path, file.size());
+    FileLineReader input(*source, path, length);
     // Only a file's own separators tell of row names; a chosen dialect reads as it is.
     const bool rowNames = detect && !options.dialect
         && csv::untitledRowNames(sep ? body.substr(std::min(firstEnd, body.size())) : body,
-                                 head.size() >= file.size(), form.dialect);
-    reading_ = {path, file.size(), rowNames};
+                                 head.size() >= length, form.dialect);
+    reading_ = {path, length, rowNames};
     if (form.dialect.quote)
         input.reader().setQuoting(form.dialect.data, form.dialect.quote);
     FormatSniffer sniffer;

@@ -16,6 +16,7 @@
 #include "table/RecordModel.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFileDevice>
 #include <QIODevice>
 #include <string>
@@ -123,10 +124,28 @@ private:
 int CRowvexView::writeFile(QIODevice& file, const DocumentFormat* form)
 {
     WaitCursor wait;
-    int r = writeHeader(file, form);
+    const DocumentFormat& target = form ? *form : format_;
+    const csv::Utf16 utf16 = target.encoding.utf16();
+    if (utf16 == csv::Utf16::None) {
+        int r = writeHeader(file, form);
+        if (r >= 0)
+            r = writeRecords(file, form);
+        return r;
+    }
+    // UTF-16: the UTF-8 bytes are made first, then written in UTF-16.
+    QBuffer utf8;
+    utf8.open(QIODevice::WriteOnly);
+    int r = writeHeader(utf8, form);
     if (r >= 0)
-        r = writeRecords(file, form);
-    return r;
+        r = writeRecords(utf8, form);
+    if (r < 0)
+        return r;
+    std::string out;
+    if (target.byteOrderMark)
+        out = utf16 == csv::Utf16::Le ? "\xFF\xFE" : "\xFE\xFF";
+    const QByteArray& bytes = utf8.data();
+    csv::utf8ToUtf16(std::string_view(bytes.constData(), std::size_t(bytes.size())), utf16, out);
+    return writeAll(file, out) ? 0 : -1;
 }
 
 std::string CRowvexView::headerLine(const DocumentFormat* form) const
@@ -221,7 +240,7 @@ int CRowvexView::writeHeader(QIODevice& file, const DocumentFormat* form)
     const bool hasRecords = recordModel()->tableCount() > 0;
 
     std::string line;
-    if (target.byteOrderMark && target.encoding.isUtf8())
+    if (target.byteOrderMark && target.encoding.isUtf8() && target.encoding.utf16() == csv::Utf16::None)
         line = "\xEF\xBB\xBF";
     const std::size_t leadingAt = line.size();
     const bool otherEnds = form && form->lineEnd != format_.lineEnd;

@@ -53,7 +53,7 @@ struct Known {
     int codePage;
 };
 
-constexpr std::array<Known, 17> known = {{
+constexpr std::array<Known, 19> known = {{
     {"UTF-8", 65001},
     {"windows-1251", 1251},
     {"KOI8-R", 20866},
@@ -71,6 +71,8 @@ constexpr std::array<Known, 17> known = {{
     {"ISO-8859-13", 28603},
     {"ISO-8859-14", 28604},
     {"ISO-8859-15", 28605},
+    {"UTF-16LE", 1200},
+    {"UTF-16BE", 1201},
 }};
 
 } // namespace
@@ -127,6 +129,11 @@ Encoding Encoding::fromName(const QByteArray& name)
             match = &k;
     if (!match || match->codePage == 65001)
         return e;
+    if (match->codePage == 1200 || match->codePage == 1201) {
+        e.name_ = match->name;
+        e.utf16_ = match->codePage == 1200 ? csv::Utf16::Le : csv::Utf16::Be;
+        return e;
+    }
     std::lock_guard guard(lock);
     auto it = tables.find(match->name);
     if (it == tables.end()) {

@@ -4,6 +4,7 @@
 // a document's own encoding (text::Encoding).
 
 #include "table/CaseFold.h"
+#include "table/Utf16.h"
 
 #include <QByteArray>
 #include <QList>
@@ -22,15 +23,17 @@ std::string fromDisplay(const QString& text);
 // so that no multi-byte UTF-8 character is split.
 std::string_view cutForDisplay(std::string_view bytes, std::size_t maxBytes = 254);
 
-// The text encoding of one document: UTF-8 or a single-byte code page.
-// Copies are cheap (the code page's table is shared).
+// The text encoding of one document: UTF-8 or a single-byte code page, or
+// UTF-16 (little or big endian), whose fields are held as UTF-8 and whose
+// file is read and written as UTF-16. Copies are cheap (the code page's
+// table is shared).
 class Encoding {
 public:
     // UTF-8.
     Encoding();
     // By name as the text converters spell it ("windows-1251", "KOI8-R",
-    // "IBM866", "windows-1252", "ISO-8859-5", "UTF-8"); UTF-8 for a name
-    // that is not a single-byte code page the converters know.
+    // "IBM866", "windows-1252", "ISO-8859-5", "UTF-8", "UTF-16LE",
+    // "UTF-16BE"); UTF-8 for a name that is not one the converters know.
     static Encoding fromName(const QByteArray& name);
     // By Windows code page number (1251, 20866, 866, 1252, 2859x, 65001);
     // UTF-8 for an unknown number.
@@ -38,7 +41,10 @@ public:
 
     QByteArray name() const { return name_; }
     int codePage() const;
+    // The field bytes are UTF-8 (in a UTF-8 or a UTF-16 document).
     bool isUtf8() const { return !table_; }
+    // The file is UTF-16, of this byte order; None for byte encodings.
+    csv::Utf16 utf16() const { return utf16_; }
 
     QString decode(std::string_view bytes) const;
     // Appends the text's bytes to out; false (out unchanged) when a character
@@ -63,6 +69,7 @@ private:
     struct Table;
     QByteArray name_;
     std::shared_ptr<const Table> table_;
+    csv::Utf16 utf16_ = csv::Utf16::None;
 };
 
 // A cell's text: decoded, with every line break (CR LF, LF, CR) shown as one

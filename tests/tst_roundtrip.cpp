@@ -16,6 +16,7 @@
 #include "table/UndoStack.h"
 
 #include <QBuffer>
+#include <QStringEncoder>
 #include <QTest>
 
 class TestRoundTrip : public QObject, private DocumentFixture {
@@ -54,6 +55,9 @@ private slots:
     void recordsAsRead_data();
     void recordsAsRead();
     void otherDialectRewritesEveryRecord();
+    void unicodeText_data();
+    void unicodeText();
+    void notUtf16AsksAsBinary();
 };
 
 void TestRoundTrip::openAndSave_data()
@@ -359,6 +363,69 @@ void TestRoundTrip::otherDialectRewritesEveryRecord()
     out.open(QIODevice::WriteOnly);
     QCOMPARE(doc->view()->writeFile(out, &form), 0);
     QCOMPARE(out.data(), QByteArray("a;b\n1;x  \n2;y\n3;z\n"));
+}
+
+namespace {
+QByteArray utf16Of(const QString& text, QStringConverter::Encoding e)
+{
+    QStringEncoder encoder(e, QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
+}
+} // namespace
+
+void TestRoundTrip::unicodeText_data()
+{
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("little endian") << int(QStringConverter::Utf16LE) << QByteArray("UTF-16LE");
+    QTest::newRow("big endian") << int(QStringConverter::Utf16BE) << QByteArray("UTF-16BE");
+}
+
+void TestRoundTrip::unicodeText()
+{
+    // A spreadsheet's "Unicode text": UTF-16 with its mark, tabs, CR LF.
+    QFETCH(int, encoding);
+    QFETCH(QByteArray, name);
+    const auto e = QStringConverter::Encoding(encoding);
+    const QString text = QStringLiteral("Дата\tСумма\tПримечание\r\n01.02.2024\t100,50\t\"кафе \"\"Ёлка\"\"\"\r\n"
+                                        "02.02.2024\t-7\t😀 смайл  \r\n");
+    const QByteArray bytes = utf16Of(text, e);
+    CRowvexDoc* doc = manager->openDocumentFile(write(QStringLiteral("u16.txt"), bytes));
+    QVERIFY(doc);
+    QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->messageTexts().join(u'|')));
+    CRowvexView& view = *doc->view();
+    QCOMPARE(view.format().encoding.name(), name);
+    QCOMPARE(view.delimiter(DelimiterKind::Data), '\t');
+    QCOMPARE(titles(doc), (QStringList{"Дата", "Сумма", "Примечание"}));
+    RecordModel& model = *view.recordModel();
+    QCOMPARE(view.displayText(model.record(1).field(2)), QStringLiteral("😀 смайл  "));
+    QCOMPARE(saved(doc), bytes);
+
+    QVERIFY(edits::setFields(view, {{model.idAt(0), 1, "99"}}));
+    const QByteArray edited = saved(doc);
+    QVERIFY(edited.startsWith(bytes.left(2)));
+    QString expected = text;
+    expected.replace(QStringLiteral("\t100,50\t"), QStringLiteral("\t99\t"));
+    QCOMPARE(edited, utf16Of(expected, e));
+
+    // Saved as UTF-8, the same text.
+    DocumentFormat form = view.format();
+    form.encoding = text::Encoding();
+    form.byteOrderMark = false;
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QCOMPARE(view.writeFile(out, &form), 0);
+    QCOMPARE(QString::fromUtf8(out.data()), expected);
+}
+
+void TestRoundTrip::notUtf16AsksAsBinary()
+{
+    // A mark, then a surrogate without its pair: no UTF-16 text.
+    const QByteArray bytes("\xFF\xFE" "a\0;\0b\0\x00\xD8\r\0\n\0", 14);
+    ui->queueAnswer(Ui::AnswerNo);
+    QVERIFY(!manager->openDocumentFile(write(QStringLiteral("bad.txt"), bytes)));
+    QCOMPARE(ui->messages.size(), 1);
+    QVERIFY2(ui->messageTexts().front().contains(QStringLiteral("bad.txt")), qPrintable(ui->messageTexts().front()));
 }
 
 QTEST_MAIN(TestRoundTrip)

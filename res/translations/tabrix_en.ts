@@ -796,6 +796,18 @@ ISO-8859-15</source>
 ISO-8859-15</translation>
     </message>
     <message>
+        <source>Открыть документ заново в кодировке UTF-16LE
+UTF-16LE</source>
+        <translation>Reopen the document in the UTF-16LE encoding
+UTF-16LE</translation>
+    </message>
+    <message>
+        <source>Открыть документ заново в кодировке UTF-16BE
+UTF-16BE</source>
+        <translation>Reopen the document in the UTF-16BE encoding
+UTF-16BE</translation>
+    </message>
+    <message>
         <source>Распознавать кодировку и разделители при открытии файла
 Распознавать</source>
         <translation>Detect the encoding and delimiters when opening a file
