@@ -13,11 +13,7 @@
 
 CommandRouter::CommandRouter(QMdiArea* area, const CDocManager* documents, const FrameSettings& settings,
                              CommandTarget* frame, CommandTarget* application)
-    : area_(area)
-    , documents_(documents)
-    , settings_(settings)
-    , frame_(frame)
-    , application_(application)
+    : area_(area), documents_(documents), settings_(settings), frame_(frame), application_(application)
 {
 }
 
@@ -104,58 +100,57 @@ std::optional<bool> CommandRouter::rule(int id, const CommandContext& c)
     const bool hasColumn = c.contextColumn >= 0;
     bool allowed = false;
     switch (id) {
-    case FileSave: case FileSaveAs: case Align: case Import: case Export: case NewRecord:
-    case AlignLeft: case PrintOptions: case EditHeader: case ExactSize: case Reopen:
-        allowed = c.tableLoaded;
-        break;
-    case Find: case FindNext: case AdvancedSort: case DeleteRecords: case EditRecord:
-    case DuplicateRecord: case Report: case NextSelected: case InvertSelection: case Replace:
-    case GoToRecord: case SortHelp: case EditCopy: case EditPaste: case NewFromSelection:
-        allowed = c.rowCount > 0;
-        break;
-    case Resort: case NoSortCommand:
-        allowed = c.sortInUse;
-        break;
-    case EditFieldInList: case EditFieldInWindow:
-        allowed = c.contextRow >= 0 && hasColumn;
-        break;
-    case ColumnWidthByData: case RenameColumn: case ColumnWidthByTitle:
-        allowed = onHeader && hasColumn;
-        break;
-    case AddColumn:
-        allowed = onHeader && c.columnCount < max;
-        break;
-    case DeleteColumn:
-        allowed = onHeader && hasColumn && c.columnCount >= 2;
-        break;
-    case DuplicateColumn:
-        allowed = onHeader && hasColumn && c.columnCount < max;
-        break;
-    case AddRecord:
-        allowed = c.tableLoaded && !c.editOpen();
-        break;
-    case MoveRecordUp:
-        allowed = c.rowCount > 0 && c.focusedRow > 0;
-        break;
-    case MoveRecordDown:
-        allowed = c.rowCount > 0 && c.focusedRow < c.rowCount - 1;
-        break;
-    case NextDocument:
-        allowed = c.documentCount > 1;
-        break;
-    case Filter:
-        allowed = true;
-        break;
-    case Undo:
-        allowed = c.canUndo;
-        break;
-    case SortTypeFirst: case SortTypeFirst + 1: case SortTypeFirst + 2: case SortTypeFirst + 3:
-    case SortTypeFirst + 4: case SortTypeFirst + 5: case SortTypeFirst + 6: case SortTypeLast:
-        allowed = onHeader && hasColumn;
-        break;
-    case Redo:
-        allowed = c.canRedo;
-        break;
+    case FileSave:
+    case FileSaveAs:
+    case Align:
+    case Import:
+    case Export:
+    case NewRecord:
+    case AlignLeft:
+    case PrintOptions:
+    case EditHeader:
+    case ExactSize:
+    case Reopen: allowed = c.tableLoaded; break;
+    case Find:
+    case FindNext:
+    case AdvancedSort:
+    case DeleteRecords:
+    case EditRecord:
+    case DuplicateRecord:
+    case Report:
+    case NextSelected:
+    case InvertSelection:
+    case Replace:
+    case GoToRecord:
+    case SortHelp:
+    case EditCopy:
+    case EditPaste:
+    case NewFromSelection: allowed = c.rowCount > 0; break;
+    case Resort:
+    case NoSortCommand: allowed = c.sortInUse; break;
+    case EditFieldInList:
+    case EditFieldInWindow: allowed = c.contextRow >= 0 && hasColumn; break;
+    case ColumnWidthByData:
+    case RenameColumn:
+    case ColumnWidthByTitle: allowed = onHeader && hasColumn; break;
+    case AddColumn: allowed = onHeader && c.columnCount < max; break;
+    case DeleteColumn: allowed = onHeader && hasColumn && c.columnCount >= 2; break;
+    case DuplicateColumn: allowed = onHeader && hasColumn && c.columnCount < max; break;
+    case AddRecord: allowed = c.tableLoaded && !c.editOpen(); break;
+    case MoveRecordUp: allowed = c.rowCount > 0 && c.focusedRow > 0; break;
+    case MoveRecordDown: allowed = c.rowCount > 0 && c.focusedRow < c.rowCount - 1; break;
+    case NextDocument: allowed = c.documentCount > 1; break;
+    case Filter: allowed = true; break;
+    case Undo: allowed = c.canUndo; break;
+    case SortTypeFirst:
+    case SortTypeFirst + 1:
+    case SortTypeFirst + 2:
+    case SortTypeFirst + 3:
+    case SortTypeFirst + 4:
+    case SortTypeFirst + 5:
+    case SortTypeFirst + 6:
+    case SortTypeLast: allowed = onHeader && hasColumn; break;
+    case Redo: allowed = c.canRedo; break;
     default:
         if (!CDocumentBar::isButtonId(id))
             return std::nullopt;

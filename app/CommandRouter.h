@@ -30,8 +30,8 @@ public:
     // area: where the active child window is; documents: the open
     // documents; settings: the program's (the format detection switch);
     // frame and application: the last two links (either may be nullptr).
-    CommandRouter(QMdiArea* area, const CDocManager* documents, const FrameSettings& settings,
-                  CommandTarget* frame, CommandTarget* application);
+    CommandRouter(QMdiArea* area, const CDocManager* documents, const FrameSettings& settings, CommandTarget* frame,
+                  CommandTarget* application);
 
     // The table view of a child window, nullptr for none.
     static CRowvexView* viewIn(QMdiSubWindow* window);

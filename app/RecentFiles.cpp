@@ -16,8 +16,7 @@ QString recentKey(int index)
 
 } // namespace
 
-RecentFiles::RecentFiles(QObject* parent)
-    : QObject(parent)
+RecentFiles::RecentFiles(QObject* parent) : QObject(parent)
 {
 }
 

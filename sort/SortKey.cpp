@@ -69,9 +69,7 @@ std::vector<std::uint32_t> buildOrder(std::size_t count, const RecordAt& recordA
             fields.push_back(std::move(f));
             break;
         }
-        case Kind::Packed:
-            packedFields(fields, count, recordAt, column, type, threads);
-            break;
+        case Kind::Packed: packedFields(fields, count, recordAt, column, type, threads); break;
         case Kind::Number:
             if (!numberFields(fields, count, recordAt, column, fold, threads))
                 return comparisonOrder(count, recordAt, d, keys, fold, threads);
@@ -109,11 +107,11 @@ int compareRecords(const Record& a, const Record& b, const SortKeys& d, const Ca
 
 std::vector<std::uint32_t> sortedOrder(std::span<const Record> rows, const SortKeys& d, const CaseFold& fold)
 {
-    return buildOrder(rows.size(), [&](std::size_t i) -> const Record& { return rows[i]; }, d, fold);
+    return buildOrder(
+        rows.size(), [&](std::size_t i) -> const Record& { return rows[i]; }, d, fold);
 }
 
-std::vector<std::uint32_t> sortedOrder(std::size_t count,
-                                       const std::function<const Record&(std::size_t)>& recordAt,
+std::vector<std::uint32_t> sortedOrder(std::size_t count, const std::function<const Record&(std::size_t)>& recordAt,
                                        const SortKeys& d, const CaseFold& fold)
 {
     return buildOrder(count, recordAt, d, fold);

@@ -33,6 +33,5 @@ int compareRecords(const Record& a, const Record& b, const SortKeys& d,
 std::vector<std::uint32_t> sortedOrder(std::span<const Record> rows, const SortKeys& d,
                                        const CaseFold& fold = CaseFold::utf8());
 // The same for a store that does not keep its records contiguous.
-std::vector<std::uint32_t> sortedOrder(std::size_t count,
-                                       const std::function<const Record&(std::size_t)>& recordAt,
+std::vector<std::uint32_t> sortedOrder(std::size_t count, const std::function<const Record&(std::size_t)>& recordAt,
                                        const SortKeys& d, const CaseFold& fold = CaseFold::utf8());

@@ -35,13 +35,9 @@ Key packedKey(int type, std::string_view text) noexcept
     if (type == TimeHMS) {
         // Each part has at most four digits, so 16 bits hold it.
         const TimeFields t = parseTimeFields(text);
-        return {(std::uint64_t(t.hours) << 32) | (std::uint64_t(t.minutes) << 16)
-                    | std::uint64_t(t.seconds),
-                0};
+        return {(std::uint64_t(t.hours) << 32) | (std::uint64_t(t.minutes) << 16) | std::uint64_t(t.seconds), 0};
     }
-    const DateOrder order = type == DateDMY ? DateOrder::DMY
-        : type == DateMDY                   ? DateOrder::MDY
-                                            : DateOrder::MY;
+    const DateOrder order = type == DateDMY ? DateOrder::DMY : type == DateMDY ? DateOrder::MDY : DateOrder::MY;
     const DateFields s = dateSortFields(parseDateFields(text), order);
     return {(std::uint64_t(biased(s.first)) << 32) | biased(s.second), biased(s.third)};
 }
@@ -71,8 +67,8 @@ struct KeyData {
 };
 
 template <bool IsNumber>
-int compareKey(std::uint64_t a0, std::uint32_t a1, std::uint64_t b0, std::uint32_t b1,
-               const KeyData& data, std::uint32_t ra, std::uint32_t rb) noexcept
+int compareKey(std::uint64_t a0, std::uint32_t a1, std::uint64_t b0, std::uint32_t b1, const KeyData& data,
+               std::uint32_t ra, std::uint32_t rb) noexcept
 {
     if constexpr (IsNumber) {
         // Zero cannot be told from "no number": such pairs compare as text.
@@ -96,9 +92,8 @@ struct Plan {
         for (const KeyData& k : rest) {
             const Key& x = k.keys[a];
             const Key& y = k.keys[b];
-            const int r = k.kind == Kind::Number
-                ? compareKey<true>(x.k0, x.k1, y.k0, y.k1, k, a, b)
-                : compareKey<false>(x.k0, x.k1, y.k0, y.k1, k, a, b);
+            const int r = k.kind == Kind::Number ? compareKey<true>(x.k0, x.k1, y.k0, y.k1, k, a, b)
+                                                 : compareKey<false>(x.k0, x.k1, y.k0, y.k1, k, a, b);
             if (r != 0)
                 return r;
         }
@@ -150,12 +145,10 @@ void fillKey(KeyData& data, std::size_t count, const RecordAt& recordAt, short c
         data.keys[i] = numberKey(text[i]);
         zeros += data.keys[i].k1;
     }
-    if (zeros * 32 > count)
-    {
+    if (zeros * 32 > count) {
         const Scratch<std::uint32_t> rank = ranksOf(count, recordAt, column, General, fold, threads);
         data.generalRank.assign(rank.begin(), rank.end());
-    }
-    else
+    } else
         data.text = std::move(text);
 }
 

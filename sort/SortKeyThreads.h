@@ -79,11 +79,7 @@ class Scratch {
 
 public:
     Scratch() = default;
-    explicit Scratch(std::size_t n)
-        : data_(n ? static_cast<T*>(::operator new(n * sizeof(T))) : nullptr)
-        , size_(n)
-    {
-    }
+    explicit Scratch(std::size_t n) : data_(n ? static_cast<T*>(::operator new(n * sizeof(T))) : nullptr), size_(n) { }
     Scratch(Scratch&& o) noexcept { swap(o); }
     Scratch& operator=(Scratch&& o) noexcept
     {
@@ -143,15 +139,12 @@ enum class Kind : unsigned char {
 Kind kindOf(int type) noexcept
 {
     switch (type) {
-    case Numeric:
-        return Kind::Number;
+    case Numeric: return Kind::Number;
     case DateDMY:
     case DateMDY:
     case DateMY:
-    case TimeHMS:
-        return Kind::Packed;
-    default:
-        return Kind::Text;
+    case TimeHMS: return Kind::Packed;
+    default: return Kind::Text;
     }
 }
 

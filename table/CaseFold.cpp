@@ -29,12 +29,17 @@ constexpr char16_t foldCodePoint(char16_t c) noexcept
         return 0xFF;
     // Greek
     switch (c) {
-    case 0x370: case 0x372: case 0x376: return c + 1;
+    case 0x370:
+    case 0x372:
+    case 0x376: return c + 1;
     case 0x37F: return 0x3F3;
     case 0x386: return 0x3AC;
-    case 0x388: case 0x389: case 0x38A: return c + 0x25;
+    case 0x388:
+    case 0x389:
+    case 0x38A: return c + 0x25;
     case 0x38C: return 0x3CC;
-    case 0x38E: case 0x38F: return c + 0x3F;
+    case 0x38E:
+    case 0x38F: return c + 0x3F;
     case 0x3C2: return 0x3C3; // final sigma
     case 0x3CF: return 0x3D7;
     case 0x3D0: return 0x3B2;
@@ -45,9 +50,12 @@ constexpr char16_t foldCodePoint(char16_t c) noexcept
     case 0x3F1: return 0x3C1;
     case 0x3F4: return 0x3B8;
     case 0x3F5: return 0x3B5;
-    case 0x3F7: case 0x3FA: return c + 1;
+    case 0x3F7:
+    case 0x3FA: return c + 1;
     case 0x3F9: return 0x3F2;
-    case 0x3FD: case 0x3FE: case 0x3FF: return c - 0x82;
+    case 0x3FD:
+    case 0x3FE:
+    case 0x3FF: return c - 0x82;
     default: break;
     }
     if ((c >= 0x391 && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3AB))
@@ -73,7 +81,8 @@ struct Utf8Tables {
     Utf8Tables()
     {
         for (int b = 0; b < 256; ++b)
-            lower[std::size_t(b)] = (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + 32) : static_cast<unsigned char>(b);
+            lower[std::size_t(b)] =
+                (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + 32) : static_cast<unsigned char>(b);
         for (std::size_t k = 0; k < pairs.size(); ++k) {
             const char16_t c = char16_t(0x80 + k);
             const char16_t f = foldCodePoint(c);
@@ -90,8 +99,7 @@ const Utf8Tables& utf8Tables()
 
 } // namespace
 
-CaseFold::CaseFold(const std::array<unsigned char, 256>& lower) noexcept
-    : lower_(lower)
+CaseFold::CaseFold(const std::array<unsigned char, 256>& lower) noexcept : lower_(lower)
 {
     findSources();
 }

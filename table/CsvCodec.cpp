@@ -19,8 +19,8 @@ namespace detail {
 
 const char* find(const char* p, const char* e, char c) noexcept
 {
-    return p < e ? static_cast<const char*>(std::memchr(p, static_cast<unsigned char>(c),
-                                                        static_cast<std::size_t>(e - p)))
+    return p < e ? static_cast<const char*>(
+               std::memchr(p, static_cast<unsigned char>(c), static_cast<std::size_t>(e - p)))
                  : nullptr;
 }
 
@@ -142,8 +142,7 @@ void appendQuotedField(std::string& out, std::string_view f, char d, char q)
 }
 
 template <class Fields>
-void appendJoined(std::string& out, const Fields& get, std::size_t n, char d, char q,
-                  const std::vector<int>* order)
+void appendJoined(std::string& out, const Fields& get, std::size_t n, char d, char q, const std::vector<int>* order)
 {
     for (std::size_t p = 0; p < n; ++p) {
         if (p > 0)
@@ -256,8 +255,8 @@ std::vector<std::string> splitRecord(std::string_view line, std::size_t n, char 
     return q ? splitRecordQuoted(line, n, d, q) : splitRecordPlain(line, n, d);
 }
 
-PlainSplit splitPlainBounds(std::string_view line, std::size_t n, char d, std::size_t* begin,
-                            std::size_t* end, bool quoted) noexcept
+PlainSplit splitPlainBounds(std::string_view line, std::size_t n, char d, std::size_t* begin, std::size_t* end,
+                            bool quoted) noexcept
 {
     PlainSplit out;
     if (n == 0)
@@ -327,8 +326,8 @@ PlainSplit splitPlainBounds(std::string_view line, std::size_t n, char d, std::s
     return out;
 }
 
-bool splitQuotedBounds(std::string_view line, std::size_t n, char d, char q, std::size_t* begin,
-                       std::size_t* end, PlainSplit& out, std::string& scratch)
+bool splitQuotedBounds(std::string_view line, std::size_t n, char d, char q, std::size_t* begin, std::size_t* end,
+                       PlainSplit& out, std::string& scratch)
 {
     out = {};
     scratch.clear();
@@ -337,13 +336,13 @@ bool splitQuotedBounds(std::string_view line, std::size_t n, char d, char q, std
     const char* const base = line.data();
     const std::size_t size = line.size();
 
-    std::size_t count = 0;    // fields found
-    std::size_t from = 0;     // d and q bytes before this are settled
+    std::size_t count = 0; // fields found
+    std::size_t from = 0;  // d and q bytes before this are settled
     std::size_t fieldBegin = 0;
-    bool open = size > 0;     // a field has begun and not yet ended
-    bool quoted = false;      // it began with q and no q has closed it
-    bool pairs = false;       // it holds QQ pairs to undo
-    bool lastPlain = false;   // field n - 1 did not start with q, so surplus may extend it in place
+    bool open = size > 0;   // a field has begun and not yet ended
+    bool quoted = false;    // it began with q and no q has closed it
+    bool pairs = false;     // it holds QQ pairs to undo
+    bool lastPlain = false; // field n - 1 did not start with q, so surplus may extend it in place
     bool fallBack = false;
 
     // The field beginning at p (p < size).
@@ -484,8 +483,8 @@ bool splitQuotedBounds(std::string_view line, std::size_t n, char d, char q, std
     return true;
 }
 
-void splitRecordInto(std::string_view line, std::size_t n, char d, char q,
-                     std::vector<std::string_view>& fields, std::string& scratch)
+void splitRecordInto(std::string_view line, std::size_t n, char d, char q, std::vector<std::string_view>& fields,
+                     std::string& scratch)
 {
     fields.resize(n);
     scratch.clear();
@@ -522,9 +521,9 @@ void splitRecordInto(std::string_view line, std::size_t n, char d, char q,
 
     std::size_t pos = 0;
     std::size_t count = 0;
-    std::size_t lastStart = 0;    // where field n - 1 starts in the line
-    bool lastRaw = false;         // fields[n - 1] is line[lastStart, end of latest field)
-    bool lastInScratch = false;   // fields[n - 1] ends scratch, starting at lastOffset
+    std::size_t lastStart = 0;  // where field n - 1 starts in the line
+    bool lastRaw = false;       // fields[n - 1] is line[lastStart, end of latest field)
+    bool lastInScratch = false; // fields[n - 1] ends scratch, starting at lastOffset
     std::size_t lastOffset = 0;
     while (pos < line.size()) {
         const std::size_t start = pos;
@@ -559,8 +558,7 @@ void splitRecordInto(std::string_view line, std::size_t n, char d, char q,
                 detail::appendUnescaped(scratch, base + span.begin, base + span.end, q);
             else
                 scratch.append(base + span.begin, span.end - span.begin);
-            fields[n - 1] =
-                std::string_view(scratch.data() + lastOffset, scratch.size() - lastOffset);
+            fields[n - 1] = std::string_view(scratch.data() + lastOffset, scratch.size() - lastOffset);
         }
         ++count;
     }
@@ -570,16 +568,14 @@ void splitRecordInto(std::string_view line, std::size_t n, char d, char q,
     (void)scratchData;
 }
 
-std::string joinRecordPlain(const Record& record, std::size_t n, char d,
-                            const std::vector<int>* order)
+std::string joinRecordPlain(const Record& record, std::size_t n, char d, const std::vector<int>* order)
 {
     std::string out;
     detail::appendJoined(out, detail::RecordFields{record}, n, d, 0, order);
     return out;
 }
 
-std::string joinRecordQuoted(const Record& record, std::size_t n, char d, char q,
-                             const std::vector<int>* order)
+std::string joinRecordQuoted(const Record& record, std::size_t n, char d, char q, const std::vector<int>* order)
 {
     std::string out;
     detail::appendJoined(out, detail::RecordFields{record}, n, d, q, order);
@@ -611,8 +607,7 @@ bool quoteFree(const char* p, const char* e, char d, char q) noexcept
     if (!q)
         q = d;
 #if defined(__SSE2__)
-    const __m128i vd = _mm_set1_epi8(d), vq = _mm_set1_epi8(q), cr = _mm_set1_epi8('\r'),
-                  lf = _mm_set1_epi8('\n');
+    const __m128i vd = _mm_set1_epi8(d), vq = _mm_set1_epi8(q), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
     for (; e - p >= 16; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, vd), _mm_cmpeq_epi8(v, vq)),
@@ -629,8 +624,7 @@ bool quoteFree(const char* p, const char* e, char d, char q) noexcept
 
 } // namespace
 
-void appendRecord(std::string& out, const Record& record, std::size_t n, char d, char q,
-                  const std::vector<int>* order)
+void appendRecord(std::string& out, const Record& record, std::size_t n, char d, char q, const std::vector<int>* order)
 {
     // The common record: a few dozen fields, none to quote. The field ends
     // are read out of the block once, and short fields are copied with one

@@ -50,8 +50,8 @@ std::vector<std::string> splitRecord(std::string_view line, std::size_t n, char 
 // call, so once they have grown to the longest line and the widest record no
 // call allocates. The views stay valid until `scratch` is changed or `line`'s
 // bytes go away (the next call reuses scratch).
-void splitRecordInto(std::string_view line, std::size_t n, char d, char q,
-                     std::vector<std::string_view>& fields, std::string& scratch);
+void splitRecordInto(std::string_view line, std::size_t n, char d, char q, std::vector<std::string_view>& fields,
+                     std::string& scratch);
 
 // The loader's one pass over a line without quoting: the fields
 // splitRecordInto(line, n, d, 0, ...) gives, as bounds in the line (field i
@@ -64,8 +64,8 @@ struct PlainSplit {
     std::size_t longest = 0; // bytes of the longest field
     bool ascii = true;
 };
-PlainSplit splitPlainBounds(std::string_view line, std::size_t n, char d, std::size_t* begin,
-                            std::size_t* end, bool quoted = false) noexcept;
+PlainSplit splitPlainBounds(std::string_view line, std::size_t n, char d, std::size_t* begin, std::size_t* end,
+                            bool quoted = false) noexcept;
 
 // The one pass for a line with quoting on: the fields splitRecordInto(line,
 // n, d, q, ...) gives, as bounds, found in one scan over delimiters and
@@ -75,16 +75,15 @@ PlainSplit splitPlainBounds(std::string_view line, std::size_t n, char d, std::s
 // would have to be joined to a quoted last one, give false (the bounds are
 // then unspecified) and are left to splitRecordInto. Throws only when
 // scratch cannot grow.
-bool splitQuotedBounds(std::string_view line, std::size_t n, char d, char q, std::size_t* begin,
-                       std::size_t* end, PlainSplit& out, std::string& scratch);
+bool splitQuotedBounds(std::string_view line, std::size_t n, char d, char q, std::size_t* begin, std::size_t* end,
+                       PlainSplit& out, std::string& scratch);
 
 // Joins n fields; with `order`, output position p takes field order[p] (an
 // index outside the fields gives an empty field; positions past the end of
 // `order` take field p). Fields missing from the record are empty.
 // The quoted join encloses a field in Q (with every Q doubled) when it holds
 // D, Q, CR or LF, and writes every other field as it is.
-std::string joinRecordPlain(const Record& record, std::size_t n, char d,
-                            const std::vector<int>* order = nullptr);
+std::string joinRecordPlain(const Record& record, std::size_t n, char d, const std::vector<int>* order = nullptr);
 std::string joinRecordQuoted(const Record& record, std::size_t n, char d, char q,
                              const std::vector<int>* order = nullptr);
 std::string joinRecordPlain(const std::vector<std::string>& fields, std::size_t n, char d,

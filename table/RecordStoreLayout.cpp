@@ -193,7 +193,7 @@ bool RecordStore::relayoutStep(std::size_t records)
         // Without the memory for the new layout the table stays as it is:
         // both layouts hold live records, and the old one is kept.
         stopRenumbering();
-            return true;
+        return true;
     }
     if (relayoutCursor_ < order_.size() || relayoutSweep_ < slots_.size())
         return false;
@@ -256,4 +256,3 @@ std::size_t RecordStore::payloadBytes() const
         n += slots_[s].blockSize();
     return n;
 }
-

@@ -69,8 +69,8 @@ enum class Took : unsigned char { Next, Stop, OutOfMemory };
 
 // One line of the line reader as record `number`: whole to a sink that takes
 // lines, else split into its n fields.
-Took takeLine(LineReader& reader, std::string_view line, std::size_t n, char d, char q, int number,
-              RecordSink& sink, LineSplit& split)
+Took takeLine(LineReader& reader, std::string_view line, std::size_t n, char d, char q, int number, RecordSink& sink,
+              LineSplit& split)
 {
     sink.lineRead(line);
     if (reader.isUnterminated())

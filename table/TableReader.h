@@ -41,7 +41,7 @@ HeaderLine readHeaderLine(std::string_view line, std::size_t n, char d, char h, 
 
 // One record of a run, as readRecords hands it to the sink.
 struct RunRecord {
-    std::size_t count = 0; // fields: the columns read with
+    std::size_t count = 0;  // fields: the columns read with
     std::string_view bytes; // as in the file (quoted line breaks included), without its line end
     LineEnding lineEnd = LineEnding::None;
     std::uint64_t lines = 1; // lines of the file it takes

@@ -37,14 +37,14 @@ bool CRowvexView::viewportEvent(QEvent* event)
             const QString shown = model()->data(idx).toString();
             const QRect cell = visualRect(idx);
             const bool cut = f.size() > RecordModel::DisplayLimit
-                || QFontMetrics(font()).horizontalAdvance(shown) + 6 > cell.width();
+                             || QFontMetrics(font()).horizontalAdvance(shown) + 6 > cell.width();
             if (cut) {
                 constexpr std::size_t MaxTipBytes = 1000; // as much as the messages show
                 QString tip = displayText(format().encoding.cut(f, MaxTipBytes));
                 if (f.size() > MaxTipBytes)
                     tip += QChar(0x2026);
-                QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal),
-                                   viewport(), cell);
+                QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal), viewport(),
+                                   cell);
                 return true;
             }
         }
@@ -115,8 +115,7 @@ void CRowvexView::keyPressEvent(QKeyEvent* event)
             return;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     QTableView::keyPressEvent(event);
     // Ctrl moves the focus without selecting; the selection follows it here
@@ -128,11 +127,8 @@ void CRowvexView::keyPressEvent(QKeyEvent* event)
         case Qt::Key_Home:
         case Qt::Key_End:
         case Qt::Key_Up:
-        case Qt::Key_Down:
-            moveSelectionToFocus();
-            break;
-        default:
-            break;
+        case Qt::Key_Down: moveSelectionToFocus(); break;
+        default: break;
         }
     }
 }
@@ -226,8 +222,7 @@ void CRowvexView::mousePressEvent(QMouseEvent* event)
     QTableView::mousePressEvent(event);
 }
 
-QItemSelectionModel::SelectionFlags CRowvexView::selectionCommand(const QModelIndex& index,
-                                                                  const QEvent* event) const
+QItemSelectionModel::SelectionFlags CRowvexView::selectionCommand(const QModelIndex& index, const QEvent* event) const
 {
     // The list's extended selection rules, with "is the row selected" asked
     // of the marks: the item view would ask the selection model's empty
@@ -241,7 +236,7 @@ QItemSelectionModel::SelectionFlags CRowvexView::selectionCommand(const QModelIn
         const auto* e = static_cast<const QMouseEvent*>(event);
         if (e->modifiers() & Qt::ControlModifier)
             return (ctrlDragCommand_ != F::NoUpdate ? ctrlDragCommand_ : F::SelectionFlags(F::Toggle)) | F::Current
-                | rows;
+                   | rows;
         break;
     }
     case QEvent::MouseButtonPress: {
@@ -275,8 +270,7 @@ QItemSelectionModel::SelectionFlags CRowvexView::selectionCommand(const QModelIn
             return F::ClearAndSelect | rows;
         return F::NoUpdate;
     }
-    default:
-        break;
+    default: break;
     }
     return QTableView::selectionCommand(index, event);
 }
