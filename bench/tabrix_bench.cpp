@@ -8,7 +8,7 @@
 //                [--save OUT] [--export OUT]... [--import FILE] [--print PDF [--pages N]]
 //                [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]
 //                [--report "P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]"]
-//                [--replace OLD NEW] [--set-field P TEXT] [--undo-redo] [--invert]
+//                [--replace OLD NEW] [--set-field P TEXT [--row R]] [--undo-redo] [--invert]
 //                [--columns] [--width-by-data P] [--paste N] [--no-huge-pages]
 //                [--delete-every K] [--delete-span N] [--move N]
 //
@@ -178,6 +178,7 @@ struct Options {
     ReportSettings report;
     std::optional<std::pair<std::string, std::string>> replace;
     std::optional<std::pair<int, std::string>> setField; // display position, text
+    int row = -1; // list row for --set-field; -1 every record
     bool undoRedo = false;
     bool invert = false;
     int deleteEvery = 0;
@@ -199,7 +200,7 @@ struct Options {
                  "                    [--save OUT] [--export OUT]... [--import FILE] [--print PDF [--pages N]]\n"
                  "                    [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]\n"
                  "                    [--report \"P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]\"]\n"
-                 "                    [--replace OLD NEW] [--set-field P TEXT] [--undo-redo] [--invert]\n"
+                 "                    [--replace OLD NEW] [--set-field P TEXT [--row R]] [--undo-redo] [--invert]\n"
                  "                    [--columns] [--width-by-data P] [--paste N] [--no-huge-pages]\n"
                  "                    [--delete-every K] [--delete-span N] [--move N]\n"
                  "  --no-huge-pages: record chunks in ordinary 4 kB pages (they are asked for\n"
@@ -219,7 +220,8 @@ struct Options {
                  "  --print: the first N (default 1000) grid pages as a PDF file\n"
                  "  P = display position from 0; OP = 0..7 or = <> in notin > >= < <=\n"
                  "  --set-field P TEXT: every record's field at P set to TEXT, one undo step\n"
-                 "      (the record form's way of storing fields)\n"
+                 "      (the record form's way of storing fields); with --row R only that of\n"
+                 "      the record at list row R (from 0), as a cell edit stores it\n"
                  "  --undo-redo: undoes and redoes the replace and the set-field step, each\n"
                  "      checked to give the table's bytes back\n"
                  "  --delete-every K: deletes every K-th record (selected), then undoes it\n"
@@ -416,6 +418,8 @@ Options parseOptions(int argc, char** argv)
         else if (a == "--set-field") {
             const int p = parseInt(value(i));
             o.setField = std::make_pair(p, std::string(value(i)));
+        } else if (a == "--row") {
+            o.row = parseInt(value(i));
         } else if (a == "--undo-redo")
             o.undoRedo = true;
         else if (a == "--delete-every")
@@ -889,17 +893,21 @@ int main(int argc, char** argv)
         const std::uint64_t hashBefore = opt.undoRedo ? tableHash() : 0;
         const MemoryReading before = readMemory();
         bool changed = false;
+        if (opt.row >= model.recordCount()) {
+            std::fprintf(stderr, "tabrix-bench: no record at row %d\n", opt.row);
+            std::exit(1);
+        }
         const double seconds = timed([&] {
             std::vector<edits::FieldValue> values;
-            values.reserve(std::size_t(model.recordCount()));
-            for (int r = 0; r < model.recordCount(); ++r)
+            values.reserve(opt.row >= 0 ? 1 : std::size_t(model.recordCount()));
+            for (int r = opt.row >= 0 ? opt.row : 0; r < (opt.row >= 0 ? opt.row + 1 : model.recordCount()); ++r)
                 values.push_back({model.idAt(r), column, text});
             changed = edits::setFields(*view, values);
             QApplication::processEvents();
         });
         const MemoryReading after = readMemory();
         printStep("set field", seconds,
-                  "records=" + std::to_string(model.recordCount()) + (changed ? "" : "  (no field changed)") + "  " +
+                  "records=" + std::to_string(opt.row >= 0 ? 1 : model.recordCount()) + (changed ? "" : "  (no field changed)") + "  " +
                       memoryChange(before, after) + "  " + sinceLoad(after));
         idleStep();
         if (opt.undoRedo && changed)
