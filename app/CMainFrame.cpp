@@ -581,6 +581,14 @@ CRowvexDoc* CMainFrame::openDocumentFile(const QString& path)
     return doc;
 }
 
+CRowvexDoc* CMainFrame::openDocumentFile(const QString& path, const LoadOptions& options)
+{
+    CRowvexDoc* doc = docManager_->openDocumentFile(path, options);
+    if (doc && recentFiles_ && !doc->path().isEmpty())
+        recentFiles_->add(doc->path());
+    return doc;
+}
+
 void CMainFrame::receiveCommandLine(const QString& text)
 {
     if (text.isEmpty())

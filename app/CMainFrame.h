@@ -10,6 +10,7 @@
 #include "base/FrameSettings.h"
 #include "document/DocumentHost.h"
 #include "output/OutputHost.h"
+#include "table/DocumentFormat.h"
 #include "table/ViewMenuHost.h"
 
 #include <QHash>
@@ -100,6 +101,8 @@ public:
     bool startupFlag() const override { return startupFlag_; }
     void clearStartupFlag() override { startupFlag_ = false; }
     CRowvexDoc* openDocumentFile(const QString& path) override;
+    // The same read with the given options (an open document is read again).
+    CRowvexDoc* openDocumentFile(const QString& path, const LoadOptions& options);
     QWidget* mainWindow() override { return this; }
     int documentCount() const override;
 

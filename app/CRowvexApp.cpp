@@ -9,6 +9,7 @@
 #include "base/SettingsStore.h"
 #include "base/Ui.h"
 #include "document/CDocManager.h"
+#include "document/COpenOptionsDlg.h"
 #include "document/CRowvexDoc.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
@@ -218,14 +219,31 @@ void CRowvexApp::openRecentFile(int index)
 
 // ---- commands ----
 
+QString CRowvexApp::askFileToOpen()
+{
+    const QString filter =
+        Strings::text(Strings::CsvFilesFilter) + QStringLiteral(";;") + Strings::text(Strings::AllFilesFilter);
+    return Ui::instance().openFileName(mainFrame_.get(), Strings::text(Strings::OpenCaption), QString(), filter);
+}
+
 void CRowvexApp::openFromDialog()
 {
-    const QString filter = Strings::text(Strings::CsvFilesFilter) + QStringLiteral(";;")
-        + Strings::text(Strings::AllFilesFilter);
-    const QString path = Ui::instance().openFileName(mainFrame_.get(), Strings::text(Strings::OpenCaption),
-                                                     QString(), filter);
+    const QString path = askFileToOpen();
     if (!path.isEmpty())
         openDocumentFile(path);
+}
+
+void CRowvexApp::openWithOptions()
+{
+    const QString path = askFileToOpen();
+    if (path.isEmpty() || !mainFrame_)
+        return;
+    COpenOptionsDlg dialog(path, mainFrame_.get());
+    // Chosen with a click, not a preset to pass through.
+    dialog.setProperty("acceptsAsPreset", false);
+    if (Ui::instance().execDialog(dialog) != QDialog::Accepted)
+        return;
+    mainFrame_->openDocumentFile(path, dialog.options());
 }
 
 void CRowvexApp::showAbout()
@@ -242,6 +260,7 @@ bool CRowvexApp::hasCommand(int id) const
     switch (id) {
     case FileNew:
     case FileOpen:
+    case FileOpenWithOptions:
     case AppAbout:
     case AppExit:
         return true;
@@ -260,6 +279,7 @@ void CRowvexApp::runCommand(int id)
     switch (id) {
     case FileNew: newDocument(); break;
     case FileOpen: openFromDialog(); break;
+    case FileOpenWithOptions: openWithOptions(); break;
     case AppAbout: showAbout(); break;
     case AppExit:
         // The frame has saved the settings and emptied the clipboard; its

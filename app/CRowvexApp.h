@@ -61,7 +61,11 @@ public:
     static constexpr unsigned PoolThreadStackBytes = 1u << 20;
 
 private:
+    // The file dialog of opening; an empty name when cancelled.
+    QString askFileToOpen();
     void openFromDialog();
+    // The file dialog, then the open-with-options dialog over the chosen file.
+    void openWithOptions();
     void openRecentFile(int index);
     void receiveCommandLine(const QString& text);
     void openHandedOver();

@@ -12,6 +12,7 @@ const QList<Popup>& menuBar()
          {
              {Commands::FileNew, QT_TRANSLATE_NOOP("Menus", "Новый\tCtrl+N")},
              {Commands::FileOpen, QT_TRANSLATE_NOOP("Menus", "Открыть...\tCtrl+O")},
+             {Commands::FileOpenWithOptions, QT_TRANSLATE_NOOP("Menus", "Открыть с параметрами...")},
              {Commands::Reopen, QT_TRANSLATE_NOOP("Menus", "Открыть заново")},
              {Commands::FileSave, QT_TRANSLATE_NOOP("Menus", "Сохранить\tCtrl+S")},
              {Commands::FileSaveAs, QT_TRANSLATE_NOOP("Menus", "Сохранить как...")},

@@ -131,9 +131,21 @@ CRowvexDoc* CDocManager::newDocument()
 
 CRowvexDoc* CDocManager::openDocumentFile(const QString& path)
 {
+    return openWith(path, nullptr);
+}
+
+CRowvexDoc* CDocManager::openDocumentFile(const QString& path, const LoadOptions& options)
+{
+    return openWith(path, &options);
+}
+
+CRowvexDoc* CDocManager::openWith(const QString& path, const LoadOptions* options)
+{
     const QString clean = cleanPath(path);
     if (CRowvexDoc* open = findByPath(clean)) {
         activate(open);
+        if (options && open->saveModified() && !open->reload(*options))
+            return nullptr;
         return open;
     }
 
@@ -150,6 +162,8 @@ CRowvexDoc* CDocManager::openDocumentFile(const QString& path)
         area_->window()->show();
     attachWindow(doc);
     show(doc);
+    if (options)
+        doc->view()->setLoadOptions(*options);
     if (!doc->initialLoad()) {
         discard(doc);
         return nullptr;

@@ -3,6 +3,8 @@
 // the MDI area, finds an open file by its path, and walks the open documents
 // for save all and close all.
 
+#include "table/DocumentFormat.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -27,6 +29,9 @@ public:
     // Opens the file, or activates it when already open (same absolute clean
     // path); nullptr when it cannot be opened or its load failed.
     CRowvexDoc* openDocumentFile(const QString& path);
+    // The same read with the given options; a document already open on the
+    // file is read again with them (after asking about unsaved changes).
+    CRowvexDoc* openDocumentFile(const QString& path, const LoadOptions& options);
 
     QList<CRowvexDoc*> documents() const { return documents_; }
     int documentCount() const { return int(documents_.size()); }
@@ -55,6 +60,8 @@ signals:
     void fileOpened(const QString& path);
 
 private:
+    // Opens the file, read with the options when given.
+    CRowvexDoc* openWith(const QString& path, const LoadOptions* options);
     CRowvexDoc* makeDocument();
     // Gives the document its view and (hidden) child frame in the area and
     // lists it.

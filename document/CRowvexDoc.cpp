@@ -7,17 +7,18 @@
 #include "base/Ui.h"
 #include "base/WaitCursor.h"
 #include "document/CChildFrame.h"
+#include "document/CDocManager.h"
 #include "document/CFileFormatDlg.h"
 #include "document/CFilePropertiesDlg.h"
-#include "document/CDocManager.h"
+#include "document/COpenOptionsDlg.h"
 #include "document/DocumentHost.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "table/CRowvexView.h"
 #include "table/FieldCheck.h"
 #include "table/LoadResult.h"
-#include "table/RecordModel.h"
 #include "table/QtByteSource.h"
+#include "table/RecordModel.h"
 #include "table/TextCodec.h"
 
 #include <QApplication>
@@ -515,40 +516,23 @@ void CRowvexDoc::onCloseDocument()
 
 void CRowvexDoc::reopen()
 {
-    if (view_ && !path_.isEmpty() && !(view_->format().dialect == view_->format().readDialect)) {
-        const auto describe = [](const csv::Dialect& d) {
-            QString s = d.data == '\t' ? Strings::text(Strings::TabName) : QString(QChar(d.data));
-            s += u' ';
-            s += QChar(d.header);
-            if (d.quote)
-                s += u' ' + QString(QChar(d.quote));
-            return s;
-        };
-        const DocumentFormat& f = view_->format();
-        const Ui::Answer a = showMessage(
-            Strings::format(Strings::text(Strings::ReopenWithDialect), {describe(f.dialect), describe(f.readDialect)}),
-            Ui::YesNoCancel, Ui::Question, QString(), Ui::AnswerYes);
-        if (a == Ui::AnswerCancel)
-            return;
-        const csv::Dialect use = a == Ui::AnswerYes ? f.dialect : f.readDialect;
-        if (!saveModified())
-            return;
-        reload(LoadOptions{std::nullopt, use});
+    // A new table has no file to read again: closing it is all there is.
+    if (!view_ || path_.isEmpty()) {
+        if (frame_)
+            frame_->close();
         return;
     }
-    const QString path = path_;
+    // The file's first lines split as the document reads them now (the
+    // separators set since included); another encoding or other separators
+    // may be chosen before it is read again in the same window.
     DocumentHost* h = host();
-    QPointer<CDocManager> m = manager_;
-    if (frame_)
-        frame_->close();
-    // A new table has no file to open again; closing it was all there was.
-    if (path.isEmpty())
+    COpenOptionsDlg dialog(path_, h ? h->mainWindow() : nullptr);
+    dialog.preset(view_->format());
+    if (Ui::instance().execDialog(dialog) != QDialog::Accepted)
         return;
-    // When the close was cancelled the document is still open and only gets activated.
-    if (h)
-        h->openDocumentFile(path);
-    else if (m)
-        m->openDocumentFile(path);
+    if (!saveModified())
+        return;
+    reload(dialog.options());
 }
 
 bool CRowvexDoc::maximizedSetting()

@@ -80,10 +80,10 @@ public:
     bool saveModified();
     // Called when the child frame closes.
     void onCloseDocument();
-    // Closes the child frame with the usual prompt, then opens the path again
-    // (or only activates the document when the close was cancelled). When
-    // the separators were changed since the file was read, asks whether to
-    // read it with them and reads it again in the same window.
+    // Shows the file's first lines as the document reads them in the
+    // open-with-options dialog; on OK (and after the usual prompt about
+    // unsaved changes) reads the file again in the same window with what was
+    // chosen. A new document without a file is only closed.
     void reopen();
     // Reads the file again in the same window with what is given (the
     // caller asked about unsaved changes). False when the load failed (the

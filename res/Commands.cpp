@@ -55,6 +55,10 @@ const QList<Info>& all()
         {NoSortCommand, QT_TRANSLATE_NOOP("Commands", "Без сортировки\nБез сортировки"), "", ""},
         {ExactSize, QT_TRANSLATE_NOOP("Commands", "Точный\nТочный"), "", "exact"},
         {Reopen, QT_TRANSLATE_NOOP("Commands", "Заново открыть активный документ\nОткрыть заново"), "", ""},
+        {FileOpenWithOptions,
+         QT_TRANSLATE_NOOP("Commands", "Открыть файл, выбрав кодировку и разделители по его первым строкам\nОткрыть с "
+                                       "параметрами"),
+         "", ""},
         {EncodingFirst + 0, QT_TRANSLATE_NOOP("Commands", "Открыть документ заново в кодировке UTF-8\nUTF-8"), "", ""},
         {EncodingFirst + 1,
          QT_TRANSLATE_NOOP("Commands", "Открыть документ заново в кодировке windows-1251\nwindows-1251"), "", ""},

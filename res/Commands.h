@@ -79,6 +79,8 @@ enum Id : int {
     EncodingFirst = 33300,
     EncodingLast = 33318,
     DetectFormatSwitch = 33330,
+    // Opening a file with the form chosen in a preview of its first lines.
+    FileOpenWithOptions = 33550,
 
     // The document bar's placeholder button (no command of its own).
     DocumentBarPlaceholder = 32858,

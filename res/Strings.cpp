@@ -218,6 +218,10 @@ const std::unordered_map<int, const char*>& table()
         {LanguageRussian, QT_TRANSLATE_NOOP("Strings", "Русский")},
         {LanguageEnglish, QT_TRANSLATE_NOOP("Strings", "English")},
         {WidthByDataLabel, QT_TRANSLATE_NOOP("Strings", "Ширина по данным при открытии")},
+        {OpenOptionsCaption, QT_TRANSLATE_NOOP("Strings", "Открыть с параметрами")},
+        {OpenDelimiterLabel, QT_TRANSLATE_NOOP("Strings", "Разделитель:")},
+        {OpenQuoteLabel, QT_TRANSLATE_NOOP("Strings", "Кавычки:")},
+        {OpenPreviewLabel, QT_TRANSLATE_NOOP("Strings", "Первые строки файла (до %d):")},
         {HandOverMoreFailed, QT_TRANSLATE_NOOP("Strings", "Ещё файлов, которые не удалось открыть: %d")},
         {RegexInvalid, QT_TRANSLATE_NOOP("Strings", "Ошибка в регулярном выражении: %s (позиция %d).")},
         {RegexFailed, QT_TRANSLATE_NOOP("Strings", "Регулярное выражение не удалось проверить в записи %d: %s. "

@@ -185,6 +185,10 @@ enum Id : int {
 
     // Opening files: widths by data, the open-with-options dialog (54550-54599).
     WidthByDataLabel = 54550,
+    OpenOptionsCaption = 54551,
+    OpenDelimiterLabel = 54552,
+    OpenQuoteLabel = 54553,
+    OpenPreviewLabel = 54554,
 };
 
 // The text of a string id in the program's language; an unknown id gives an empty text.

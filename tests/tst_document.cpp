@@ -15,6 +15,7 @@
 #include "document/CFilePropertiesDlg.h"
 #include "document/CRowvexDoc.h"
 #include "res/Commands.h"
+#include "res/Strings.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
 #include "table/TextCodec.h"
@@ -384,28 +385,27 @@ private slots:
         doc->view()->setModified(true);
         write(QStringLiteral("r.csv"), "A\r\nnew\r\n");
 
-        // Cancelled at the prompt: the document stays and is only activated.
+        // The open-with-options dialog first (taken as preselected), then the
+        // prompt; cancelled there, the document stays as it is.
         ui->queueAnswer(Ui::AnswerCancel);
         QVERIFY(doc->hasCommand(Commands::Reopen));
         doc->runCommand(Commands::Reopen);
+        QCOMPARE(ui->dialogTitles, QStringList{Strings::text(Strings::OpenOptionsCaption)});
         QCOMPARE(ui->messageTexts(), QStringList{"Сохранить изменения r.csv?"});
         QCOMPARE(manager->documentCount(), 2);
-        QCOMPARE(manager->documents().first(), doc);
-        QCOMPARE(manager->activeDocument(), doc);
         QCOMPARE(field(doc, 0, 0), QStringLiteral("old"));
-        QVERIFY(host->calls.contains(QStringLiteral("open:") + doc->path()));
+        QVERIFY(doc->isModified());
 
-        // Discarding the changes reads the file again.
+        // Discarding the changes reads the file again in the same window.
         ui->clear();
         ui->queueAnswer(Ui::AnswerNo);
         doc->runCommand(Commands::Reopen);
         QCOMPARE(manager->documentCount(), 2);
-        CRowvexDoc* again = manager->activeDocument();
-        QVERIFY(again && again != doc);
-        QCOMPARE(again->path(), QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-        QCOMPARE(field(again, 0, 0), QStringLiteral("new"));
-        QVERIFY(!again->isModified());
-        QCOMPARE(host->documentButtons(), QStringList({"Tabrix1", "r"}));
+        QCOMPARE(manager->documents().first(), doc);
+        QCOMPARE(doc->path(), QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+        QCOMPARE(field(doc, 0, 0), QStringLiteral("new"));
+        QVERIFY(!doc->isModified());
+        QCOMPARE(host->documentButtons(), QStringList({"r", "Tabrix1"}));
     }
 
     void captionPressEndsEditing()

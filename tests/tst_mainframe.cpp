@@ -245,11 +245,29 @@ private slots:
         QList<int> ids;
         for (const QAction* a : file->actions())
             ids.append(a->isSeparator() ? 0 : a->data().toInt());
-        QCOMPARE(ids, QList<int>({Commands::FileNew, Commands::FileOpen, Commands::Reopen, 0 /* the encodings */, Commands::FileSave,
-                                  Commands::FileSaveAs, Commands::SaveAll, Commands::FileClose, Commands::CloseAll,
-                                  Commands::Properties, 0, Commands::Import, Commands::Export, 0,
-                                  Commands::PrintOptions, Commands::FilePageSetup, Commands::FilePrintPreview,
-                                  Commands::FilePrint, 0, Commands::FileMruFirst, 0, Commands::AppExit}));
+        QCOMPARE(ids, QList<int>({Commands::FileNew,
+                                  Commands::FileOpen,
+                                  Commands::FileOpenWithOptions,
+                                  Commands::Reopen,
+                                  0 /* the encodings */,
+                                  Commands::FileSave,
+                                  Commands::FileSaveAs,
+                                  Commands::SaveAll,
+                                  Commands::FileClose,
+                                  Commands::CloseAll,
+                                  Commands::Properties,
+                                  0,
+                                  Commands::Import,
+                                  Commands::Export,
+                                  0,
+                                  Commands::PrintOptions,
+                                  Commands::FilePageSetup,
+                                  Commands::FilePrintPreview,
+                                  Commands::FilePrint,
+                                  0,
+                                  Commands::FileMruFirst,
+                                  0,
+                                  Commands::AppExit}));
         // The recent-file placeholder shows grayed when there is no list.
         QVERIFY(!frame->action(Commands::FileMruFirst)->isEnabled());
         QCOMPARE(frame->action(Commands::FileMruFirst)->text(), QStringLiteral("Последние файлы"));

@@ -14,6 +14,7 @@
 #include "document/CFileFormatDlg.h"
 #include "document/CRowvexDoc.h"
 #include "res/Commands.h"
+#include "res/Strings.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
 #include "table/TextCodec.h"
@@ -385,10 +386,11 @@ private slots:
         doc->view()->setDialect(csv::Dialect{',', ':', 0});
         // The table is not split again until it is read again.
         QCOMPARE(doc->view()->columnCount(), 2);
-        ui->queueAnswer(Ui::AnswerYes);
+        // Reading it again offers its first lines split with the separators
+        // set now; taken as they stand, the file is read with them.
         doc->runCommand(Commands::Reopen);
-        QCOMPARE(ui->messages.size(), 1);
-        QCOMPARE(ui->messages[0].buttons, Ui::YesNoCancel);
+        QCOMPARE(ui->dialogTitles, QStringList{Strings::text(Strings::OpenOptionsCaption)});
+        QVERIFY(ui->messages.isEmpty());
         QCOMPARE(doc->view()->columnCount(), 2);
         QCOMPARE(title(doc, 1), QStringLiteral("b;c"));
         QCOMPARE(doc->view()->delimiter(DelimiterKind::Data), ',');

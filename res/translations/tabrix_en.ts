@@ -987,6 +987,12 @@ Close All</translation>
         <translation>File properties
 File Properties</translation>
     </message>
+    <message>
+        <source>Открыть файл, выбрав кодировку и разделители по его первым строкам
+Открыть с параметрами</source>
+        <translation>Open a file with the encoding and separators chosen from its first lines
+Open with Options</translation>
+    </message>
 </context>
 <context>
     <name>DialogParts</name>
@@ -1280,6 +1286,10 @@ File Properties</translation>
     <message>
         <source>Удалить колонку</source>
         <translation>Delete Column</translation>
+    </message>
+    <message>
+        <source>Открыть с параметрами...</source>
+        <translation>Open with Options...</translation>
     </message>
 </context>
 <context>
@@ -2024,6 +2034,22 @@ Redo (Ctrl+Y)</translation>
 Ячеек, укороченных до %2 символов: %1.</source>
         <translation>The export is done, but some text was changed.
 Cells shortened to %2 characters: %1.</translation>
+    </message>
+    <message>
+        <source>Открыть с параметрами</source>
+        <translation>Open with Options</translation>
+    </message>
+    <message>
+        <source>Разделитель:</source>
+        <translation>Delimiter:</translation>
+    </message>
+    <message>
+        <source>Кавычки:</source>
+        <translation>Quote:</translation>
+    </message>
+    <message>
+        <source>Первые строки файла (до %d):</source>
+        <translation>The file's first lines (up to %d):</translation>
     </message>
 </context>
 <context>
