@@ -9,6 +9,7 @@
 #include "search/CReplaceConfirmDlg.h"
 #include "search/CReplaceDlg.h"
 #include "search/RegexText.h"
+#include "search/ReplaceAllMatch.h"
 #include "search/ReplaceEdit.h"
 #include "search/TextMatch.h"
 #include "table/CRowvexView.h"
@@ -201,11 +202,41 @@ bool ReplaceCommands::replaceRun(int column, RecordModel::Rewrite& rewrite)
     {
         RecordCounter counter;
         int processed = 0;
-        qint64 reached = 0;
-        for (int row : rows) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
             if (stop)
                 break;
-            progress.reach(reached++);
+            if (answer == AnswerReplaceAll) {
+                // Nothing is asked any more: the rest is matched on every
+                // core, then applied here in list order.
+                ReplaceAllMatch all(request, regex.get(), work, scanAll);
+                all.run(rows.size() - i, [&](std::size_t k) -> const Record& { return model.record(rows[i + k]); });
+                const std::ptrdiff_t failed = all.visit(
+                    [&](std::size_t k, const std::vector<int>& columnsChanged,
+                        const std::vector<std::string_view>& values) {
+                        const int row = rows[i + k];
+                        progress.reach(qint64(i + k));
+                        if (!s.onlySelected)
+                            counter.reach(row);
+                        const Record& slot = model.record(row);
+                        for (int c = 0; c < columns; ++c)
+                            fields[std::size_t(c)] = slot.field(std::size_t(c));
+                        for (std::size_t f = 0; f < columnsChanged.size(); ++f)
+                            fields[std::size_t(columnsChanged[f])] = values[f];
+                        const RecordModel::RecordId id = model.idAt(row);
+                        undo->add(id, columnsChanged, slot);
+                        rewrite.put(id, model.editedRecord(slot, fields));
+                        lastChanged = row;
+                        changedRows.push_back(row);
+                    },
+                    failure);
+                if (failed >= 0) {
+                    stop = true;
+                    failedRow = rows[i + std::size_t(failed)];
+                }
+                break;
+            }
+            const int row = rows[i];
+            progress.reach(qint64(i));
             // Progress: the record number at every 1024th record (or every
             // 1024th selected record) processed.
             if (!s.onlySelected)

@@ -1,0 +1,71 @@
+#pragma once
+// Replace all over many records: which records change and the new bytes of
+// their changed fields, found on every core (ParallelMatch). Nothing of the
+// table changes here; the caller applies the changes in table order on the
+// window's thread, so the run is the same on one thread as on many.
+
+#include "search/FieldReplace.h"
+#include "table/Record.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Regex;
+
+class ReplaceAllMatch {
+public:
+    // The i-th record of the run (only read, from several threads at once).
+    using RecordAt = std::function<const Record&(std::size_t)>;
+
+    // request: as for replaceInField, its regex members unset; regex: the
+    // compiled pattern for a regular expression (each thread matches with
+    // a matcher of its own), else null. columns: the columns replaced in,
+    // ascending. scanAll: look for the search text once over the record's
+    // bytes before looking into its fields (plain text over every column).
+    ReplaceAllMatch(const ReplaceRequest& request, const Regex* regex, std::vector<int> columns, bool scanAll);
+
+    // Goes through records 0 .. count-1. Memory running out is thrown here
+    // once every thread has stopped.
+    void run(std::size_t count, const RecordAt& recordAt);
+
+    // One changed record: its index, and the new values of its changed
+    // columns (ascending), valid until the next run.
+    using Visit = std::function<void(std::size_t index, const std::vector<int>& columns,
+                                     const std::vector<std::string_view>& values)>;
+    // Every change in record order, up to and with the record a pattern
+    // could not be decided on; returns that record's index (failure: PCRE2's
+    // reason), or -1.
+    std::ptrdiff_t visit(const Visit& visitor, std::string& failure) const;
+
+    // Changed records found.
+    std::size_t changes() const;
+
+private:
+    struct Field {
+        int column;
+        std::uint32_t length;
+    };
+    struct Change {
+        std::size_t index;
+        std::size_t fields; // Field entries
+    };
+    struct Chunk {
+        std::vector<Change> changes;
+        std::vector<Field> fields;
+        std::string bytes;
+        std::ptrdiff_t failedAt = -1;
+        std::string failure;
+    };
+    void matchChunk(Chunk& chunk, std::size_t begin, std::size_t end, const ReplaceRequest& request,
+                    const RecordAt& recordAt, const std::atomic<std::ptrdiff_t>* stopAt) const;
+
+    ReplaceRequest request_;
+    const Regex* regex_;
+    std::vector<int> columns_;
+    bool scanAll_;
+    std::vector<Chunk> chunks_;
+};
