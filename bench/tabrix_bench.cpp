@@ -43,6 +43,7 @@
 #include "table/RecordModel.h"
 #include "table/TableEdits.h"
 #include "table/UndoStack.h"
+#include "table/Workers.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -164,6 +165,7 @@ struct Options {
     bool reverse = false;
     bool selectHalf = false;
     int threads = 0; // 0: as the program chooses
+    long long readChunk = 0; // bytes of a chunk the load reads on a worker; 0: the reader's own
     QString saveTo;
     QStringList exports;
     QString importFrom;
@@ -211,7 +213,9 @@ struct Options {
                  "      measures the first 1,000 records for the widths)\n"
                  "  --select-half: selects the second half of the records (as a Shift+click\n"
                  "      does) before the sort; the repaint step then paints that selection\n"
-                 "  --threads: threads the sort may use (default: as many as the machine runs)\n"
+                 "  --threads: threads the load, the sort and the save may use (default: as many\n"
+                 "    as the machine runs)\n"
+                 "  --read-chunk BYTES: the size of the chunks the load reads on its threads\n"
                  "  --no-idle: no idle step after the sort (the records are laid out again in\n"
                  "      table order while the program is idle; the idle step lets that run)\n"
                  "  --export: every record, every column in display order; the format by\n"
@@ -383,6 +387,11 @@ Options parseOptions(int argc, char** argv)
             o.selectHalf = true;
         else if (a == "--no-idle")
             o.noIdle = true;
+        else if (a == "--read-chunk") {
+            o.readChunk = parseInt(value(i));
+            if (o.readChunk < 1)
+                usage("--read-chunk wants 1 or more");
+        }
         else if (a == "--threads") {
             o.threads = parseInt(value(i));
             if (o.threads < 1)
@@ -561,8 +570,10 @@ int main(int argc, char** argv)
 
     // A view as the program shows it: inside a window, shown (offscreen), so
     // the header, selection and painting code run as they do for a user.
-    if (opt.threads > 0)
+    if (opt.threads > 0) {
         setSortThreads(unsigned(opt.threads));
+        work::setThreads(unsigned(opt.threads));
+    }
     const unsigned threads = sortThreads();
     std::printf("%-20s %u\n", "sort threads", threads);
 
@@ -586,6 +597,11 @@ int main(int argc, char** argv)
     const MemoryReading beforeLoad = readMemory();
     int loaded = 0;
     const double loadCpu = processCpu();
+    if (opt.readChunk > 0) {
+        LoadOptions chunked;
+        chunked.chunkBytes = std::size_t(opt.readChunk);
+        view->setLoadOptions(chunked);
+    }
     const double loadSeconds = timed([&] { loaded = view->loadFile(opt.file); });
     const MemoryReading afterLoad = readMemory();
     if (loaded != LoadResult::Loaded) {
@@ -608,7 +624,8 @@ int main(int argc, char** argv)
                   "  lineend=" + (form.lineEnd == LineEnd::Lf ? "LF" : form.lineEnd == LineEnd::Cr ? "CR" : "CRLF") +
                   "  table=" + againstFile(difference(beforeLoad.resident, afterLoad.resident), fileBytes) +
                   "  heap=" + againstFile(difference(beforeLoad.heapInUse, afterLoad.heapInUse), fileBytes) +
-                  "  payload=" + againstFile(payload, fileBytes) + "  " + cpuSince(loadCpu));
+                  "  payload=" + againstFile(payload, fileBytes) + "  " + cpuSince(loadCpu) +
+                  "  threads=" + std::to_string(work::threads()));
 
     // ---- the progress window alone ----
     // Loading shows it; this is its share of the load above: the same window

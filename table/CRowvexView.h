@@ -283,6 +283,8 @@ private:
     HeaderAsRead headerAsRead_; // of the last load; saving compares against it
     RecordsAsRead recordsAsRead_; // of the last load
     LoadOptions loadOptions_;
+    unsigned readThreads_ = 0;       // of the load under way (0: the program's count)
+    std::size_t readChunkBytes_ = 0; // the same for its chunk size
     FormatSniffer* sniffer_ = nullptr; // while loadFile reads records
     // The file loadFile reads: its path for the messages, its size for the
     // progress window (empty and 0 for other readers).

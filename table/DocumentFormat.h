@@ -30,6 +30,11 @@ struct DocumentFormat {
 struct LoadOptions {
     std::optional<QByteArray> encoding;
     std::optional<csv::Dialect> dialect;
+    // Threads the records are read on (0: the program's count) and the
+    // bytes of a chunk each reads (0: the reader's own), for tests that
+    // make many small chunks.
+    unsigned threads = 0;
+    std::size_t chunkBytes = 0;
 };
 
 // The bytes of one line end.

@@ -124,6 +124,34 @@ public:
     std::size_t maxJoinedBytes() const noexcept { return maxBytes_; }
     std::size_t maxJoinedLines() const noexcept { return maxLines_; }
 
+    // Handing the rest of the stream to a reader of chunks (on threads):
+    // whether it can be handed over here (no line read ahead, no failure),
+    // the bytes buffered past the lines delivered (taken: this reader reads
+    // no more of them), the source the rest comes from, and at the end what
+    // was read elsewhere, counted as if read here (line ends, lines, bytes,
+    // a failed read, memory that ran out).
+    bool canHandOver() const noexcept { return !linesAhead() && !error_ && !outOfMemory_; }
+    std::string_view takeBuffered() noexcept
+    {
+        const std::string_view rest(buf_.get() + begin_, end_ - begin_);
+        begin_ = end_;
+        known_ = false;
+        return rest;
+    }
+    bool sourceEnded() const noexcept { return eof_; }
+    // Lines of the file taken up so far (a joined line counts its lines).
+    std::uint64_t linesConsumed() const noexcept { return physicalCount_; }
+    ByteSource& source() noexcept { return source_; }
+    void readElsewhere(const LineEndCounts& ends, std::uint64_t lines, bool lastHadEnd, std::uint64_t bytes,
+                       bool error, bool outOfMemory) noexcept
+    {
+        tookRun(ends, lines, lastHadEnd);
+        offset_ += bytes;
+        eof_ = true;
+        error_ = error_ || error;
+        outOfMemory_ = outOfMemory_ || outOfMemory;
+    }
+
     // Whether a line whose start is (inQuote) inside an open quoted field
     // ends inside one, by the rules above.
     static bool endsInsideQuote(std::string_view line, char d, char q, bool inQuote) noexcept;

@@ -7,6 +7,7 @@
 #include "base/FileFailure.h"
 #include "base/Ui.h"
 #include "res/Strings.h"
+#include "table/ChunkedReader.h"
 #include "table/CsvCodec.h"
 #include "table/DialectDetect.h"
 #include "table/EncodingDetect.h"
@@ -18,6 +19,7 @@
 #include "table/RecordModel.h"
 #include "table/TableReader.h"
 #include "table/TextCodec.h"
+#include "table/Workers.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -56,9 +58,11 @@ void showOutOfMemory(int line)
     showMessage(text);
 }
 
-QString shownText(std::string_view bytes, const text::Encoding& encoding)
+// A field as a message shows it; `size` is its whole size where bytes hold
+// only its start (enough for what is shown).
+QString shownText(std::string_view bytes, const text::Encoding& encoding, std::size_t size = 0)
 {
-    if (bytes.size() <= MaxShownBytes)
+    if (std::max(size, bytes.size()) <= MaxShownBytes)
         return encoding.decode(bytes);
     return encoding.decode(encoding.cut(bytes, MaxShownBytes)) + QChar(0x2026);
 }
@@ -97,6 +101,8 @@ int CRowvexView::loadFile(const QString& path)
     if (!openForReading(file))
         return LoadResult::CannotRead;
     const LoadOptions options = std::exchange(loadOptions_, LoadOptions());
+    readThreads_ = options.threads;
+    readChunkBytes_ = options.chunkBytes;
     const FrameSettings& settings = FrameSettings::current();
     const bool detect = settings.detectFormat != 0;
 
@@ -518,6 +524,68 @@ public:
         }
         return keepsViewRoom(nextNumber_);
     }
+    // A chunk read on a worker (csv::readRecordsInChunks): what this sink
+    // says of its records, in their order, then its records into the table.
+    bool takePart(csv::ChunkPart& part, int first, std::uint64_t linesBefore, std::uint64_t inputBytes)
+    {
+        if (!expected_ && !part.records.empty() && part.bytes > 0) {
+            expected_ = true;
+            const double perRecord = double(part.bytes) / double(part.records.size());
+            const double rest = double(inputBytes) - double(part.bytes);
+            if (rest > 0)
+                expectRecords(part.records.size() + std::size_t(rest / perRecord * 1.02) + 64);
+        }
+        if (sniffer_)
+            for (const std::string& line : sniffer_->utf8 ? part.fromInvalid : part.highLines) {
+                sniff(line);
+                if (!sniffer_)
+                    break;
+            }
+        // The quote message comes before its record's, the memory message last.
+        if (part.quoteAt && (!part.longAt || part.quoteAt <= part.longAt))
+            quoteNotClosed(linesBefore + part.quoteLine);
+        if (part.longAt && !warned_) {
+            for (std::size_t i = 0; i < part.longFields.size(); ++i)
+                showMessage(Strings::format(Strings::text(Strings::FieldTooLong),
+                                            {QString::number(first + part.longAt - 1),
+                                             shownText(part.longFields[i], encoding_, part.longSizes[i])}));
+            warned_ = true;
+        }
+        if (part.quoteAt && part.longAt && part.quoteAt > part.longAt)
+            quoteNotClosed(linesBefore + part.quoteLine);
+        progress_.advance(qint64(part.bytes));
+        if (!part.records.empty()) {
+            // The list holds at most INT_MAX - 1 rows; past that it refuses.
+            const std::size_t room = std::size_t(INT_MAX - 1) - std::size_t(model_.recordCount());
+            const bool full = part.records.size() > room;
+            if (full) {
+                for (std::size_t i = room; i < part.records.size(); ++i)
+                    part.arenaBytes -= RecordArena::footprint(part.records[i]);
+                part.records.resize(room);
+            }
+            nextNumber_ = first + int(part.records.size());
+            try {
+                model_.appendRecords(part.records, part.arenaBytes, part.arena);
+            } catch (const std::exception&) {
+                notAdded(Strings::InsertError, first);
+                return false;
+            }
+            if (full) {
+                notAdded(Strings::InsertError, first + int(room));
+                return false;
+            }
+        }
+        switch (part.stop) {
+        case csv::ChunkPart::Stop::NotAdded: notAdded(Strings::MemoryError, first + part.stopAt - 1); return false;
+        case csv::ChunkPart::Stop::OutOfMemory: outOfMemory(first + part.stopAt - 1); return false;
+        case csv::ChunkPart::Stop::None: break;
+        }
+        if (clock_.elapsed() >= ShowEveryMs) {
+            view_.showLoadedSoFar();
+            clock_.restart();
+        }
+        return keepsViewRoom(nextNumber_);
+    }
     void quoteNotClosed(std::uint64_t lineNumber) override
     {
         if (quoteWarned_)
@@ -638,6 +706,7 @@ private:
     std::size_t batchArenaStart_ = 0;
     bool warned_ = false;
     bool quoteWarned_ = false;
+    bool expected_ = false;
 };
 
 } // namespace
@@ -658,7 +727,23 @@ int CRowvexView::readRecords(csv::LineReader& reader)
     options.quote = q;
     options.first = recordModel()->recordCount() + 1;
     options.inputBytes = std::uint64_t(std::max<qint64>(progress.total(), 0));
-    csv::readRecords(reader, options, sink);
+    csv::ChunkedOptions chunked;
+    chunked.threads = readThreads_ ? readThreads_ : work::threads();
+    if (readChunkBytes_)
+        chunked.chunkBytes = readChunkBytes_;
+    chunked.longField = MaxFieldBytes;
+    chunked.guessEncoding = sniffer_ != nullptr;
+    if (csv::readsInChunks(reader, options, chunked)) {
+        const std::uint64_t input = options.inputBytes;
+        const int next = csv::readRecordsInChunks(reader, options, chunked,
+                                                  [&](csv::ChunkPart& part, int first, std::uint64_t lines) {
+                                                      return sink.takePart(part, first, lines, input);
+                                                  });
+        if (reader.outOfMemory() && !sink.memoryFailed && !sink.stoppedEarly)
+            sink.outOfMemory(next);
+    } else {
+        csv::readRecords(reader, options, sink);
+    }
     endBulkInsert();
     progress.finish();
     stoppedEarly_ = sink.stoppedEarly || sink.memoryFailed;

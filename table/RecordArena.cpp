@@ -49,6 +49,7 @@ RecordArena::RecordArena(RecordArena&& other) noexcept
     , held_(std::exchange(other.held_, 0))
     , smallPages_(std::exchange(other.smallPages_, 0))
     , smallChunks_(std::exchange(other.smallChunks_, 0))
+    , chunkBytes_(other.chunkBytes_)
 {
     other.ranges_.clear();
 }
@@ -66,6 +67,7 @@ RecordArena& RecordArena::operator=(RecordArena&& other) noexcept
         held_ = std::exchange(other.held_, 0);
         smallPages_ = std::exchange(other.smallPages_, 0);
         smallChunks_ = std::exchange(other.smallChunks_, 0);
+        chunkBytes_ = other.chunkBytes_;
     }
     return *this;
 }
@@ -129,12 +131,12 @@ unsigned char* RecordArena::allocate(std::size_t bytes)
     if (std::size_t(end_ - next_) < bytes) {
         // A record larger than a quarter chunk gets a chunk of its own, so
         // that the current chunk's rest is not thrown away for it.
-        if (bytes > ChunkBytes / 4) {
+        if (bytes > chunkBytes_ / 4) {
             unsigned char* c = addChunk(bytes, true);
             used_ += bytes;
             return c; // the current chunk keeps its room for the next records
         }
-        addChunk(ChunkBytes, false);
+        addChunk(chunkBytes_, false);
     }
     unsigned char* p = next_;
     next_ += bytes;
@@ -246,7 +248,7 @@ Record RecordArena::buildPadded(const char* base, const std::size_t* begin, cons
     const std::size_t w = total <= 0xFF ? 1 : 2;
     const std::size_t bytes = footprintOf(recordHeaderSize(n, w, kept) + n * w + total + keptBytes);
     if (std::size_t(end_ - next_) < bytes + Spare)
-        addChunk(ChunkBytes, false);
+        addChunk(chunkBytes_, false);
     unsigned char* p = next_;
     next_ += bytes;
     used_ += bytes;
@@ -347,4 +349,34 @@ void RecordArena::freeRange(std::size_t at) noexcept
     ranges_.erase(ranges_.begin() + std::ptrdiff_t(at));
     if (next_ && at < current_)
         --current_;
+}
+
+void RecordArena::reserveFor(const RecordArena& part)
+{
+    ranges_.reserve(ranges_.size() + part.ranges_.size());
+}
+
+void RecordArena::absorb(RecordArena& part) noexcept
+{
+    if (part.ranges_.empty())
+        return;
+    if (part.next_)
+        part.ranges_[part.current_].used
+            = std::size_t(part.next_ - reinterpret_cast<unsigned char*>(part.ranges_[part.current_].begin));
+    const std::uintptr_t current = next_ ? ranges_[current_].begin : 0;
+    const auto middle = std::ptrdiff_t(ranges_.size());
+    // Room was reserved: these do not allocate.
+    ranges_.insert(ranges_.end(), part.ranges_.begin(), part.ranges_.end());
+    const auto byBegin = [](const Range& a, const Range& b) { return a.begin < b.begin; };
+    std::inplace_merge(ranges_.begin(), ranges_.begin() + middle, ranges_.end(), byBegin);
+    if (next_)
+        current_ = std::size_t(rangeOf(current) - ranges_.begin());
+    used_ += part.used_;
+    held_ += part.held_;
+    smallChunks_ += part.smallChunks_;
+    part.ranges_.clear();
+    part.current_ = 0;
+    part.next_ = part.end_ = nullptr;
+    part.used_ = part.held_ = 0;
+    part.smallChunks_ = 0;
 }

@@ -79,6 +79,18 @@ public:
     // The record's block lies in one of this arena's chunks.
     bool owns(const Record& record) const noexcept;
 
+    // The size of the chunks records are cut from (ChunkBytes unless set):
+    // an arena of a known share of records wastes less of its last chunk.
+    void setChunkBytes(std::size_t bytes) noexcept { chunkBytes_ = bytes; }
+
+    // Taking in the chunks of an arena whose records were built elsewhere
+    // (a chunk of a file read on another thread): room for them first
+    // (throws std::bad_alloc), then the chunks, which stay where they are
+    // (releaseRest part first: this costs no system call). part is left
+    // empty; its records are now this arena's.
+    void reserveFor(const RecordArena& part);
+    void absorb(RecordArena& part) noexcept;
+
     // Bytes handed out to records, and bytes the chunks hold.
     std::size_t bytesUsed() const noexcept { return used_; }
     std::size_t bytesHeld() const noexcept { return held_; }
@@ -110,4 +122,5 @@ private:
     std::size_t held_ = 0;
     int smallPages_ = 0; // chunks to take 4 KB pages after a slow fill of huge ones; -1: never
     std::size_t smallChunks_ = 0; // chunks that took 4 KB pages so
+    std::size_t chunkBytes_ = ChunkBytes;
 };

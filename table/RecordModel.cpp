@@ -193,6 +193,13 @@ void RecordModel::appendRecords(std::vector<Record>& records, std::size_t arenaB
     store_.appendQuietly(records, arenaBytes);
 }
 
+void RecordModel::appendRecords(std::vector<Record>& records, std::size_t arenaBytes, RecordArena& built)
+{
+    store_.reserveArenaFor(built);
+    appendRecords(records, arenaBytes);
+    store_.absorbArena(built);
+}
+
 void RecordModel::appendRecords(std::vector<Record>& records)
 {
     std::size_t bytes = 0;

@@ -120,6 +120,10 @@ public:
     // much arenaBytesUsed() grew while they were built). Throws
     // std::bad_alloc or std::length_error, and then appends none of them.
     void appendRecords(std::vector<Record>& records, std::size_t arenaBytes);
+    // The same for records built in an arena of their own (a chunk of a file
+    // read on another thread): its chunks become the table's with them.
+    // Throws as above, and then built keeps its records.
+    void appendRecords(std::vector<Record>& records, std::size_t arenaBytes, RecordArena& built);
     // The same, counting what the records take in the arena.
     void appendRecords(std::vector<Record>& records);
     std::size_t arenaBytesUsed() const noexcept { return store_.arenaBytesUsed(); }

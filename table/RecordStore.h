@@ -131,6 +131,11 @@ public:
         return arena_.buildPadded(base, begin, end, n, total, kept);
     }
     std::size_t arenaBytesUsed() const noexcept { return arena_.bytesUsed(); }
+    // Records built in an arena of their own (a chunk of a file read on
+    // another thread) become this arena's: room first (throws), then its
+    // chunks (see RecordArena::absorb).
+    void reserveArenaFor(const RecordArena& part) { arena_.reserveFor(part); }
+    void absorbArena(RecordArena& part) noexcept { arena_.absorb(part); }
 
     // ---- insertion ----
     // Appends the record at the end of the table, listed, telling no one
