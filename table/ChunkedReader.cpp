@@ -2,6 +2,7 @@
 
 #include "table/CsvCodec.h"
 #include "table/EncodingDetect.h"
+#include "table/KeptLine.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -17,19 +18,20 @@ namespace csv {
 
 namespace {
 
-// A chunk's sink: what the view's sink does with a record (split, built,
-// the first long field and unclosed quote noted), into the part.
+// A chunk's sink: what the view's sink does with a record (split, built
+// with what it keeps of its line, the first long field and unclosed quote
+// noted), into the part.
 class PartSink : public RecordSink {
 public:
     PartSink(ChunkPart& part, const LineReader& reader, std::size_t chunkBytes, const ReadOptions& o,
              const ChunkedOptions& c)
         : part_(part), reader_(reader), chunkBytes_(chunkBytes), n_(o.columns), d_(o.delimiter), q_(o.quote),
-          longField_(c.longField), guess_(c.guessEncoding), begin_(n_), end_(n_)
+          longField_(c.longField), guess_(c.guessEncoding), reference_(c.reference), begin_(n_), end_(n_)
     {
     }
 
     bool takesLines() const override { return true; }
-    bool recordLine(int number, std::string_view line) override
+    bool recordLine(int number, std::string_view line, LineEnding lineEnd) override
     {
         PlainSplit split;
         const char* base = line.data();
@@ -46,7 +48,13 @@ public:
             }
             if (!onePass) {
                 high(line);
-                return record(number, fields_);
+                noteLong(number, fields_);
+                return build(number, [&] {
+                    KeptLine kept;
+                    const bool keeps = keptLineOf(line, lineEnd, reference_, fields_.data(), n_, d_, q_,
+                                                  keptScratch_, kept);
+                    return part_.arena.build(fields_, keeps ? &kept : nullptr);
+                });
             }
             if (!scratch_.empty())
                 base = scratch_.data();
@@ -57,7 +65,11 @@ public:
             high(line);
         if (split.longest > longField_)
             noteLongBounds(number, base, begin_.data(), end_.data());
-        return build(number, [&] { return part_.arena.buildBounds(base, begin_.data(), end_.data(), n_, split.total); });
+        return build(number, [&] {
+            KeptLine kept;
+            const bool keeps = keptOf(line, lineEnd, base, begin_.data(), end_.data(), split.total, kept);
+            return part_.arena.buildBounds(base, begin_.data(), end_.data(), n_, split.total, keeps ? &kept : nullptr);
+        });
     }
     bool record(int number, const std::vector<std::string_view>& fields) override
     {
@@ -70,11 +82,19 @@ public:
             high(r.bytes);
         if (!r.base) {
             noteLong(number, *r.fields);
-            return build(number, [&] { return part_.arena.build(*r.fields); });
+            return build(number, [&] {
+                KeptLine kept;
+                const bool keeps = keptLineOf(r.bytes, r.lineEnd, reference_, r.fields->data(), n_, d_, q_,
+                                              keptScratch_, kept);
+                return part_.arena.build(*r.fields, keeps ? &kept : nullptr);
+            });
         }
         if (r.longest > longField_)
             noteLongBounds(number, r.base, r.begin, r.end);
         return build(number, [&] {
+            KeptLine kept;
+            if (keptOf(r.bytes, r.lineEnd, r.base, r.begin, r.end, r.total, kept))
+                return part_.arena.buildBounds(r.base, r.begin, r.end, n_, r.total, &kept);
             return r.padded ? part_.arena.buildPadded(r.base, r.begin, r.end, n_, r.total)
                             : part_.arena.buildBounds(r.base, r.begin, r.end, n_, r.total);
         });
@@ -100,6 +120,14 @@ public:
     }
 
 private:
+    bool keptOf(std::string_view line, LineEnding end, const char* base, const std::size_t* begin,
+                const std::size_t* ends, std::size_t total, KeptLine& kept)
+    {
+        return keptLineOf(
+            line, end, reference_, n_, total, d_, q_,
+            [&](std::size_t i) { return std::string_view(base + begin[i], ends[i] - begin[i]); }, keptScratch_,
+            kept);
+    }
     template <class Build>
     bool build(int number, const Build& make)
     {
@@ -183,6 +211,8 @@ private:
     char q_;
     std::size_t longField_;
     bool guess_;
+    LineEnding reference_;
+    std::string keptScratch_;
     std::vector<std::size_t> begin_, end_;
     std::vector<std::string_view> fields_;
     std::string scratch_;
@@ -296,7 +326,9 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
     // The next chunk of the file: whole lines, at least chunkBytes unless the
     // file ends first. Read straight into the chunk's buffer; only the part
     // of a line past its end is copied on.
-    const auto nextChunk = [&]() -> std::unique_ptr<Job> {
+    const auto readNext = [&]() -> std::unique_ptr<Job> {
+        if (failed || memoryOut)
+            return nullptr; // what is left is no whole line
         auto job = std::make_unique<Job>();
         Bytes& b = job->bytes;
         b.grow(std::max(chunkBytes, carry.size()) + chunkBytes / 8 + 1);
@@ -329,6 +361,17 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
         job->last = ended && carry.empty();
         job->part = std::make_unique<ChunkPart>();
         return job;
+    };
+    // A line longer than the memory left ends the reading there: the chunks
+    // before it are still taken, as one thread takes the lines before it.
+    const auto nextChunk = [&]() -> std::unique_ptr<Job> {
+        try {
+            return readNext();
+        } catch (const std::bad_alloc&) {
+            memoryOut = true;
+            ended = true;
+            return nullptr;
+        }
     };
 
     std::mutex lock;

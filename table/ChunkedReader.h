@@ -68,6 +68,8 @@ struct ChunkedOptions {
     std::size_t chunkBytes = std::size_t(3) << 20;
     std::size_t longField = 255; // a longer field is reported
     bool guessEncoding = false;  // keep the lines the encoding guess looks at
+    // The line end a record may leave unkept (the header line's; see KeptLine).
+    LineEnding reference = LineEnding::None;
     static constexpr std::size_t GuessBytes = 16 * 1024;
 };
 

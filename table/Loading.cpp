@@ -733,6 +733,7 @@ int CRowvexView::readRecords(csv::LineReader& reader)
         chunked.chunkBytes = readChunkBytes_;
     chunked.longField = MaxFieldBytes;
     chunked.guessEncoding = sniffer_ != nullptr;
+    chunked.reference = recordsAsRead_.lineEnd;
     if (csv::readsInChunks(reader, options, chunked)) {
         const std::uint64_t input = options.inputBytes;
         const int next = csv::readRecordsInChunks(reader, options, chunked,
