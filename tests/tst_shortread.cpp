@@ -14,6 +14,7 @@
 #include "table/CRowvexView.h"
 #include "table/RecordArena.h"
 #include "table/RecordModel.h"
+#include "table/Workers.h"
 #include "table/LoadResult.h"
 
 #include <QDir>
@@ -147,6 +148,10 @@ private slots:
 #endif
         testfiles::isolateSettings();
         table_ = bigTable(&total_);
+        // One thread reads, so the one chunk the arena is granted goes to
+        // the file's first records (several threads may grant it to a
+        // later chunk: tst_chunkedload covers that).
+        work::setThreads(1);
     }
 
     void init() { setUp(); }
