@@ -7,8 +7,8 @@
 #include "res/Strings.h"
 #include "search/CFilterBar.h"
 #include "search/CFilterOptionsDlg.h"
+#include "search/ParallelMatch.h"
 #include "search/RegexText.h"
-#include "sort/SortKey.h"
 #include "sort/SortCommands.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
@@ -21,8 +21,6 @@
 #include <atomic>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -44,67 +42,57 @@ private:
     bool was_;
 };
 
-// Below this many records per thread a thread costs more than it saves.
-constexpr int RecordsPerThread = 1 << 15;
-
 } // namespace
 
-int FilterCommands::regexPasses(const std::vector<int>& used, const std::vector<std::unique_ptr<Regex>>& patterns,
-                                std::vector<char>& pass, std::string& failure) const
+int FilterCommands::passes(const std::vector<int>& used, const std::vector<SearchText>& searches,
+                           const std::vector<std::unique_ptr<Regex>>& patterns, const MatchOptions& options,
+                           std::vector<char>& pass, std::string& failure) const
 {
     const RecordModel& model = *view_.recordModel();
     const int total = model.tableCount();
     pass.assign(std::size_t(total), 0);
     const FieldUtf8 encoding = fieldUtf8Of(view_.format().encoding);
-    const unsigned threads =
-        unsigned(std::clamp<long long>(total / RecordsPerThread, 1, std::max(1u, sortThreads())));
-    // The first record (in table order) PCRE2 gave up on; later ones stop
+    const ChunkedPass chunks{std::size_t(total)};
+    // The first record (in table order) PCRE2 gave up on; later chunks stop
     // early, earlier ones still run to find an earlier failure.
     std::atomic<int> failedAt{total};
-    std::vector<std::string> reasons(threads);
-    // Each thread matches its own range with its own matchers; the records
-    // and the compiled patterns are only read.
-    auto work = [&](unsigned t) {
-        std::vector<std::unique_ptr<FieldRegexMatcher>> matchers;
-        for (const auto& p : patterns)
-            matchers.push_back(std::make_unique<FieldRegexMatcher>(*p, encoding));
-        const int begin = int(std::int64_t(total) * t / threads);
-        const int end = int(std::int64_t(total) * (t + 1) / threads);
-        for (int p = begin; p < end && p < failedAt.load(std::memory_order_relaxed); ++p) {
+    std::vector<std::string> reasons(chunks.chunks());
+    // Each thread matches with its own matchers; the records and the
+    // compiled patterns are only read, each chunk writes its own verdicts.
+    std::vector<std::vector<std::unique_ptr<FieldRegexMatcher>>> matchers(chunks.threads());
+    chunks.run([&](std::size_t k, unsigned t) {
+        std::vector<std::unique_ptr<FieldRegexMatcher>>& mine = matchers[t];
+        if (mine.empty())
+            for (const auto& p : patterns)
+                mine.push_back(std::make_unique<FieldRegexMatcher>(*p, encoding));
+        const int end = int(chunks.end(k));
+        for (int p = int(chunks.begin(k)); p < end && p < failedAt.load(std::memory_order_relaxed); ++p) {
             const Record& r = model.tableRecord(p);
             bool ok = true;
             for (std::size_t u = 0; ok && u < used.size(); ++u) {
-                const RegexResult result = matchers[u]->matches(r.field(std::size_t(used[u])));
+                const std::string_view field = r.field(std::size_t(used[u]));
+                if (!options.regex) {
+                    ok = fieldPasses(field, searches[u], options);
+                    continue;
+                }
+                const RegexResult result = mine[u]->matches(field);
                 if (result == RegexResult::Failed) {
                     int seen = failedAt.load();
                     while (p < seen && !failedAt.compare_exchange_weak(seen, p)) {
                     }
-                    reasons[t] = matchers[u]->errorText();
+                    reasons[k] = mine[u]->errorText();
                     return;
                 }
                 ok = result == RegexResult::Match;
             }
             pass[std::size_t(p)] = ok;
         }
-    };
-    // A thread that cannot be started leaves its share to this one.
-    std::vector<std::thread> pool;
-    unsigned started = 1;
-    try {
-        for (; started < threads; ++started)
-            pool.emplace_back(work, started);
-    } catch (const std::system_error&) {
-    }
-    work(0);
-    for (unsigned t = started; t < threads; ++t)
-        work(t);
-    for (std::thread& th : pool)
-        th.join();
+    });
     const int at = failedAt.load();
     if (at < total) {
-        for (unsigned t = 0; t < threads; ++t)
-            if (at >= int(std::int64_t(total) * t / threads) && at < int(std::int64_t(total) * (t + 1) / threads))
-                failure = reasons[t];
+        for (std::size_t k = 0; k < chunks.chunks(); ++k)
+            if (std::size_t(at) >= chunks.begin(k) && std::size_t(at) < chunks.end(k))
+                failure = reasons[k];
         return at;
     }
     return -1;
@@ -237,11 +225,11 @@ void FilterCommands::applyFilter()
                 searches.reserve(used.size());
                 for (const int c : used)
                     searches.emplace_back(texts[std::size_t(c)], options.caseSensitive, *options.fold);
-                // Patterns are matched first, on threads; the pass below
-                // only reads their verdicts.
+                // The fields are matched first, on every core; the pass
+                // below only reads their verdicts.
                 std::vector<char> matched;
-                if (options.regex) {
-                    failedAt = regexPasses(used, patterns, matched, failure);
+                if (!nothingPasses) {
+                    failedAt = passes(used, searches, patterns, options, matched, failure);
                     if (failedAt >= 0)
                         throw RegexStop{};
                 }
@@ -257,12 +245,7 @@ void FilterCommands::applyFilter()
                     const bool wasListed = listedBefore < rows && &model.record(listedBefore) == &r;
                     if (wasListed)
                         ++listedBefore;
-                    bool pass = !nothingPasses;
-                    if (options.regex)
-                        pass = matched[std::size_t(p)] != 0;
-                    for (std::size_t u = 0; pass && !options.regex && u < used.size(); ++u) {
-                        pass = fieldPasses(r.field(std::size_t(used[u])), searches[u], options);
-                    }
+                    const bool pass = !nothingPasses && matched[std::size_t(p)] != 0;
                     if (pass) {
                         if (&r == focused)
                             focus = kept;

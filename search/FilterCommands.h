@@ -51,12 +51,13 @@ public:
 private:
     struct RegexStop {};
     bool busy() const;
-    // Matches the patterns (one per used column) against every record in
-    // table order, on the sort's threads for a large table; pass[p] tells
+    // Matches the texts or patterns (one per used column) against every
+    // record in table order, on every core for a large table; pass[p] tells
     // whether record p passes them all. Returns the first record's position
     // PCRE2 gave up on (failure its reason), or -1.
-    int regexPasses(const std::vector<int>& used, const std::vector<std::unique_ptr<Regex>>& patterns,
-                    std::vector<char>& pass, std::string& failure) const;
+    int passes(const std::vector<int>& used, const std::vector<SearchText>& searches,
+               const std::vector<std::unique_ptr<Regex>>& patterns, const MatchOptions& options,
+               std::vector<char>& pass, std::string& failure) const;
 
     CRowvexView& view_;
     QPointer<CFilterBar> bar_;
