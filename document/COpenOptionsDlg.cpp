@@ -7,6 +7,7 @@
 #include "table/LineReader.h"
 #include "table/TableReader.h"
 #include "table/TextCodec.h"
+#include "table/Utf16.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,10 +57,18 @@ COpenOptionsDlg::COpenOptionsDlg(const QString& path, QWidget* parent) : QDialog
     const FrameSettings& settings = FrameSettings::current();
     const DelimiterSettings& def = settings.delimiters;
     defaults_ = csv::Dialect{def.data, def.header, def.quote};
-    const std::string_view sample = std::string_view(head_).substr(0, std::size_t(GuessBytes));
-    guess_ = csv::guessFormat(sample, complete_ && head_.size() <= std::size_t(GuessBytes), defaults_);
-    guessedEncoding_ = guess_.encoding.empty() ? text::Encoding::fromCodePage(settings.codePage).name()
-                                               : QByteArray::fromStdString(guess_.encoding);
+    // A UTF-16 file (by its mark) is looked at in its UTF-8 form, as loading reads it.
+    const csv::Utf16 mark = csv::utf16MarkOf(head_);
+    const QByteArray wide = mark == csv::Utf16::Le ? "UTF-16LE" : mark == csv::Utf16::Be ? "UTF-16BE" : "";
+    const std::string text = wide.isEmpty() ? head_ : textIn(text::Encoding::fromName(wide));
+    const std::string_view sample = std::string_view(text).substr(0, std::size_t(GuessBytes));
+    guess_ = csv::guessFormat(sample, complete_ && text.size() <= std::size_t(GuessBytes), defaults_);
+    if (!wide.isEmpty())
+        guessedEncoding_ = wide;
+    else if (guess_.encoding.empty())
+        guessedEncoding_ = text::Encoding::fromCodePage(settings.codePage).name();
+    else
+        guessedEncoding_ = QByteArray::fromStdString(guess_.encoding);
 
     encoding_ = new QComboBox(this);
     encoding_->setObjectName(QStringLiteral("comboEncoding"));
@@ -201,6 +210,28 @@ LoadOptions COpenOptionsDlg::options() const
     return options;
 }
 
+std::string COpenOptionsDlg::textIn(const text::Encoding& encoding) const
+{
+    const csv::Utf16 order = encoding.utf16();
+    if (order == csv::Utf16::None)
+        return head_;
+    std::string_view bytes = head_;
+    if (csv::utf16MarkOf(bytes) == order)
+        bytes.remove_prefix(csv::Utf16MarkBytes);
+    // The start may end inside a character: whole ones only.
+    bytes = bytes.substr(0, bytes.size() & ~std::size_t(1));
+    if (bytes.size() >= 2) {
+        const auto* last = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size() - 2);
+        const unsigned unit = order == csv::Utf16::Le ? last[0] | (last[1] << 8) : (last[0] << 8) | last[1];
+        if (unit >= 0xD800 && unit <= 0xDBFF) // the first half of a pair
+            bytes.remove_suffix(2);
+    }
+    std::string out;
+    if (!csv::utf16ToUtf8(bytes, order, out))
+        return std::string(); // not UTF-16 of that order: nothing to show
+    return out;
+}
+
 void COpenOptionsDlg::refresh()
 {
     preview_->clear();
@@ -212,7 +243,8 @@ void COpenOptionsDlg::refresh()
     if (!valid)
         return;
     const text::Encoding encoding = text::Encoding::fromName(encoding_->currentData().toByteArray());
-    std::string_view body = head_;
+    const std::string text = textIn(encoding);
+    std::string_view body = text;
     if (csv::startsWithUtf8Bom(body))
         body.remove_prefix(csv::Utf8Bom.size());
     csv::MemorySource source(body);

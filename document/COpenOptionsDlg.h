@@ -53,6 +53,9 @@ private:
     void refresh();
     // The user changed a box: the chosen form applies, not detection.
     void chosenByHand();
+    // The start of the file as the table would hold it in that encoding
+    // (UTF-16 read into UTF-8, as loading reads it).
+    std::string textIn(const text::Encoding& encoding) const;
 
     std::string head_;
     bool complete_ = false;

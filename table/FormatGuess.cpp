@@ -6,7 +6,7 @@
 
 namespace csv {
 
-FormatGuess guessFormat(std::string_view head, bool complete, const Dialect& defaults, bool detect)
+FormatGuess guessSeparators(std::string_view head, bool complete, const Dialect& defaults, bool detect)
 {
     FormatGuess g;
     std::string_view body = head;
@@ -31,6 +31,15 @@ FormatGuess guessFormat(std::string_view head, bool complete, const Dialect& def
             keepHeaderApart(g.dialect.dialect);
         }
     }
+    return g;
+}
+
+FormatGuess guessFormat(std::string_view head, bool complete, const Dialect& defaults, bool detect)
+{
+    FormatGuess g = guessSeparators(head, complete, defaults, detect);
+    std::string_view body = head;
+    if (g.byteOrderMark)
+        body.remove_prefix(Utf8Bom.size());
     if (g.byteOrderMark) {
         g.encoding = "UTF-8";
     } else if (detect) {

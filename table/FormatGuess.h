@@ -24,5 +24,7 @@ struct FormatGuess {
 // defaults: the separators taken when nothing else is found; detect: off,
 // only the mark and a "sep=X" line are looked at.
 FormatGuess guessFormat(std::string_view head, bool complete, const Dialect& defaults, bool detect = true);
+// The same without the encoding (loading finds that out over its lines).
+FormatGuess guessSeparators(std::string_view head, bool complete, const Dialect& defaults, bool detect = true);
 
 } // namespace csv

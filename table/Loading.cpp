@@ -11,6 +11,7 @@
 #include "table/CsvCodec.h"
 #include "table/DialectDetect.h"
 #include "table/EncodingDetect.h"
+#include "table/FormatGuess.h"
 #include "table/LoadResult.h"
 #include "table/KeptLine.h"
 #include "base/FrameSettings.h"
@@ -138,40 +139,27 @@ int CRowvexView::loadFile(const QString& path)
             != Ui::AnswerYes)
         return LoadResult::Refused;
 
+    // The byte-order mark, a first line "sep=X" (as spreadsheets write it)
+    // and the separators, as the open-with-options dialog finds them too.
+    const DelimiterSettings& def = settings.delimiters;
+    const csv::FormatGuess guess = csv::guessSeparators(bytesOf(head), head.size() >= length,
+                                                        csv::Dialect{def.data, def.header, def.quote}, detect);
     DocumentFormat form;
     std::string_view body = bytesOf(head);
     if (isWide) {
         form.byteOrderMark = mark == utf16;
-    } else if (csv::startsWithUtf8Bom(body)) {
+    } else if (guess.byteOrderMark) {
         // The mark is no part of the first title; saving writes it back.
         form.byteOrderMark = true;
         body.remove_prefix(csv::Utf8Bom.size());
         source->skip(qint64(csv::Utf8Bom.size()));
     }
-    const DelimiterSettings& def = settings.delimiters;
-    csv::Dialect defaults{def.data, def.header, def.quote};
-    // A first line "sep=X", as spreadsheets write it, names the delimiter.
-    const std::size_t firstEnd = body.find_first_of("\r\n");
-    const char sep = csv::separatorLine(body.substr(0, firstEnd));
-    if (sep && !options.dialect) {
-        defaults.data = sep;
-        csv::keepHeaderApart(defaults);
-    }
     if (options.dialect) {
         form.dialect = *options.dialect;
-    } else if (detect) {
-        const std::string_view sample = sep ? body.substr(std::min(firstEnd, body.size())) : body;
-        csv::DialectGuess guess = csv::detectDialect(sample, head.size() >= length, defaults);
-        if (sep) {
-            guess.dialect.data = sep;
-            guess.delimiterFound = false;
-            csv::keepHeaderApart(guess.dialect);
-        }
-        form.dialect = guess.dialect;
-        form.delimiterDetected = guess.delimiterFound;
-        form.quoteDetected = guess.quoteFound;
     } else {
-        form.dialect = defaults;
+        form.dialect = guess.dialect.dialect;
+        form.delimiterDetected = guess.dialect.delimiterFound;
+        form.quoteDetected = guess.dialect.quoteFound;
     }
     form.readDialect = form.dialect;
 
@@ -199,8 +187,9 @@ int CRowvexView::loadFile(const QString& path)
 
     FileLineReader input(*source, path, length);
     // Only a file's own separators tell of row names; a chosen dialect reads as it is.
-    const bool rowNames = detect && !options.dialect
-        && csv::untitledRowNames(sep ? body.substr(std::min(firstEnd, body.size())) : body,
+    const bool rowNames =
+        detect && !options.dialect
+        && csv::untitledRowNames(guess.sepLine ? body.substr(std::min(body.find_first_of("\r\n"), body.size())) : body,
                                  head.size() >= length, form.dialect);
     reading_ = {path, length, rowNames};
     if (form.dialect.quote)

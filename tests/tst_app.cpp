@@ -7,15 +7,17 @@
 #include "app/CMainFrame.h"
 #include "app/CRowvexApp.h"
 #include "document/CDocManager.h"
+#include "document/COpenOptionsDlg.h"
 #include "document/CRowvexDoc.h"
-#include "table/CRowvexView.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
+#include "table/CRowvexView.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -81,6 +83,7 @@ private slots:
     void recentEntriesOnLoad();
     void recentFileCommand();
     void fileOpenCommand();
+    void fileOpenWithOptionsCommand();
     void exitClosesAfterSavingSettings();
     void exitCancelledByTheSavePrompt();
     void aboutBox();
@@ -406,6 +409,32 @@ void TestApp::fileOpenCommand()
     QCOMPARE(frame->activeDocument()->path(), clean(path));
     QCOMPARE(ui->fileDialogCaptions,
              (QStringList{Strings::text(Strings::OpenCaption), Strings::text(Strings::OpenCaption)}));
+    QCOMPARE(app.recentFiles(), QStringList{clean(path)});
+}
+
+void TestApp::fileOpenWithOptionsCommand()
+{
+    const QString path = write(QStringLiteral("options.csv"), "a;b,c\r\n1;2,3\r\n");
+    CRowvexApp app;
+    QCOMPARE(app.startUp({}), StartResult::Run);
+    CMainFrame* frame = app.mainFrame();
+    QVERIFY(frame->action(Commands::FileOpenWithOptions)->isEnabled());
+
+    // Cancelled in the dialog: nothing opens, even with nothing queued.
+    ui->queueFileName(path);
+    QVERIFY(frame->routeCommand(Commands::FileOpenWithOptions));
+    QCOMPARE(ui->dialogTitles, QStringList{Strings::text(Strings::OpenOptionsCaption)});
+    QCOMPARE(frame->docManager()->documentCount(), 0);
+
+    ui->queueFileName(path);
+    ui->queueDialog([](QDialog& d) {
+        static_cast<COpenOptionsDlg&>(d).delimiterBox()->setCurrentText(QStringLiteral(","));
+        return int(QDialog::Accepted);
+    });
+    QVERIFY(frame->routeCommand(Commands::FileOpenWithOptions));
+    QCOMPARE(frame->docManager()->documentCount(), 1);
+    CRowvexDoc* doc = frame->activeDocument();
+    QCOMPARE(doc->view()->columnTitle(0), std::string("a;b"));
     QCOMPARE(app.recentFiles(), QStringList{clean(path)});
 }
 

@@ -41,6 +41,15 @@ QStringList shown(const COpenOptionsDlg& d)
     return lines;
 }
 
+// ASCII text as UTF-16LE with its byte-order mark.
+QByteArray utf16le(const char* ascii)
+{
+    QByteArray out("\xff\xfe");
+    for (const char* p = ascii; *p; ++p)
+        out.append(*p).append('\0');
+    return out;
+}
+
 QString fieldOf(CRowvexDoc* doc, int row, int column)
 {
     const std::string_view f = doc->view()->recordAt(row).field(std::size_t(column));
@@ -83,6 +92,10 @@ private slots:
                                 << "Распознано: кодировка UTF-8, разделитель «,», кавычки «\"»"
                                 << "UTF-8"
                                 << "," << int('"') << QStringList{"id|text", "1|a, b", "2|say \"hi\""};
+        QTest::newRow("UTF-16 by its mark")
+            << utf16le("a;b\r\n1;2\r\n") << "Распознано: кодировка UTF-16LE, разделитель «;»"
+            << "UTF-16LE"
+            << ";" << 0 << QStringList{"a|b", "1|2"};
         QTest::newRow("windows-1251") << QByteArray(
             "\xd4\xe0\xec\xe8\xeb\xe8\xff;\xc3\xee\xf0\xee\xe4\r\n\xc8\xe2\xe0\xed\xee\xe2;\xcc\xee\xf1"
             "\xea\xe2\xe0\r\n\xcf\xe5\xf2\xf0\xee\xe2;\xd2\xe2\xe5\xf0\xfc\r\n\xd1\xe8\xe4\xee\xf0\xee\xe2;"
