@@ -106,6 +106,11 @@ while [ "$i" -le "$runs" ]; do
     echo "-- find (no match): one column, then every field anywhere; filter and clear"
     quiet "$data" --find zzzz --column 1 | grep '^find '
     quiet "$data" --find zzzz --anywhere --filter 2:fa
+    echo "-- regular-expression filter, case on and off, one thread and 8; the plain one for comparison"
+    quiet "$data" --threads 1 --filter '1:^[A-M][a-z]*n$' --regex --case | grep '^filter 1'
+    quiet "$data" --threads 1 --filter '1:^[A-M][a-z]*n$' --regex | grep '^filter 1'
+    quiet "$data" --threads 8 --filter '1:^[A-M][a-z]*n$' --regex --case | grep '^filter 1'
+    quiet "$data" --threads 1 --filter 1:Ma | grep '^filter 1'
     echo "-- report, three conditions; replace all of - by /; invert the selection"
     quiet "$data" --report "2 = Ufa 1 AND 3 > 100 3 OR 8 = Y 1" --replace - / --invert
     echo "-- delete every second record, 500,000 contiguous ones, undo both; move"

@@ -7,6 +7,7 @@
 //                [--no-idle]
 //                [--save OUT] [--export OUT]... [--import FILE] [--print PDF [--pages N]]
 //                [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]
+//                [--regex] [--case]
 //                [--report "P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]"]
 //                [--replace OLD NEW] [--set-field P TEXT [--row R]] [--undo-redo] [--invert]
 //                [--columns] [--width-by-data P] [--paste N] [--no-huge-pages]
@@ -174,6 +175,8 @@ struct Options {
     std::optional<std::string> find;
     int column = -1; // display position for --find and --replace; -1 all fields
     bool anywhere = false;
+    bool regex = false;
+    bool caseSensitive = false;
     std::vector<FilterOption> filters;
     std::string filterText;
     std::string reportText;
@@ -201,6 +204,7 @@ struct Options {
                  "                    [--no-idle]\n"
                  "                    [--save OUT] [--export OUT]... [--import FILE] [--print PDF [--pages N]]\n"
                  "                    [--find TEXT [--column P]] [--anywhere] [--filter P:TEXT[,P:TEXT]]\n"
+                 "                    [--regex] [--case]\n"
                  "                    [--report \"P OP TEXT TYPE [AND|OR P OP TEXT TYPE ...]\"]\n"
                  "                    [--replace OLD NEW] [--set-field P TEXT [--row R]] [--undo-redo] [--invert]\n"
                  "                    [--columns] [--width-by-data P] [--paste N] [--no-huge-pages]\n"
@@ -213,9 +217,11 @@ struct Options {
                  "      measures the first 1,000 records for the widths)\n"
                  "  --select-half: selects the second half of the records (as a Shift+click\n"
                  "      does) before the sort; the repaint step then paints that selection\n"
-                 "  --threads: threads the load, the sort and the save may use (default: as many\n"
-                 "    as the machine runs)\n"
+                 "  --threads: threads the load, the sort, the save and a regular-expression\n"
+                 "    filter may use (default: as many as the machine runs)\n"
                  "  --read-chunk BYTES: the size of the chunks the load reads on its threads\n"
+                 "  --regex: the find and filter texts are regular expressions\n"
+                 "  --case: find and the filter are case-sensitive\n"
                  "  --no-idle: no idle step after the sort (the records are laid out again in\n"
                  "      table order while the program is idle; the idle step lets that run)\n"
                  "  --export: every record, every column in display order; the format by\n"
@@ -411,6 +417,10 @@ Options parseOptions(int argc, char** argv)
             o.find = std::string(value(i));
         else if (a == "--column")
             o.column = parseInt(value(i));
+        else if (a == "--regex")
+            o.regex = true;
+        else if (a == "--case")
+            o.caseSensitive = true;
         else if (a == "--anywhere")
             o.anywhere = true;
         else if (a == "--filter") {
@@ -756,7 +766,12 @@ int main(int argc, char** argv)
     if (opt.find) {
         FindCommands find(*view);
         FindSettings s;
-        s.text = typed(*opt.find);
+        // A regular expression is held as UTF-8, as the dialog keeps it.
+        s.text = opt.regex ? *opt.find : typed(*opt.find);
+        if (opt.regex)
+            s.encoding = "UTF-8";
+        s.regex = opt.regex;
+        s.caseSensitive = opt.caseSensitive;
         s.anywhere = opt.anywhere;
         s.allFields = opt.column < 0;
         s.fieldEntry = opt.column < 0 ? view->columnCount() : opt.column;
@@ -773,7 +788,9 @@ int main(int argc, char** argv)
     }
     if (!opt.filters.empty()) {
         FilterCommands filter(*view);
-        filter.setOptions({false, opt.anywhere, false});
+        MatchOptions options{opt.caseSensitive, opt.anywhere, false};
+        options.regex = opt.regex;
+        filter.setOptions(options);
         filter.toggleFilter();
         for (const FilterOption& f : opt.filters)
             filter.bar()->edit(checkPosition(f.position))->setText(QString::fromStdString(f.text));

@@ -48,6 +48,7 @@ private slots:
     void patterns();
     void runawayStopsWithRecordNamed_data();
     void runawayStopsWithRecordNamed();
+    void filterOnThreadsNamesFirstFailure();
     void invalidPatternKeepsFindDialogOpen();
     void findDialogTakesLongPattern();
     void filterOptionsDialogChoosesRegex();
@@ -302,6 +303,23 @@ void TestRegex::runawayStopsWithRecordNamed()
         QCOMPARE(ui->messageTexts(), QStringList{expected});
         QCOMPARE(view->recordModel()->unlistedCount(), 0);
     }
+}
+
+void TestRegex::filterOnThreadsNamesFirstFailure()
+{
+    // Enough records for the filter to match on several threads, each on
+    // its own range of the table.
+    // Two records PCRE2 gives up on, in different ranges.
+    QStringList fields;
+    for (int r = 0; r < 100000; ++r)
+        fields << (r == 50000 || r == 90000 ? QString(40, u'a') + u'b' : QString::number(r));
+    fill(fields);
+    QCOMPARE(filtered("^9+$", true), (QStringList{"9", "99", "999", "9999", "99999"}));
+    filtered("", true);
+    // The first of them is named; the listing stays.
+    QCOMPARE(filtered("^9+$|(a+)+$", true).size(), 100000);
+    QCOMPARE(ui->messageTexts(), QStringList{"Регулярное выражение не удалось проверить в записи 50001: match "
+                                             "limit exceeded. Команда остановлена."});
 }
 
 void TestRegex::invalidPatternKeepsFindDialogOpen()
