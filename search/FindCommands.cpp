@@ -5,6 +5,7 @@
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "search/CFindDlg.h"
+#include "search/ParallelMatch.h"
 #include "search/RegexText.h"
 #include "search/SortedSearch.h"
 #include "search/TextMatch.h"
@@ -13,6 +14,10 @@
 #include "base/RecordCounter.h"
 #include "table/RecordModel.h"
 #include "table/TextCodec.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 FindCommands::FindCommands(CRowvexView& view)
     : QObject(&view)
@@ -115,17 +120,21 @@ int FindCommands::findRecord(int column, std::string_view text, int from) const
     const CaseFold& fold = view_.format().encoding.caseFold();
     const MatchOptions options{settings_.caseSensitive, settings_.anywhere, settings_.wholeWord, &fold};
     const SearchText search(text, options.caseSensitive, fold);
+    const RecordModel& model = *view_.recordModel();
+    from = std::max(from, 0);
     const int n = view_.rowCount();
     const int columns = view_.columnCount();
     RecordCounter counter;
-    for (int r = std::max(from, 0); r < n; ++r) {
-        counter.reach(r);
-        const Record& record = view_.recordAt(r);
-        if (column >= 0) {
-            if (fieldPasses(record.field(std::size_t(column)), search, options))
-                return r;
-            continue;
-        }
+    // Ranges of records are searched on every core; the first record found
+    // in list order wins, whichever thread found it.
+    const ChunkedPass pass(std::size_t(std::max(n - from, 0)));
+    const std::ptrdiff_t found = firstStop(pass, [&](std::size_t i, unsigned t, std::size_t) {
+        const int r = from + int(i);
+        if (t == 0) // the window's own thread
+            counter.reach(r);
+        const Record& record = model.record(r);
+        if (column >= 0)
+            return fieldPasses(record.field(std::size_t(column)), search, options);
         // A field that holds the text holds it somewhere in the record's
         // bytes, where the fields lie one after another: one scan rules out
         // most records at once.
@@ -134,33 +143,50 @@ int FindCommands::findRecord(int column, std::string_view text, int from) const
             const std::string_view last = record.field(record.size() - 1);
             const std::string_view bytes(first.data(), std::size_t(last.data() + last.size() - first.data()));
             if (!containsBytes(bytes, search))
-                continue;
+                return false;
         }
         for (int c = 0; c < columns; ++c)
             if (fieldPasses(record.field(std::size_t(c)), search, options))
-                return r;
-    }
-    return -1;
+                return true;
+        return false;
+    });
+    return found < 0 ? -1 : from + int(found);
 }
 
 int FindCommands::findRegexRecord(int column, const Regex& regex, int from, std::string& failure) const
 {
-    FieldRegexMatcher matcher(regex, fieldUtf8Of(view_.format().encoding));
+    const FieldUtf8 encoding = fieldUtf8Of(view_.format().encoding);
+    const RecordModel& model = *view_.recordModel();
+    from = std::max(from, 0);
     const int n = view_.rowCount();
     const int columns = view_.columnCount();
     RecordCounter counter;
-    for (int r = std::max(from, 0); r < n; ++r) {
-        counter.reach(r);
-        const Record& record = view_.recordAt(r);
+    const ChunkedPass pass(std::size_t(std::max(n - from, 0)));
+    // A matcher per thread (the compiled pattern is only read); a record
+    // PCRE2 gives up on stops the search as a match does, its reason kept
+    // with its chunk.
+    std::vector<std::unique_ptr<FieldRegexMatcher>> matchers(pass.threads());
+    std::vector<std::string> reasons(pass.chunks());
+    const std::ptrdiff_t found = firstStop(pass, [&](std::size_t i, unsigned t, std::size_t k) {
+        const int r = from + int(i);
+        if (t == 0)
+            counter.reach(r);
+        if (!matchers[t])
+            matchers[t] = std::make_unique<FieldRegexMatcher>(regex, encoding);
+        const Record& record = model.record(r);
         for (int c = column >= 0 ? column : 0; c < (column >= 0 ? column + 1 : columns); ++c) {
-            switch (matcher.matches(record.field(std::size_t(c)))) {
-            case RegexResult::Match: return r;
+            switch (matchers[t]->matches(record.field(std::size_t(c)))) {
+            case RegexResult::Match: return true;
             case RegexResult::NoMatch: break;
-            case RegexResult::Failed: failure = matcher.errorText(); return r;
+            case RegexResult::Failed: reasons[k] = matchers[t]->errorText(); return true;
             }
         }
-    }
-    return -1;
+        return false;
+    });
+    if (found < 0)
+        return -1;
+    failure = reasons[pass.chunkOf(std::size_t(found))];
+    return from + int(found);
 }
 
 int FindCommands::sortedSearchPosition(int column, std::string_view text) const

@@ -8,6 +8,7 @@
 
 #include "search/CFilterBar.h"
 #include "search/FilterCommands.h"
+#include "search/FindCommands.h"
 #include "search/ParallelMatch.h"
 #include "search/ReplaceCommands.h"
 #include "table/CRowvexView.h"
@@ -34,6 +35,8 @@ private slots:
     void replaceAll();
     void filter_data();
     void filter();
+    void find_data();
+    void find();
 
 private:
     // A table of random fields drawn from words with hyphens, Cyrillic in
@@ -225,6 +228,74 @@ void TestThreadsAgree::filter()
         QCOMPARE(listed, 400);
         QVERIFY(ui->messageTexts().value(0).contains("записи 91:"));
     }
+}
+
+void TestThreadsAgree::find_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("column"); // -1 every field
+    QTest::addColumn<bool>("anywhere");
+    QTest::addColumn<bool>("wholeWord");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<bool>("regex");
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<std::vector<int>>("runaway");
+    QTest::newRow("every field") << "56-7" << -1 << true << false << false << false << 0 << std::vector<int>{};
+    QTest::newRow("one column, begins with") << "При-" << 2 << false << false << false << false << 100
+                                             << std::vector<int>{};
+    QTest::newRow("whole word") << "ab" << -1 << true << true << false << false << 0 << std::vector<int>{};
+    QTest::newRow("Cyrillic folded") << "ёж пр" << -1 << true << false << false << false << 0
+                                     << std::vector<int>{};
+    QTest::newRow("to the end of the file") << "abab" << 3 << true << false << true << false << 360
+                                            << std::vector<int>{};
+    QTest::newRow("from the last record") << "ab" << -1 << false << false << false << false << 399
+                                          << std::vector<int>{};
+    QTest::newRow("regex") << "\\d-\\d-" << -1 << false << false << false << true << 0 << std::vector<int>{};
+    QTest::newRow("regex gives up") << "(a+)+$|56-7" << 1 << false << false << false << true << 0
+                                    << std::vector<int>{120, 301, 333};
+}
+
+void TestThreadsAgree::find()
+{
+    QFETCH(QString, text);
+    QFETCH(int, column);
+    QFETCH(bool, anywhere);
+    QFETCH(bool, wholeWord);
+    QFETCH(bool, caseSensitive);
+    QFETCH(bool, regex);
+    QFETCH(int, focus);
+    QFETCH(std::vector<int>, runaway);
+    int hits = 0;
+    agree(randomTable(5, 400, runaway), [&] {
+        FindCommands find(*view);
+        FindSettings s;
+        s.text = text.toStdString();
+        s.allFields = column < 0;
+        s.column = std::max(column, 0);
+        s.fieldEntry = column < 0 ? 4 : column;
+        s.anywhere = anywhere;
+        s.wholeWord = wholeWord;
+        s.caseSensitive = caseSensitive;
+        s.regex = regex;
+        find.setSettings(s);
+        view->clearSelection();
+        view->selectRow(focus);
+        // Find next until the end of the file is said, the search stops,
+        // or the last record is found again and again.
+        QStringList found;
+        hits = 0;
+        while (ui->messageTexts().isEmpty() && found.count(QString::number(view->focusedRow())) < 2) {
+            find.findNext();
+            found << QString::number(view->focusedRow());
+            hits += ui->messageTexts().isEmpty();
+        }
+        return found;
+    });
+    QVERIFY(hits > 0);
+    if (!runaway.empty())
+        QVERIFY(ui->messageTexts().value(0).contains("записи 121:"));
+    else if (!ui->messageTexts().isEmpty())
+        QCOMPARE(ui->messageTexts().value(0), QString("Конец файла"));
 }
 
 QTEST_MAIN(TestThreadsAgree)
