@@ -10,6 +10,7 @@
 #include "table/TableCopy.h"
 
 #include <QMdiArea>
+#include <QPointer>
 #include <QMdiSubWindow>
 #include <algorithm>
 
@@ -127,7 +128,11 @@ void FrameCommands::newDocumentFromSelection()
     if (!target || target == source)
         return;
 
+    QPointer<CRowvexDoc> alive = doc;
     copyRows(*source, source->selectedRows(), *target);
+    // The copy is no undo step: the journal starts from the copied table.
+    if (alive)
+        alive->restartJournal();
 }
 
 // ---- window arrangements ----

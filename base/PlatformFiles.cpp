@@ -1,13 +1,19 @@
 #include "base/PlatformFiles.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #if defined(Q_OS_LINUX)
 #include <fcntl.h>
 #endif
 
 #if defined(Q_OS_UNIX)
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -67,6 +73,130 @@ bool keepOwner(int, const QString&)
 void ignoreFileSizeSignal() {}
 
 void startWriteBack(int, qint64, qint64) {}
+
+#endif
+
+// ---- the recovery journal's files ----
+
+QString journalFolder()
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    const QString folder = base + QStringLiteral("/tabrix");
+#if defined(Q_OS_UNIX)
+    // Parents as mkdir -p makes them; the folder itself private to the user.
+    if (!QDir().mkpath(base))
+        return QString();
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return QString();
+    if ((st.st_mode & 0777) != 0700)
+        ::chmod(name.constData(), 0700);
+#else
+    if (!QDir().mkpath(folder))
+        return QString();
+#endif
+    return folder;
+}
+
+#if defined(Q_OS_UNIX)
+
+FileIdentity fileIdentity(const QString& path)
+{
+    FileIdentity id;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return id;
+    id.size = std::uint64_t(st.st_size);
+    id.modifiedNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.device = std::uint64_t(st.st_dev);
+    id.inode = std::uint64_t(st.st_ino);
+    id.valid = true;
+    return id;
+}
+
+int openJournal(const QString& path, Lock lock)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (lock == Lock::Exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int takeJournal(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void closeFile(int handle)
+{
+    if (handle >= 0)
+        ::close(handle);
+}
+
+bool writeAll(int handle, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(handle, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+bool dataSync(int handle)
+{
+#if defined(Q_OS_LINUX)
+    return ::fdatasync(handle) == 0;
+#else
+    return ::fsync(handle) == 0;
+#endif
+}
+
+bool truncateFile(int handle, std::uint64_t size)
+{
+    return ::ftruncate(handle, off_t(size)) == 0;
+}
+
+#else
+
+FileIdentity fileIdentity(const QString& path)
+{
+    FileIdentity id;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return id;
+    id.size = std::uint64_t(info.size());
+    id.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    id.valid = true;
+    return id;
+}
+
+int openJournal(const QString&, Lock) { return -1; }
+int takeJournal(const QString&) { return -1; }
+void closeFile(int) {}
+bool writeAll(int, const char*, std::size_t) { return false; }
+bool dataSync(int) { return false; }
+bool truncateFile(int, std::uint64_t) { return false; }
 
 #endif
 

@@ -3,6 +3,8 @@
 // Qt, kept in one place so the rest of the program stays portable.
 
 #include <QString>
+#include <cstddef>
+#include <cstdint>
 
 namespace PlatformFiles {
 
@@ -23,5 +25,36 @@ void ignoreFileSizeSignal();
 // the disk already when it syncs at the end, instead of formatting first and
 // waiting for the disk after. Does nothing where the system has no such call.
 void startWriteBack(int handle, qint64 offset, qint64 length);
+
+// ---- the recovery journal's files ----
+
+// Where journals live: $XDG_STATE_HOME/tabrix, else ~/.local/state/tabrix.
+// Made (mode 0700, and its parents) when missing; empty when it cannot be.
+QString journalFolder();
+
+// A file's identity on the disk, to know it again after a crash.
+struct FileIdentity {
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool valid = false;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+FileIdentity fileIdentity(const QString& path);
+
+// Opens (creating, mode 0600) a file for appending, or -1. Lock::Exclusive: the
+// process holds an exclusive lock on it until closed, or -1 comes back
+// (another process has it).
+enum class Lock { None, Exclusive };
+int openJournal(const QString& path, Lock lock);
+// Opens an existing journal read-write and takes its lock; -1 when it is
+// gone or another running process holds it.
+int takeJournal(const QString& path);
+void closeFile(int handle);
+// The bytes as write(2) took them: false on any failure (a full disk).
+bool writeAll(int handle, const char* data, std::size_t size);
+bool dataSync(int handle);
+bool truncateFile(int handle, std::uint64_t size);
 
 } // namespace PlatformFiles

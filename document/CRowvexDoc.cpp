@@ -1,4 +1,5 @@
 #include "document/CRowvexDoc.h"
+#include "document/DocumentJournal.h"
 
 #include "base/FileFailure.h"
 #include "base/PathNames.h"
@@ -83,6 +84,7 @@ void CRowvexDoc::showProperties()
 
 CRowvexDoc::~CRowvexDoc()
 {
+    journal_.reset();
     if (view_)
         view_->setProperty(DocumentProperty, QVariant());
 }
@@ -172,6 +174,7 @@ bool CRowvexDoc::onNewDocument(int number)
         view_->clearTable();
         view_->createColumns({text::fromDisplay(Strings::text(Strings::New))});
         view_->setTableLoaded(true);
+        armJournal(PlatformFiles::FileIdentity());
     }
     if (DocumentHost* h = host())
         h->addDocumentButton(title_);
@@ -210,11 +213,14 @@ bool CRowvexDoc::initialLoad()
     view_->clearTable();
     // The stamp comes first: a change while the file is read is a change.
     const FileStamp before = FileStamp::of(path_);
+    journal_.reset();
+    const PlatformFiles::FileIdentity identity = PlatformFiles::fileIdentity(path_);
     if (view_->loadFile(path_) != LoadResult::Loaded)
         return false;
     noteLoad();
     watchFile();
     stamp_ = before;
+    armJournal(identity);
 
     int open = 1;
     if (manager_)
@@ -276,6 +282,8 @@ bool CRowvexDoc::store(const QString& path, const DocumentFormat* form)
     if (view_)
         view_->setModified(false);
     setModified(false);
+    // Saved: the journal's changes are in the file now.
+    armJournal(PlatformFiles::fileIdentity(path_));
     return true;
 }
 
@@ -370,6 +378,8 @@ bool CRowvexDoc::reload(const LoadOptions& options)
     view_->clearTable();
     view_->setLoadOptions(options);
     const FileStamp before = FileStamp::of(path_);
+    journal_.reset(); // reading the file again ends the journal
+    const PlatformFiles::FileIdentity identity = PlatformFiles::fileIdentity(path_);
     if (view_->loadFile(path_) != LoadResult::Loaded) {
         if (frame_)
             QTimer::singleShot(0, frame_, [f = frame_] {
@@ -382,6 +392,7 @@ bool CRowvexDoc::reload(const LoadOptions& options)
     watchFile();
     stamp_ = before;
     view_->setModified(false);
+    armJournal(identity);
     return true;
 }
 
@@ -507,8 +518,21 @@ bool CRowvexDoc::saveModified()
     }
 }
 
+void CRowvexDoc::armJournal(const PlatformFiles::FileIdentity& identity)
+{
+    journal_.reset();
+    if (view_)
+        journal_ = std::make_unique<DocumentJournal>(*view_, DocumentJournal::Source{path_, title_, identity});
+}
+
+void CRowvexDoc::restartJournal()
+{
+    armJournal(PlatformFiles::FileIdentity());
+}
+
 void CRowvexDoc::onCloseDocument()
 {
+    journal_.reset(); // closed without saving: the changes are let go
     if (DocumentHost* h = host())
         h->removeDocumentButton(this);
     emit closing(this);

@@ -4,14 +4,17 @@
 // loading and saving.
 
 #include "base/CommandTarget.h"
+#include "base/PlatformFiles.h"
 #include "document/FileStamp.h"
 #include "table/DocumentFormat.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 class CChildFrame;
+class DocumentJournal;
 class CDocManager;
 class CRowvexView;
 class DocumentHost;
@@ -28,6 +31,13 @@ public:
     QString path() const { return path_; }
     QString title() const { return title_; }
     bool isModified() const { return modified_; }
+    // The recovery journal of the document's changes (never null once the
+    // view is attached and a table is in it).
+    DocumentJournal* journal() const { return journal_.get(); }
+    // The table was filled outside the undo stack (a new document made from
+    // a selection): the journal starts again from its whole content.
+    void restartJournal();
+
     void setModified(bool modified);
     void setTitle(const QString& title);
     // Stores the absolute, cleaned form of the path and takes the file name as title.
@@ -137,6 +147,11 @@ private:
     // The Yes/No question before saving a filtered, modified table.
     bool confirmFilteredSave();
 
+    // Starts the recovery journal afresh: the table now stands on the file
+    // with this identity (an empty one for a new document).
+    void armJournal(const PlatformFiles::FileIdentity& identity);
+
+    std::unique_ptr<DocumentJournal> journal_;
     QString path_;
     QString title_;
     bool modified_ = false;

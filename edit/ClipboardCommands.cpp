@@ -1,4 +1,5 @@
 #include "edit/ClipboardCommands.h"
+#include "table/JournalFormat.h"
 #include "edit/SortState.h"
 #include "edit/SpreadsheetText.h"
 
@@ -87,6 +88,10 @@ public:
         before_.restore(view_);
     }
     std::size_t memoryBytes() const override { return inserted_ ? inserted_->memoryBytes() : 0; }
+    std::string journalFrame(std::int64_t timeMs) const override
+    {
+        return inserted_ ? inserted_->journalFrame(timeMs) : journal::encodeRecords(journal::Kind::Inserted, {}, timeMs);
+    }
 
 private:
     CRowvexView& view_;

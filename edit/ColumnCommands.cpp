@@ -1,6 +1,7 @@
 // Column operations as undoable steps, and the column width commands.
 
 #include "edit/ColumnCommands.h"
+#include "table/JournalFormat.h"
 
 #include "base/Ui.h"
 #include "base/WaitCursor.h"
@@ -109,6 +110,11 @@ public:
     std::size_t memoryBytes() const override
     {
         return title_.size() + oldTitle_.size() + held_.bytes.size() + held_.ids.size() * 8;
+    }
+    std::string journalFrame(std::int64_t timeMs) const override
+    {
+        static_assert(int(Add) == int(journal::ColumnOp::Add) && int(Rename) == int(journal::ColumnOp::Rename));
+        return journal::encodeColumn(journal::ColumnOp(kind_), column_, title_, timeMs);
     }
 
 private:
@@ -243,6 +249,17 @@ bool ColumnCommands::deleteColumn(int column)
         return false;
     return view_.undoStack().perform(
         [&] { return std::make_unique<ColumnEdit>(view_, ColumnEdit::Delete, column, std::string()); });
+}
+
+bool ColumnCommands::replayColumnStep(int op, int column, std::string title)
+{
+    if (op < ColumnEdit::Add || op > ColumnEdit::Rename)
+        return false;
+    const auto kind = ColumnEdit::Kind(op);
+    if (kind != ColumnEdit::Add && (column < 0 || column >= view_.columnCount()))
+        return false;
+    return view_.undoStack().perform(
+        [&] { return std::make_unique<ColumnEdit>(view_, kind, column, std::move(title)); });
 }
 
 int ColumnCommands::dataWidth(int column) const

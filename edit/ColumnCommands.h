@@ -31,6 +31,9 @@ public:
     bool duplicateColumn(int column, const QString& name);
     bool renameColumn(int column, const QString& name);
     bool deleteColumn(int column);
+    // The same step on title bytes as they stand, unchecked (the recovery
+    // journal's replay of a step once made): op as journal::ColumnOp.
+    bool replayColumnStep(int op, int column, std::string title);
 
     // Pixel width of the widest field of the column over every listed row,
     // with the list's cell margins.

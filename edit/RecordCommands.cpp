@@ -1,4 +1,5 @@
 #include "edit/RecordCommands.h"
+#include "table/JournalFormat.h"
 
 #include "base/Ui.h"
 #include "edit/CRecordEditDlg.h"
@@ -44,6 +45,13 @@ public:
         sort_.restore(view_);
     }
     std::size_t memoryBytes() const override { return 0; }
+    std::string journalFrame(std::int64_t timeMs) const override
+    {
+        const std::vector<int> at = view_.recordModel()->positionsOf({moved_, other_});
+        if (at[0] < 0 || at[1] < 0)
+            return {};
+        return journal::encodeSwap(std::uint32_t(at[0]), std::uint32_t(at[1]), timeMs);
+    }
 
 private:
     void swap()

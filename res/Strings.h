@@ -189,6 +189,19 @@ enum Id : int {
     OpenDelimiterLabel = 54552,
     OpenQuoteLabel = 54553,
     OpenPreviewLabel = 54554,
+
+    // The recovery journal and the recovery after a crash (54700-54749).
+    JournalWriteFailed = 54700,
+    RecoveryCaption = 54701,
+    RecoveryIntro = 54702,
+    RecoveryRecover = 54703,
+    RecoveryDiscard = 54704,
+    RecoveryLater = 54705,
+    RecoveryEntry = 54706,
+    RecoveryFileChanged = 54707,
+    RecoveryDamaged = 54708,
+    RecoveryNewDocument = 54709,
+    RecoveryFailed = 54710,
 };
 
 // The text of a string id in the program's language; an unknown id gives an empty text.

@@ -291,6 +291,7 @@ void FilterCommands::applyFilter()
     if (failedAt >= 0)
         showRegexFailure(failedAt + 1, failure, Strings::text(Strings::FilterTitle));
     if (changed) {
+        emit view_.filterApplied(texts);
         if (SortCommands* sort = view_.commands<SortCommands>(); sort && view_.sortKeys().inUse())
             sort->sortRun();
         view_.setModified(true);

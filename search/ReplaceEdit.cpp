@@ -1,6 +1,7 @@
 #include "search/ReplaceEdit.h"
 
 #include "table/CRowvexView.h"
+#include "table/JournalSteps.h"
 #include "table/TableEdits.h"
 
 #include <algorithm>
@@ -20,6 +21,26 @@ void ReplaceEdit::add(RecordModel::RecordId id, const std::vector<int>& columns,
         edits::putNumber(fields_, f.size());
         fields_.append(f);
     }
+}
+
+std::string ReplaceEdit::journalFrame(std::int64_t timeMs) const
+{
+    // Asked while the run is done: the table holds the new values.
+    RecordModel& model = *view_.recordModel();
+    std::vector<journal::IdentifiedField> changes;
+    changes.reserve(ids_.size());
+    std::size_t at = 0;
+    for (RecordModel::RecordId id : ids_) {
+        const std::size_t n = edits::getNumber(fields_, at);
+        const Record* current = model.recordById(id);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t column = edits::getNumber(fields_, at);
+            at += edits::getNumber(fields_, at);
+            if (current && column < current->size())
+                changes.push_back(journal::IdentifiedField{id, std::uint32_t(column), std::string(current->field(column))});
+        }
+    }
+    return journal::fieldsFrame(model, std::move(changes), timeMs);
 }
 
 void ReplaceEdit::finish()

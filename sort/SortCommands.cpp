@@ -152,6 +152,7 @@ void SortCommands::sortRun()
         // table simply stays as it is.
         model->beginRelayout();
     }
+    emit view_.tableSorted(moves ? order : std::vector<std::uint32_t>(), d);
 
     const int focus = view_.focusedRow();
     if (focus >= 0) {

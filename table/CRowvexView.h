@@ -249,6 +249,11 @@ signals:
     void documentModified(bool modified);
     // The encoding, line ends or separators changed (or a load found them out).
     void formatChanged();
+    // Changes outside the undo stack, for the recovery journal: a sort ran
+    // with these keys (new table position i holds old order[i]; empty when
+    // nothing moved), the filter now lists by these texts (one a column).
+    void tableSorted(const std::vector<std::uint32_t>& order, const SortKeys& keys);
+    void filterApplied(const std::vector<std::string>& texts);
 
 protected:
     bool viewportEvent(QEvent* event) override;

@@ -22,6 +22,8 @@
 //   (ViewTurn), with the memory for it checked free before the change.
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 class EditCommand {
 public:
@@ -32,4 +34,13 @@ public:
     // Heap bytes the step holds, counted against the stack's memory limit
     // once when it is pushed.
     virtual std::size_t memoryBytes() const = 0;
+    // What the step's redo changed, as a recovery journal frame
+    // (table/JournalFormat.h) naming records by their table positions, asked
+    // right after it was added while its change stands. Empty when the step
+    // cannot say: the journal then ends there.
+    virtual std::string journalFrame(std::int64_t timeMs) const
+    {
+        (void)timeMs;
+        return {};
+    }
 };

@@ -227,6 +227,9 @@ public:
     int rowOf(RecordId id) const { return store_.rowOf(id); }
     // rowOf for each record, in one pass over the listing when they are many.
     std::vector<int> rowsOf(const std::vector<RecordId>& ids) const { return store_.rowsOf(ids); }
+    // The table position (listed or not) of each record, -1 when it is not
+    // in the table: one pass over the table order when they are many.
+    std::vector<int> positionsOf(const std::vector<RecordId>& ids) const { return store_.positionsOf(ids); }
     // The record, listed or not; nullptr when it is not in the table.
     Record* recordById(RecordId id) { return store_.recordById(id); }
     // Replaces the record, listed or not, keeping the arena's count of live

@@ -197,6 +197,9 @@ public:
     RecordId idAt(int row) const { return idOfSlot(slotOf(row)); }
     int rowOf(RecordId id) const;
     std::vector<int> rowsOf(const std::vector<RecordId>& ids) const;
+    // The table position (listed or not) of each record, -1 when it is not
+    // in the table: one pass over the table order when they are many.
+    std::vector<int> positionsOf(const std::vector<RecordId>& ids) const;
     Record* recordById(RecordId id);
     // Replaces the record, listed or not, keeping the arena's count of live
     // bytes right; tells no one. False when the record is not in the table.

@@ -38,6 +38,28 @@ std::vector<int> RecordStore::rowsOf(const std::vector<RecordId>& ids) const
     return out;
 }
 
+std::vector<int> RecordStore::positionsOf(const std::vector<RecordId>& ids) const
+{
+    std::vector<int> out(ids.size(), -1);
+    if (ids.size() < 4) {
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const std::uint32_t slot = slotOfId(ids[i]);
+            if (slot != NoSlot)
+                out[i] = int(positionOf(slot));
+        }
+        return out;
+    }
+    std::vector<int> positionOfSlot(slots_.size(), -1);
+    for (std::size_t p = 0; p < order_.size(); ++p)
+        positionOfSlot[order_[p]] = int(p);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const std::uint32_t slot = slotOfId(ids[i]);
+        if (slot != NoSlot)
+            out[i] = positionOfSlot[slot];
+    }
+    return out;
+}
+
 Record* RecordStore::recordById(RecordId id)
 {
     const std::uint32_t slot = slotOfId(id);

@@ -1,6 +1,7 @@
 #include "table/TableEdits.h"
 
 #include "table/CRowvexView.h"
+#include "table/JournalSteps.h"
 #include "table/RecordSelectionModel.h"
 #include "table/UndoStack.h"
 #include "table/ViewTurn.h"
@@ -125,6 +126,19 @@ std::size_t FieldChangesEdit::memoryBytes() const
     return ids_.capacity() * sizeof(RecordModel::RecordId) + bytes_.capacity();
 }
 
+std::string FieldChangesEdit::journalFrame(std::int64_t timeMs) const
+{
+    std::vector<journal::IdentifiedField> changes(ids_.size());
+    const std::string_view bytes(bytes_);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < ids_.size(); ++i) {
+        const auto column = std::uint32_t(edits::getNumber(bytes, at));
+        getBytes(bytes, at);
+        changes[i] = journal::IdentifiedField{ids_[i], column, std::string(getBytes(bytes, at))};
+    }
+    return journal::fieldsFrame(*view_.recordModel(), std::move(changes), timeMs);
+}
+
 // ---- records inserted ----
 
 RecordsInsertedEdit::RecordsInsertedEdit(CRowvexView& view, int row, std::vector<Record> records)
@@ -176,6 +190,11 @@ void RecordsInsertedEdit::redo()
     const std::vector<int> rows = view_.recordModel()->putRecordsBack(std::move(held_));
     held_.clear();
     edits::selectOnly(view_, rows);
+}
+
+std::string RecordsInsertedEdit::journalFrame(std::int64_t timeMs) const
+{
+    return journal::encodeRecords(journal::Kind::Inserted, journal::placedRecords(*view_.recordModel(), ids_), timeMs);
 }
 
 std::size_t RecordsInsertedEdit::memoryBytes() const
@@ -231,6 +250,16 @@ void RecordsRemovedEdit::redo()
     }
     bytes_ = recordBytes(held_) + ids_.capacity() * sizeof(RecordModel::RecordId);
     selectAfterRemoval(view_, first);
+}
+
+std::string RecordsRemovedEdit::journalFrame(std::int64_t timeMs) const
+{
+    std::vector<std::uint32_t> positions;
+    positions.reserve(held_.size());
+    for (const RecordModel::TakenRecord& t : held_)
+        positions.push_back(std::uint32_t(t.position));
+    std::sort(positions.begin(), positions.end());
+    return journal::encodeRemoved(positions, timeMs);
 }
 
 std::size_t RecordsRemovedEdit::memoryBytes() const

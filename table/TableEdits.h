@@ -36,6 +36,7 @@ public:
     void undo() override;
     void redo() override;
     std::size_t memoryBytes() const override;
+    std::string journalFrame(std::int64_t timeMs) const override;
 
 private:
     void apply(bool after);
@@ -62,6 +63,7 @@ public:
     void undo() override;
     void redo() override;
     std::size_t memoryBytes() const override;
+    std::string journalFrame(std::int64_t timeMs) const override;
 
 private:
     CRowvexView& view_;
@@ -84,6 +86,7 @@ public:
     void undo() override;
     void redo() override;
     std::size_t memoryBytes() const override;
+    std::string journalFrame(std::int64_t timeMs) const override;
 
 private:
     CRowvexView& view_;

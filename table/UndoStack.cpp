@@ -47,6 +47,8 @@ void UndoStack::push(std::unique_ptr<EditCommand> step)
     const bool wasClean = isClean();
     steps_.reserve(steps_.size() + 1);
     add(std::move(step));
+    if (observer_)
+        observer_->stepAdded(*steps_.back().step);
     notify(wasClean);
 }
 
@@ -79,6 +81,8 @@ bool UndoStack::perform(std::unique_ptr<EditCommand> step)
     if (!apply([&] { step->redo(); }))
         return false;
     add(std::move(step));
+    if (observer_)
+        observer_->stepAdded(*steps_.back().step);
     notify(wasClean);
     return true;
 }
@@ -132,6 +136,8 @@ bool UndoStack::undo()
     if (!apply([&] { steps_[std::size_t(index_ - 1)].step->undo(); }))
         return false;
     --index_;
+    if (observer_)
+        observer_->stepUndone();
     notify(wasClean);
     return true;
 }
@@ -144,6 +150,8 @@ bool UndoStack::redo()
     if (!apply([&] { steps_[std::size_t(index_)].step->redo(); }))
         return false;
     ++index_;
+    if (observer_)
+        observer_->stepRedone();
     notify(wasClean);
     return true;
 }

@@ -34,6 +34,17 @@
 #include <memory>
 #include <vector>
 
+// Told of every change the stack makes, in the order made (the recovery
+// journal): a step added after its change, an undo, a redo. Calls run on the
+// window's thread right after the change and must not throw.
+class UndoObserver {
+public:
+    virtual ~UndoObserver() = default;
+    virtual void stepAdded(const EditCommand& step) noexcept = 0;
+    virtual void stepUndone() noexcept = 0;
+    virtual void stepRedone() noexcept = 0;
+};
+
 class UndoStack : public QObject {
     Q_OBJECT
 public:
@@ -91,6 +102,10 @@ public:
     // True while a step's undo() or redo() runs (through the stack).
     bool isApplying() const { return applying_ > 0; }
 
+    // One observer at a time; nullptr for none.
+    void setObserver(UndoObserver* observer) { observer_ = observer; }
+    UndoObserver* observer() const { return observer_; }
+
     void setMemoryLimit(std::size_t bytes);
     std::size_t memoryLimit() const { return memoryLimit_; }
     std::size_t memoryUsed() const { return memoryUsed_; }
@@ -124,4 +139,5 @@ private:
     int applying_ = 0;
     std::size_t memoryLimit_ = DefaultMemoryLimit;
     std::size_t memoryUsed_ = 0;
+    UndoObserver* observer_ = nullptr;
 };

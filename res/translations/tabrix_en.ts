@@ -1946,6 +1946,50 @@ Apply the new delimiters anyway?</translation>
         <translation>Other files that could not be opened: %d</translation>
     </message>
     <message>
+        <source>Журнал восстановления документа «%1» не удаётся записать (%2). Работа продолжается, но после сбоя несохранённые изменения этого документа не восстановятся.</source>
+        <translation>The recovery journal of “%1” cannot be written (%2). You can go on working, but after a crash the unsaved changes of this document cannot be recovered.</translation>
+    </message>
+    <message>
+        <source>Восстановление</source>
+        <translation>Recovery</translation>
+    </message>
+    <message>
+        <source>После прошлого сеанса остались несохранённые изменения. Восстановить их?</source>
+        <translation>Unsaved changes were left from the last session. Recover them?</translation>
+    </message>
+    <message>
+        <source>Восстановить</source>
+        <translation>Recover</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>Позже</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>%1 — изменений: %2, последнее: %3</source>
+        <translation>%1 — changes: %2, last: %3</translation>
+    </message>
+    <message>
+        <source>Файл «%1» изменился или пропал после того, как его правили. Изменения открыты как новый документ; сам файл не тронут.</source>
+        <translation>The file “%1” was changed or removed after it was edited. The changes are opened as a new document; the file itself is left as it is.</translation>
+    </message>
+    <message>
+        <source>Журнал изменений «%1» повреждён: восстановлены изменения до места повреждения (%2).</source>
+        <translation>The change journal of “%1” is damaged: the changes up to the damage were recovered (%2).</translation>
+    </message>
+    <message>
+        <source>Восстановлено: %1</source>
+        <translation>Recovered: %1</translation>
+    </message>
+    <message>
+        <source>Изменения «%1» восстановить не удалось.</source>
+        <translation>The changes of “%1” could not be recovered.</translation>
+    </message>
+    <message>
         <source>Файл %s прочитан не полностью (прочитано записей: %d). Если сохранить таблицу в этот файл, остальные записи файла будут потеряны.
 
 Всё равно сохранить?</source>

@@ -1,0 +1,228 @@
+#include "document/DocumentJournal.h"
+
+#include "base/Ui.h"
+#include "document/JournalWriter.h"
+#include "res/Strings.h"
+#include "table/CRowvexView.h"
+#include "table/JournalSteps.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <atomic>
+#include <chrono>
+
+namespace {
+
+DocumentJournal::WriteSeam& writeSeam()
+{
+    static DocumentJournal::WriteSeam seam;
+    return seam;
+}
+
+std::int64_t nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// The bytes of the file as read, hashed again off the window's thread.
+std::uint64_t fileChecksum(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    journal::Checksum sum;
+    std::string buffer(std::size_t(1) << 20, '\0');
+    for (;;) {
+        const qint64 n = f.read(buffer.data(), qint64(buffer.size()));
+        if (n <= 0)
+            break;
+        sum.add(std::string_view(buffer.data(), std::size_t(n)));
+    }
+    return sum.value();
+}
+
+QString newJournalName(const QString& folder)
+{
+    static std::atomic<int> counter{0};
+    return folder
+        + QStringLiteral("/%1-%2-%3.tbxj")
+              .arg(QCoreApplication::applicationPid())
+              .arg(QDateTime::currentMSecsSinceEpoch())
+              .arg(++counter);
+}
+
+} // namespace
+
+void DocumentJournal::setWriteSeam(WriteSeam seam)
+{
+    writeSeam() = std::move(seam);
+}
+
+DocumentJournal::DocumentJournal(CRowvexView& view, Source source, QObject* parent)
+    : QObject(parent)
+    , view_(&view)
+    , source_(std::move(source))
+{
+    const DocumentFormat& format = view.format();
+    header_.path = source_.path.toStdString();
+    header_.title = source_.title.toStdString();
+    header_.size = source_.identity.size;
+    header_.modifiedNs = source_.identity.modifiedNs;
+    header_.device = source_.identity.device;
+    header_.inode = source_.identity.inode;
+    header_.encoding = format.encoding.name().toStdString();
+    header_.data = format.readDialect.data;
+    header_.headerDelimiter = format.readDialect.header;
+    header_.quote = format.readDialect.quote;
+    if (source_.path.isEmpty()) {
+        header_.data = format.dialect.data;
+        header_.headerDelimiter = format.dialect.header;
+        header_.quote = format.dialect.quote;
+        try {
+            content_ = journal::contentFrame(*view.recordModel(), nowMs());
+        } catch (const std::bad_alloc&) {
+            dead_ = true;
+        }
+    } else {
+        const QString path = source_.path;
+        checksum_ = std::async(std::launch::async, [path] { return fileChecksum(path); }).share();
+    }
+    view.undoStack().setObserver(this);
+    connect(&view, &CRowvexView::tableSorted, this, &DocumentJournal::onSorted);
+    connect(&view, &CRowvexView::filterApplied, this, &DocumentJournal::onFiltered);
+}
+
+DocumentJournal::~DocumentJournal()
+{
+    if (view_ && view_->undoStack().observer() == this)
+        view_->undoStack().setObserver(nullptr);
+    stop(true);
+}
+
+void DocumentJournal::stop(bool removeFile)
+{
+    writer_.reset();
+    PlatformFiles::closeFile(handle_);
+    handle_ = -1;
+    if (removeFile && !fileName_.isEmpty())
+        QFile::remove(fileName_);
+}
+
+bool DocumentJournal::start()
+{
+    if (writer_)
+        return true;
+    if (dead_)
+        return false;
+    const QString folder = PlatformFiles::journalFolder();
+    if (!folder.isEmpty()) {
+        fileName_ = newJournalName(folder);
+        handle_ = PlatformFiles::openJournal(fileName_, PlatformFiles::Lock::Exclusive);
+    }
+    if (handle_ < 0) {
+        fileName_.clear();
+        dead_ = true;
+        reportFailure();
+        return false;
+    }
+    header_.startedMs = nowMs();
+    std::string first = journal::fileStart();
+    // The header waits on the writer for the checksum of the file's bytes.
+    auto makeFirst = [first = std::move(first), header = header_, content = std::move(content_),
+                      checksum = checksum_]() mutable {
+        if (checksum.valid())
+            header.checksum = checksum.get();
+        return first + journal::encodeHeader(header) + content;
+    };
+    content_.clear();
+    WriteSeam seam = writeSeam();
+    const int h = handle_;
+    auto write = seam ? seam : WriteSeam([h](const char* d, std::size_t n) { return PlatformFiles::writeAll(h, d, n); });
+    writer_ = std::make_unique<JournalWriter>(
+        std::move(write), [h] { return PlatformFiles::dataSync(h); }, std::move(makeFirst),
+        [this] { QMetaObject::invokeMethod(this, [this] { reportFailure(); }, Qt::QueuedConnection); });
+    return true;
+}
+
+void DocumentJournal::reportFailure()
+{
+    dead_ = true;
+    if (reported_)
+        return;
+    reported_ = true;
+    emit writeFailed();
+    const QString where = fileName_.isEmpty() ? PlatformFiles::journalFolder() : fileName_;
+    showMessage(Strings::format(Strings::text(Strings::JournalWriteFailed),
+                                              {source_.title, where.isEmpty() ? source_.path : where}),
+                Ui::Ok, Ui::Warning);
+}
+
+void DocumentJournal::record(const std::function<std::string()>& frame) noexcept
+{
+    if (dead_ || !view_)
+        return;
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        std::string bytes = frame();
+        if (bytes.empty()) {
+            // A step that cannot say what it did: the journal ends before it.
+            dead_ = true;
+            return;
+        }
+        if (!start())
+            return;
+        writer_->append(std::move(bytes));
+    } catch (const std::bad_alloc&) {
+        dead_ = true;
+    }
+    handOffNs_ += double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count());
+}
+
+void DocumentJournal::stepAdded(const EditCommand& step) noexcept
+{
+    record([&] { return step.journalFrame(nowMs()); });
+}
+
+void DocumentJournal::stepUndone() noexcept
+{
+    record([] { return journal::encodeMark(journal::Kind::Undo, nowMs()); });
+}
+
+void DocumentJournal::stepRedone() noexcept
+{
+    record([] { return journal::encodeMark(journal::Kind::Redo, nowMs()); });
+}
+
+void DocumentJournal::onSorted(const std::vector<std::uint32_t>& order, const SortKeys& keys)
+{
+    std::vector<std::int16_t> k;
+    for (int i = 0; i < SortKeys::Count; ++i) {
+        k.push_back(keys.column[i]);
+        k.push_back(keys.type[i]);
+    }
+    k.push_back(keys.reversed ? 1 : 0);
+    record([&] { return journal::encodeSort(order, k, nowMs()); });
+}
+
+void DocumentJournal::onFiltered(const std::vector<std::string>& texts)
+{
+    record([&] { return journal::encodeFilter(texts, nowMs()); });
+}
+
+void DocumentJournal::flush()
+{
+    if (writer_)
+        writer_->flush();
+}
+
+std::uint64_t DocumentJournal::bytesWritten() const
+{
+    return writer_ ? writer_->bytesWritten() : 0;
+}
+
+double DocumentJournal::writerSeconds() const
+{
+    return writer_ ? double(writer_->busyTime().count()) / 1e9 : 0.0;
+}

@@ -1,0 +1,118 @@
+#include "document/JournalWriter.h"
+
+#include "base/PlatformFiles.h"
+
+JournalWriter::JournalWriter(int handle, std::function<std::string()> first, std::function<void()> onFailure)
+    : JournalWriter([handle](const char* d, std::size_t n) { return PlatformFiles::writeAll(handle, d, n); },
+                    [handle] { return PlatformFiles::dataSync(handle); }, std::move(first), std::move(onFailure))
+{
+}
+
+JournalWriter::JournalWriter(Write write, Sync sync, std::function<std::string()> first,
+                             std::function<void()> onFailure)
+    : write_(std::move(write))
+    , sync_(std::move(sync))
+    , first_(std::move(first))
+    , onFailure_(std::move(onFailure))
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+JournalWriter::~JournalWriter()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void JournalWriter::append(std::string bytes)
+{
+    if (failed_.load())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(std::move(bytes));
+        ++queued_;
+    }
+    wake_.notify_one();
+}
+
+void JournalWriter::flush()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::uint64_t target = queued_;
+    ++waiting_;
+    wake_.notify_one();
+    done_.wait(lock, [&] { return synced_ >= target || failed_.load(); });
+    --waiting_;
+}
+
+void JournalWriter::run()
+{
+    using Clock = std::chrono::steady_clock;
+    bool ok = true;
+    auto fail = [&] {
+        ok = false;
+        failed_.store(true);
+        if (onFailure_)
+            onFailure_();
+    };
+    if (first_) {
+        const auto started = Clock::now();
+        const std::string head = first_();
+        if (!write_(head.data(), head.size()))
+            fail();
+        else
+            written_ += head.size();
+        busyNs_ += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started).count();
+    }
+    std::vector<std::string> batch;
+    std::uint64_t written = 0; // pieces written, not yet synced
+    std::uint64_t syncedHere = 0;
+    Clock::time_point syncDue = Clock::time_point::max();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        const bool flushWanted = waiting_ > 0 && written > syncedHere;
+        if (queue_.empty() && !stop_ && !flushWanted)
+        {
+            const auto until = syncDue == Clock::time_point::max() ? Clock::now() + std::chrono::hours(1) : syncDue;
+            wake_.wait_until(lock, until,
+                             [&] { return !queue_.empty() || stop_ || waiting_ > 0 || Clock::now() >= syncDue; });
+        }
+        batch.swap(queue_);
+        const bool stopping = stop_;
+        lock.unlock();
+        const auto started = Clock::now();
+        for (const std::string& b : batch) {
+            if (ok && !write_(b.data(), b.size()))
+                fail();
+            if (ok)
+                written_ += b.size();
+            ++written;
+        }
+        batch.clear();
+        if (written > syncedHere && syncDue == Clock::time_point::max())
+            syncDue = started + SyncInterval;
+        lock.lock();
+        // Sync when due, when someone waits for it, and at the end.
+        const bool waited = waiting_ > 0;
+        if (written > syncedHere && (Clock::now() >= syncDue || waited || stopping)) {
+            lock.unlock();
+            if (ok && !sync_())
+                fail();
+            lock.lock();
+            syncedHere = written;
+            syncDue = Clock::time_point::max();
+        }
+        busyNs_ += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started).count();
+        synced_ = syncedHere;
+        done_.notify_all();
+        if (stopping && queue_.empty())
+            return;
+        if (!ok && waiting_ == 0)
+            queue_.clear();
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The thread that writes one recovery journal: the window's thread hands it
+// framed bytes (append, which only queues them), the writer writes them at
+// once (well within 100 ms) and syncs them to the disk at least once a
+// second while any are unsynced. The first bytes come from a function run on
+// the writer (the header, whose file checksum may still be computed).
+//
+// A write or sync that fails ends the writing for good: failed() turns true
+// and onFailure runs once, on the writer thread. Later appends are dropped,
+// so a full disk never stops the program.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class JournalWriter {
+public:
+    // The write seam (tests make it fail): false when not every byte went.
+    using Write = std::function<bool(const char* data, std::size_t size)>;
+    using Sync = std::function<bool()>;
+
+    static constexpr std::chrono::milliseconds SyncInterval{500};
+
+    // Writes to the open handle (kept open; the caller closes it after the
+    // writer is gone).
+    JournalWriter(int handle, std::function<std::string()> first, std::function<void()> onFailure);
+    JournalWriter(Write write, Sync sync, std::function<std::string()> first, std::function<void()> onFailure);
+    // Writes and syncs what is queued, then ends the thread.
+    ~JournalWriter();
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+
+    void append(std::string bytes);
+    // Waits until everything queued so far is written and synced.
+    void flush();
+    bool failed() const { return failed_.load(); }
+    // Bytes written, and the writer thread's time spent writing and syncing.
+    std::uint64_t bytesWritten() const { return written_.load(); }
+    std::chrono::nanoseconds busyTime() const { return std::chrono::nanoseconds(busyNs_.load()); }
+
+private:
+    void run();
+
+    Write write_;
+    Sync sync_;
+    std::function<std::string()> first_;
+    std::function<void()> onFailure_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::vector<std::string> queue_;
+    std::uint64_t queued_ = 0; // pieces handed over, and the ones synced
+    std::uint64_t synced_ = 0;
+    int waiting_ = 0; // flush() callers
+    bool stop_ = false;
+    std::atomic<bool> failed_{false};
+    std::atomic<std::uint64_t> written_{0};
+    std::atomic<std::int64_t> busyNs_{0};
+    std::thread thread_;
+};

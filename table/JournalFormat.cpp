@@ -1,0 +1,464 @@
+#include "table/JournalFormat.h"
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace journal {
+
+namespace {
+
+constexpr std::size_t LengthBytes = 4;
+constexpr std::size_t ChecksumBytes = 8;
+// No frame is larger (a guard against a damaged length).
+constexpr std::size_t MaxFrame = std::size_t(1) << 34;
+
+void putFixed(std::string& out, std::uint64_t v, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+std::uint64_t getFixed(std::string_view in, std::size_t at, std::size_t n)
+{
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        v |= std::uint64_t(static_cast<unsigned char>(in[at + i])) << (8 * i);
+    return v;
+}
+
+struct BadFrame : std::runtime_error {
+    BadFrame() : std::runtime_error("bad journal frame") {}
+};
+
+// Reads a frame's payload; throws BadFrame past its end.
+class Reader {
+public:
+    explicit Reader(std::string_view in) : in_(in) {}
+    std::uint64_t number()
+    {
+        std::uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (at_ >= in_.size())
+                throw BadFrame();
+            const auto b = static_cast<unsigned char>(in_[at_++]);
+            v |= std::uint64_t(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                return v;
+        }
+        throw BadFrame();
+    }
+    std::int64_t signedNumber()
+    {
+        const std::uint64_t z = number();
+        return std::int64_t(z >> 1) ^ -std::int64_t(z & 1);
+    }
+    std::uint32_t small()
+    {
+        const std::uint64_t v = number();
+        if (v > 0xFFFFFFFFu)
+            throw BadFrame();
+        return std::uint32_t(v);
+    }
+    // A count of items each at least `least` bytes long: never more than
+    // the bytes left could hold.
+    std::size_t count(std::size_t least = 1)
+    {
+        const std::uint64_t v = number();
+        if (v > (in_.size() - at_) / std::max<std::size_t>(least, 1) + 1)
+            throw BadFrame();
+        return std::size_t(v);
+    }
+    std::string bytes()
+    {
+        const std::uint64_t n = number();
+        if (n > in_.size() - at_)
+            throw BadFrame();
+        std::string s(in_.substr(at_, std::size_t(n)));
+        at_ += std::size_t(n);
+        return s;
+    }
+    char byte()
+    {
+        if (at_ >= in_.size())
+            throw BadFrame();
+        return in_[at_++];
+    }
+    bool atEnd() const { return at_ == in_.size(); }
+
+private:
+    std::string_view in_;
+    std::size_t at_ = 0;
+};
+
+void readHeader(Reader& r, Header& h)
+{
+    h.path = r.bytes();
+    h.title = r.bytes();
+    h.size = r.number();
+    h.modifiedNs = r.signedNumber();
+    h.device = r.number();
+    h.inode = r.number();
+    h.checksum = r.number();
+    h.encoding = r.bytes();
+    h.data = r.byte();
+    h.headerDelimiter = r.byte();
+    h.quote = r.byte();
+    h.startedMs = r.signedNumber();
+}
+
+void readRecords(Reader& r, Step& s)
+{
+    const std::size_t n = r.count(2);
+    s.records.resize(n);
+    std::uint32_t position = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        position += r.small();
+        s.records[i].position = position;
+        const std::size_t fields = r.count();
+        s.records[i].fields.resize(fields);
+        for (std::size_t f = 0; f < fields; ++f)
+            s.records[i].fields[f] = r.bytes();
+    }
+}
+
+Step readStep(Kind kind, Reader& r)
+{
+    Step s;
+    s.kind = kind;
+    s.timeMs = r.signedNumber();
+    switch (kind) {
+    case Kind::Content: {
+        const std::size_t t = r.count();
+        s.texts.resize(t);
+        for (std::size_t i = 0; i < t; ++i)
+            s.texts[i] = r.bytes();
+        readRecords(r, s);
+        break;
+    }
+    case Kind::Fields: {
+        const std::size_t groups = r.count(2);
+        for (std::size_t g = 0; g < groups; ++g) {
+            const std::uint32_t column = r.small();
+            const std::size_t n = r.count(2);
+            std::uint32_t position = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                position += r.small();
+                s.fields.push_back(FieldChange{position, column, r.bytes()});
+            }
+        }
+        break;
+    }
+    case Kind::Inserted: readRecords(r, s); break;
+    case Kind::Removed: {
+        const std::size_t n = r.count();
+        s.positions.resize(n);
+        std::uint32_t position = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            position += r.small();
+            s.positions[i] = position;
+        }
+        break;
+    }
+    case Kind::Swap:
+        s.positions = {r.small(), r.small()};
+        break;
+    case Kind::Column: {
+        const auto op = r.number();
+        if (op > std::uint64_t(ColumnOp::Rename))
+            throw BadFrame();
+        s.columnOp = ColumnOp(op);
+        s.column = std::int32_t(r.signedNumber());
+        s.title = r.bytes();
+        break;
+    }
+    case Kind::Sort: {
+        const std::size_t k = r.count();
+        s.keys.resize(k);
+        for (std::size_t i = 0; i < k; ++i)
+            s.keys[i] = std::int16_t(r.signedNumber());
+        const std::size_t n = r.count();
+        s.order.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            s.order[i] = r.small();
+            if (s.order[i] >= n)
+                throw BadFrame();
+        }
+        break;
+    }
+    case Kind::Filter: {
+        const std::size_t t = r.count();
+        s.texts.resize(t);
+        for (std::size_t i = 0; i < t; ++i)
+            s.texts[i] = r.bytes();
+        break;
+    }
+    case Kind::Undo:
+    case Kind::Redo: break;
+    default: throw BadFrame();
+    }
+    if (!r.atEnd())
+        throw BadFrame();
+    return s;
+}
+
+} // namespace
+
+FrameWriter::FrameWriter(Kind kind, std::int64_t timeMs)
+{
+    payload_.assign(LengthBytes, '\0');
+    payload_.push_back(char(kind));
+    signedNumber(timeMs);
+}
+
+void FrameWriter::number(std::uint64_t v)
+{
+    while (v >= 0x80) {
+        payload_.push_back(char((v & 0x7F) | 0x80));
+        v >>= 7;
+    }
+    payload_.push_back(char(v));
+}
+
+void FrameWriter::signedNumber(std::int64_t v)
+{
+    number((std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63));
+}
+
+void FrameWriter::bytes(std::string_view b)
+{
+    number(b.size());
+    payload_.append(b);
+}
+
+std::string FrameWriter::take()
+{
+    const std::size_t body = payload_.size() - LengthBytes; // kind and payload
+    for (std::size_t i = 0; i < LengthBytes; ++i)
+        payload_[i] = char((body >> (8 * i)) & 0xFF);
+    putFixed(payload_, XXH3_64bits(payload_.data() + LengthBytes, body), ChecksumBytes);
+    std::string out;
+    out.swap(payload_);
+    return out;
+}
+
+std::string fileStart()
+{
+    std::string s(Magic);
+    s.push_back(char(Version));
+    return s;
+}
+
+std::string encodeHeader(const Header& h)
+{
+    FrameWriter w(Kind::Header, 0);
+    w.bytes(h.path);
+    w.bytes(h.title);
+    w.number(h.size);
+    w.signedNumber(h.modifiedNs);
+    w.number(h.device);
+    w.number(h.inode);
+    w.number(h.checksum);
+    w.bytes(h.encoding);
+    w.byte(h.data);
+    w.byte(h.headerDelimiter);
+    w.byte(h.quote);
+    w.signedNumber(h.startedMs);
+    return w.take();
+}
+
+std::string encodeFields(std::vector<FieldChange> changes, std::int64_t timeMs)
+{
+    std::sort(changes.begin(), changes.end(), [](const FieldChange& a, const FieldChange& b) {
+        return a.column != b.column ? a.column < b.column : a.position < b.position;
+    });
+    std::size_t total = 0;
+    std::size_t groups = 0;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        total += changes[i].value.size() + 3;
+        groups += i == 0 || changes[i].column != changes[i - 1].column;
+    }
+    FrameWriter w(Kind::Fields, timeMs);
+    w.reserve(total + 16);
+    w.number(groups);
+    for (std::size_t i = 0; i < changes.size();) {
+        std::size_t end = i;
+        while (end < changes.size() && changes[end].column == changes[i].column)
+            ++end;
+        w.number(changes[i].column);
+        w.number(end - i);
+        std::uint32_t previous = 0;
+        for (; i < end; ++i) {
+            w.number(changes[i].position - previous);
+            previous = changes[i].position;
+            w.bytes(changes[i].value);
+        }
+    }
+    return w.take();
+}
+
+namespace {
+
+void putRecords(FrameWriter& w, const std::vector<PlacedRecord>& records)
+{
+    w.number(records.size());
+    std::uint32_t previous = 0;
+    for (const PlacedRecord& r : records) {
+        w.number(r.position - previous);
+        previous = r.position;
+        w.number(r.fields.size());
+        for (const std::string& f : r.fields)
+            w.bytes(f);
+    }
+}
+
+} // namespace
+
+std::string encodeRecords(Kind kind, const std::vector<PlacedRecord>& records, std::int64_t timeMs)
+{
+    FrameWriter w(kind, timeMs);
+    putRecords(w, records);
+    return w.take();
+}
+
+std::string encodeContent(const std::vector<std::string>& titles, const std::vector<PlacedRecord>& records,
+                          std::int64_t timeMs)
+{
+    FrameWriter w(Kind::Content, timeMs);
+    w.number(titles.size());
+    for (const std::string& t : titles)
+        w.bytes(t);
+    putRecords(w, records);
+    return w.take();
+}
+
+std::string encodeRemoved(const std::vector<std::uint32_t>& positions, std::int64_t timeMs)
+{
+    FrameWriter w(Kind::Removed, timeMs);
+    w.number(positions.size());
+    std::uint32_t previous = 0;
+    for (std::uint32_t p : positions) {
+        w.number(p - previous);
+        previous = p;
+    }
+    return w.take();
+}
+
+std::string encodeSwap(std::uint32_t a, std::uint32_t b, std::int64_t timeMs)
+{
+    FrameWriter w(Kind::Swap, timeMs);
+    w.number(a);
+    w.number(b);
+    return w.take();
+}
+
+std::string encodeColumn(ColumnOp op, std::int32_t column, std::string_view title, std::int64_t timeMs)
+{
+    FrameWriter w(Kind::Column, timeMs);
+    w.number(std::uint64_t(op));
+    w.signedNumber(column);
+    w.bytes(title);
+    return w.take();
+}
+
+std::string encodeSort(const std::vector<std::uint32_t>& order, const std::vector<std::int16_t>& keys,
+                       std::int64_t timeMs)
+{
+    FrameWriter w(Kind::Sort, timeMs);
+    w.reserve(order.size() * 3 + 16);
+    w.number(keys.size());
+    for (std::int16_t k : keys)
+        w.signedNumber(k);
+    w.number(order.size());
+    for (std::uint32_t o : order)
+        w.number(o);
+    return w.take();
+}
+
+std::string encodeFilter(const std::vector<std::string>& texts, std::int64_t timeMs)
+{
+    FrameWriter w(Kind::Filter, timeMs);
+    w.number(texts.size());
+    for (const std::string& t : texts)
+        w.bytes(t);
+    return w.take();
+}
+
+std::string encodeMark(Kind undoOrRedo, std::int64_t timeMs)
+{
+    FrameWriter w(undoOrRedo, timeMs);
+    return w.take();
+}
+
+Decoded decode(std::string_view in)
+{
+    Decoded d;
+    const std::string start = fileStart();
+    if (in.substr(0, start.size()) != start) {
+        d.damagedBytes = in.size();
+        return d;
+    }
+    std::size_t at = start.size();
+    bool first = true;
+    while (at < in.size()) {
+        if (in.size() - at < LengthBytes + 1 + ChecksumBytes)
+            break;
+        const std::uint64_t body = getFixed(in, at, LengthBytes);
+        if (body == 0 || body > MaxFrame || body > in.size() - at - LengthBytes - ChecksumBytes)
+            break;
+        const std::string_view frame = in.substr(at + LengthBytes, std::size_t(body));
+        if (getFixed(in, at + LengthBytes + std::size_t(body), ChecksumBytes) != XXH3_64bits(frame.data(), frame.size()))
+            break;
+        const auto kind = Kind(static_cast<unsigned char>(frame[0]));
+        Reader r(frame.substr(1));
+        try {
+            if (first) {
+                if (kind != Kind::Header)
+                    break;
+                r.signedNumber(); // the time slot every frame has
+                readHeader(r, d.header);
+                if (!r.atEnd())
+                    break;
+                d.validStart = true;
+                first = false;
+            } else {
+                d.steps.push_back(readStep(kind, r));
+            }
+        } catch (const BadFrame&) {
+            break;
+        }
+        at += LengthBytes + std::size_t(body) + ChecksumBytes;
+    }
+    d.damagedBytes = d.validStart ? in.size() - at : in.size();
+    return d;
+}
+
+std::uint64_t checksum(std::string_view bytes)
+{
+    return XXH3_64bits(bytes.data(), bytes.size());
+}
+
+Checksum::Checksum() : state_(XXH3_createState())
+{
+    if (!state_)
+        throw std::bad_alloc();
+    XXH3_64bits_reset(static_cast<XXH3_state_t*>(state_));
+}
+
+Checksum::~Checksum()
+{
+    XXH3_freeState(static_cast<XXH3_state_t*>(state_));
+}
+
+void Checksum::add(std::string_view bytes)
+{
+    XXH3_64bits_update(static_cast<XXH3_state_t*>(state_), bytes.data(), bytes.size());
+}
+
+std::uint64_t Checksum::value() const
+{
+    return XXH3_64bits_digest(static_cast<const XXH3_state_t*>(state_));
+}
+
+} // namespace journal

@@ -1,0 +1,153 @@
+#pragma once
+// The recovery journal's bytes: a header naming the file a document was read
+// from, then every change made to it, in the order made, so that the file
+// read again and the changes applied give the table back after a crash.
+//
+// Layout (numbers seven bits a byte, as the undo steps keep them):
+//
+//     "TBXJ" version(1 byte)
+//     frame*                      frame = length(4, LE) kind(1) payload checksum(8, LE)
+//
+// The checksum is XXH3-64 of kind and payload. A reader stops at the first
+// frame that is cut short or whose checksum is wrong, and keeps every frame
+// before it: a crash in the middle of a write loses that one change only.
+// The first frame is the header; a document without a file follows it with
+// its whole content. Records are named by their place in table order (every
+// record, listed or hidden by a filter), never by identities held in memory,
+// so the changes apply to the file as read again.
+//
+// Field changes come grouped by column with their positions ascending as
+// differences, so that a replace over a million records costs its new
+// values and two or three bytes a field.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace journal {
+
+inline constexpr std::string_view Magic = "TBXJ";
+inline constexpr unsigned char Version = 1;
+
+enum class Kind : unsigned char {
+    Header = 1,
+    Content = 2,  // a document without a file: its titles and records
+    Fields = 3,   // new values of fields
+    Inserted = 4, // records that went in, at their places after it
+    Removed = 5,  // records that went out, at their places before it
+    Swap = 6,     // two records exchanged their places
+    Column = 7,   // a column added, duplicated, deleted or renamed
+    Sort = 8,     // the table's new order and the keys that made it
+    Filter = 9,   // the filter's texts (the table's bytes stay)
+    Undo = 10,
+    Redo = 11,
+};
+
+// The file a journal belongs to, as it was read.
+struct Header {
+    std::string path;      // empty: a new document
+    std::string title;     // the document's title (a new document's "Без имени1")
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0; // modification time, nanoseconds since 1970
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t checksum = 0; // XXH3-64 of the bytes read (0: not known)
+    std::string encoding;       // the table's text encoding by name
+    char data = ';';
+    char headerDelimiter = ':';
+    char quote = 0;
+    std::int64_t startedMs = 0; // when the journal began, ms since 1970
+};
+
+enum class ColumnOp : unsigned char { Add = 0, Duplicate = 1, Delete = 2, Rename = 3 };
+
+struct FieldChange {
+    std::uint32_t position;
+    std::uint32_t column;
+    std::string value;
+};
+
+struct PlacedRecord {
+    std::uint32_t position;
+    std::vector<std::string> fields;
+};
+
+// One decoded frame after the header.
+struct Step {
+    Kind kind = Kind::Undo;
+    std::int64_t timeMs = 0; // when it was made, ms since 1970
+    std::vector<FieldChange> fields;        // Fields
+    std::vector<PlacedRecord> records;      // Inserted, Content
+    std::vector<std::uint32_t> positions;   // Removed (ascending), Swap (two)
+    std::vector<std::uint32_t> order;       // Sort: new position i holds old order[i]
+    std::vector<std::string> texts;         // Content: titles; Filter: texts
+    ColumnOp columnOp = ColumnOp::Add;      // Column
+    std::int32_t column = -1;               // Column: where; Duplicate: source
+    std::string title;                      // Column: the title
+    std::vector<std::int16_t> keys;         // Sort: column, type per key, then reversed
+};
+
+// Builds one frame. Append numbers and byte strings in the order the kind's
+// reader takes them, then take the frame.
+class FrameWriter {
+public:
+    explicit FrameWriter(Kind kind, std::int64_t timeMs);
+    void number(std::uint64_t v);
+    void signedNumber(std::int64_t v);
+    void bytes(std::string_view b);
+    void byte(char b) { payload_.push_back(b); }
+    // Room for about that many more bytes.
+    void reserve(std::size_t bytes) { payload_.reserve(payload_.size() + bytes); }
+    // The framed bytes; the writer is empty afterwards.
+    std::string take();
+
+private:
+    std::string payload_; // room for the length first
+};
+
+std::string encodeHeader(const Header& header);
+// Field changes in any order (grouped and sorted here).
+std::string encodeFields(std::vector<FieldChange> changes, std::int64_t timeMs);
+// Records in ascending position.
+std::string encodeRecords(Kind kind, const std::vector<PlacedRecord>& records, std::int64_t timeMs);
+std::string encodeRemoved(const std::vector<std::uint32_t>& positions, std::int64_t timeMs);
+std::string encodeSwap(std::uint32_t a, std::uint32_t b, std::int64_t timeMs);
+std::string encodeColumn(ColumnOp op, std::int32_t column, std::string_view title, std::int64_t timeMs);
+std::string encodeSort(const std::vector<std::uint32_t>& order, const std::vector<std::int16_t>& keys,
+                       std::int64_t timeMs);
+std::string encodeFilter(const std::vector<std::string>& texts, std::int64_t timeMs);
+std::string encodeMark(Kind undoOrRedo, std::int64_t timeMs);
+// A document without a file: titles, then every record in table order.
+std::string encodeContent(const std::vector<std::string>& titles, const std::vector<PlacedRecord>& records,
+                          std::int64_t timeMs);
+// The magic and version that open every journal.
+std::string fileStart();
+
+struct Decoded {
+    bool validStart = false; // magic, version and header were read
+    Header header;
+    std::vector<Step> steps;
+    // Bytes after the last whole frame: a cut or damaged end (0: clean).
+    std::size_t damagedBytes = 0;
+};
+// Reads a journal; never throws for bad input (std::bad_alloc aside).
+Decoded decode(std::string_view bytes);
+
+// XXH3-64 of bytes, and a running one for a file read in pieces.
+std::uint64_t checksum(std::string_view bytes);
+class Checksum {
+public:
+    Checksum();
+    ~Checksum();
+    Checksum(const Checksum&) = delete;
+    Checksum& operator=(const Checksum&) = delete;
+    void add(std::string_view bytes);
+    std::uint64_t value() const;
+
+private:
+    void* state_;
+};
+
+} // namespace journal
