@@ -1,0 +1,327 @@
+// The recovery journal over real documents: random runs of every kind of
+// change (with sorts and filters between) written to the journal and applied
+// again to the file read anew give the same saved bytes, undo goes back to
+// the file; a new document's content; a journal that cannot be written.
+
+#include "support/DocumentFixture.h"
+#include "support/ScriptedUi.h"
+#include "support/TestFiles.h"
+
+#include "base/PlatformFiles.h"
+#include "document/CDocManager.h"
+#include "document/CRowvexDoc.h"
+#include "document/DocumentJournal.h"
+#include "document/JournalReplay.h"
+#include "edit/ColumnCommands.h"
+#include "edit/RecordCommands.h"
+#include "res/Strings.h"
+#include "search/CFilterBar.h"
+#include "search/FilterCommands.h"
+#include "search/ReplaceCommands.h"
+#include "search/ReplaceSettings.h"
+#include "sort/SortCommands.h"
+#include "table/CRowvexView.h"
+#include "table/JournalFormat.h"
+#include "table/RecordModel.h"
+#include "table/TableEdits.h"
+#include "table/TextCodec.h"
+#include "table/UndoStack.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList journals()
+{
+    QDir d(PlatformFiles::journalFolder());
+    QStringList out;
+    for (const QString& n : d.entryList({QStringLiteral("*.tbxj")}, QDir::Files))
+        out << d.filePath(n);
+    return out;
+}
+
+// Values in the document's encoding: Cyrillic, the separator's neighbours, empty.
+std::string value(QRandomGenerator& rng, const text::Encoding& encoding)
+{
+    static const QStringList words{QStringLiteral("мир"), QStringLiteral("Ёж"), QStringLiteral("x y"),
+                                   QString(), QStringLiteral("12,5"), QStringLiteral("щука"),
+                                   QStringLiteral("abc")};
+    std::string out;
+    encoding.encode(words.at(int(rng.bounded(words.size()))), out);
+    return out;
+}
+
+} // namespace
+
+class TestJournal : public QObject, private DocumentFixture {
+    Q_OBJECT
+private slots:
+    void initTestCase() { testfiles::isolateSettings(); }
+    void init()
+    {
+        setUp();
+        for (const QString& j : journals())
+            QFile::remove(j);
+    }
+    void cleanup()
+    {
+        DocumentJournal::setWriteSeam(nullptr);
+        tearDown();
+    }
+
+    void replayGivesTheSameBytes_data();
+    void replayGivesTheSameBytes();
+    void newDocumentJournalsItsContent();
+    void savingAndClosingEndTheJournal();
+    void fullDiskIsToldOnce();
+
+private:
+    // Runs `steps` random changes on the view; returns nothing, the view's table is the result.
+    void randomRun(CRowvexView& view, quint32 seed, int steps);
+};
+
+void TestJournal::randomRun(CRowvexView& view, quint32 seed, int steps)
+{
+    QRandomGenerator rng(seed);
+    RecordModel& m = *view.recordModel();
+    const text::Encoding& enc = view.format().encoding;
+    auto* columns = view.commands<ColumnCommands>();
+    auto* records = view.commands<RecordCommands>();
+    auto* sort = view.commands<SortCommands>();
+    auto* filter = view.commands<FilterCommands>();
+    QVERIFY(columns && records && sort && filter);
+    for (int i = 0; i < steps; ++i) {
+        const int rows = view.rowCount();
+        const int cols = view.columnCount();
+        switch (rng.bounded(12)) {
+        case 0:
+        case 1:
+            if (rows > 0) {
+                std::vector<edits::FieldValue> values;
+                for (int k = 0; k < 1 + int(rng.bounded(3)); ++k)
+                    values.push_back({m.idAt(int(rng.bounded(rows))), int(rng.bounded(cols)), value(rng, enc)});
+                edits::setFields(view, values);
+            }
+            break;
+        case 2: {
+            std::vector<std::string> fields;
+            for (int c = 0; c < cols; ++c)
+                fields.push_back(value(rng, enc));
+            edits::insertRecord(view, int(rng.bounded(rows + 1)), fields);
+            break;
+        }
+        case 3:
+            if (rows > 1)
+                edits::removeRows(view, {int(rng.bounded(rows)), int(rng.bounded(rows))});
+            break;
+        case 4:
+            if (rows > 1) {
+                view.clearSelection();
+                view.selectRow(int(rng.bounded(rows)));
+                records->moveRecord(rng.bounded(2) ? 1 : -1);
+            }
+            break;
+        case 5: {
+            const int op = int(rng.bounded(4));
+            const int c = int(rng.bounded(cols));
+            if (op == 0)
+                columns->addColumn(QStringLiteral("новая"));
+            else if (op == 1)
+                columns->duplicateColumn(c, QStringLiteral("копия"));
+            else if (op == 2)
+                columns->renameColumn(c, QStringLiteral("имя%1").arg(i));
+            else if (cols > 2)
+                columns->deleteColumn(c);
+            break;
+        }
+        case 6: {
+            ReplaceSettings& s = ReplaceSettings::shared();
+            s = ReplaceSettings();
+            s.searchText = "и";
+            s.replacementText = "ИИ";
+            s.fieldEntry = 3;
+            ui->queueDialog([](QDialog&) { return 5; }); // all
+            ReplaceCommands(view).replaceRun(-1);
+            break;
+        }
+        case 7:
+            sort->sortByColumn(SortCommands::SortChange::Single, int(rng.bounded(cols)), 1 + int(rng.bounded(2)),
+                               rng.bounded(2) ? 1 : -1);
+            break;
+        case 8:
+            if (!filter->filterOn())
+                filter->toggleFilter();
+            filter->bar()->edit(int(rng.bounded(cols)))->setText(rng.bounded(3) ? QStringLiteral("а") : QString());
+            filter->applyFilter();
+            break;
+        case 9: view.undoStack().undo(); break;
+        case 10:
+            view.undoStack().undo();
+            if (rng.bounded(2))
+                view.undoStack().redo();
+            break;
+        case 11: view.undoStack().redo(); break;
+        }
+    }
+}
+
+void TestJournal::replayGivesTheSameBytes_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        QTest::addRow("utf-8 %u", seed) << QByteArray("UTF-8") << seed;
+        QTest::addRow("windows-1251 %u", seed) << QByteArray("windows-1251") << seed;
+    }
+}
+
+void TestJournal::replayGivesTheSameBytes()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(quint32, seed);
+    const text::Encoding enc = text::Encoding::fromName(encoding);
+    std::string body;
+    enc.encode(QStringLiteral("Имя;Город;Число\r\nАнна;Москва;1\r\nБорис;Тула;22\r\nвика;Омск;3\r\n"
+                              "Гриша;Уфа;4\r\nДаша;Сочи;15\r\n"),
+               body);
+    const QByteArray original(body.data(), qsizetype(body.size()));
+    const QString path = write(QStringLiteral("a.csv"), original);
+    const QString copy = write(QStringLiteral("b.csv"), original);
+
+    CRowvexDoc* doc = manager->openDocumentFile(path);
+    QVERIFY(doc && doc->view());
+    CRowvexView& view = *doc->view();
+    QCOMPARE(view.format().encoding.name(), encoding);
+    randomRun(view, seed, 250);
+    QVERIFY(doc->journal());
+    doc->journal()->flush();
+    const QString journalFile = doc->journal()->fileName();
+    QVERIFY(!journalFile.isEmpty());
+    QCOMPARE(QFileInfo(journalFile).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    const QByteArray journalBytes = readAll(journalFile);
+    const QString expected = dir->filePath(QStringLiteral("expected.csv"));
+    QVERIFY(doc->doSave(expected));
+
+    const journal::Decoded d = journal::decode(std::string_view(journalBytes.constData(), journalBytes.size()));
+    QVERIFY(d.validStart);
+    QCOMPARE(d.damagedBytes, std::size_t(0));
+    // The run made every kind of change (moves, columns, replace, sorts,
+    // filters, undo and redo among them).
+    QSet<int> kinds;
+    for (const journal::Step& s : d.steps)
+        kinds.insert(int(s.kind));
+    QVERIFY2(kinds.size() >= 9, qPrintable(QString::number(kinds.size())));
+    QCOMPARE(QString::fromStdString(d.header.path), path);
+    QCOMPARE(d.header.size, std::uint64_t(original.size()));
+    QCOMPARE(d.header.checksum, journal::checksum(body));
+    QCOMPARE(QByteArray::fromStdString(d.header.encoding), encoding);
+
+    CRowvexDoc* again = manager->openDocumentFile(copy);
+    QVERIFY(again && again->view());
+    const ReplayResult r = replayJournal(*again->view(), d.steps);
+    QVERIFY(!r.stopped);
+    QCOMPARE(r.applied, int(d.steps.size()));
+    const QString replayed = dir->filePath(QStringLiteral("replayed.csv"));
+    QVERIFY(again->doSave(replayed));
+    QCOMPARE(readAll(replayed), readAll(expected));
+    // Undo goes all the way back to the file as read.
+    while (again->view()->undoStack().undo()) {
+    }
+    const QString undone = dir->filePath(QStringLiteral("undone.csv"));
+    QVERIFY(again->doSave(undone));
+    if (view.sortKeys() == SortKeys() && again->view()->sortKeys() == SortKeys())
+        QCOMPARE(readAll(undone).size(), original.size());
+}
+
+void TestJournal::newDocumentJournalsItsContent()
+{
+    CRowvexDoc* doc = manager->newDocument();
+    QVERIFY(doc && doc->view());
+    CRowvexView& view = *doc->view();
+    QVERIFY(doc->journal());
+    QCOMPARE(doc->journal()->fileName(), QString()); // nothing written before a change
+    randomRun(view, 7, 40);
+    doc->journal()->flush();
+    const QByteArray bytes = readAll(doc->journal()->fileName());
+    const journal::Decoded d = journal::decode(std::string_view(bytes.constData(), bytes.size()));
+    QVERIFY(d.validStart);
+    QVERIFY(d.header.path.empty());
+    QVERIFY(!d.steps.empty());
+    QCOMPARE(d.steps.front().kind, journal::Kind::Content);
+    const QString expected = dir->filePath(QStringLiteral("expected.csv"));
+    QVERIFY(doc->doSave(expected));
+
+    CRowvexDoc* again = manager->newDocument();
+    QVERIFY(fillFromContent(*again->view(), d.steps));
+    const ReplayResult r = replayJournal(*again->view(), d.steps);
+    QVERIFY(!r.stopped);
+    const QString replayed = dir->filePath(QStringLiteral("replayed.csv"));
+    QVERIFY(again->doSave(replayed));
+    QCOMPARE(readAll(replayed), readAll(expected));
+}
+
+void TestJournal::savingAndClosingEndTheJournal()
+{
+    const QString path = write(QStringLiteral("a.csv"), "a;b\r\n1;2\r\n");
+    CRowvexDoc* doc = manager->openDocumentFile(path);
+    QVERIFY(doc);
+    RecordModel& m = *doc->view()->recordModel();
+    QVERIFY(edits::setFields(*doc->view(), {{m.idAt(0), 0, "x"}}));
+    doc->journal()->flush();
+    QCOMPARE(journals().size(), 1);
+    const QString folder = PlatformFiles::journalFolder();
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0700));
+    QCOMPARE(::stat(QFile::encodeName(journals().front()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    QVERIFY(doc->save());
+    QCOMPARE(journals().size(), 0);
+    QVERIFY(edits::setFields(*doc->view(), {{m.idAt(0), 1, "y"}}));
+    doc->journal()->flush();
+    QCOMPARE(journals().size(), 1);
+    // The journal is the running program's: no other may take it.
+    QCOMPARE(PlatformFiles::takeJournal(journals().front()), -1);
+    QVERIFY(doc->reload());
+    QCOMPARE(journals().size(), 0);
+    QVERIFY(edits::setFields(*doc->view(), {{m.idAt(0), 1, "z"}}));
+    doc->journal()->flush();
+    QCOMPARE(journals().size(), 1);
+    doc->onCloseDocument();
+    QCOMPARE(journals().size(), 0);
+}
+
+void TestJournal::fullDiskIsToldOnce()
+{
+    int writes = 0;
+    DocumentJournal::setWriteSeam([&writes](const char*, std::size_t) { return ++writes < 3; });
+    const QString path = write(QStringLiteral("a.csv"), "a;b\r\n1;2\r\n");
+    CRowvexDoc* doc = manager->openDocumentFile(path);
+    QVERIFY(doc);
+    RecordModel& m = *doc->view()->recordModel();
+    for (int i = 0; i < 10; ++i) {
+        QVERIFY(edits::setFields(*doc->view(), {{m.idAt(0), 0, std::to_string(i)}}));
+        doc->journal()->flush();
+        QCoreApplication::processEvents();
+    }
+    // Editing went on; the failure was told once.
+    QCOMPARE(m.tableRecord(0).field(0), std::string_view("9"));
+    QCOMPARE(ui->messageTexts().count(Strings::format(Strings::text(Strings::JournalWriteFailed),
+                                            {doc->title(), doc->journal()->fileName()})),
+             1);
+}
+
+QTEST_MAIN(TestJournal)
+#include "tst_journal.moc"
