@@ -24,4 +24,7 @@ bool makePrivateFolder(const QString& path);
 // this user. Where the system cannot tell, the folder's protection stands alone.
 bool peerIsCurrentUser(qintptr socketDescriptor);
 
+// True when standard error is a terminal (a batch run then shows its progress).
+bool standardErrorIsTerminal();
+
 } // namespace Platform

@@ -94,4 +94,9 @@ bool peerIsCurrentUser(qintptr)
 
 #endif
 
+bool standardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
 } // namespace Platform

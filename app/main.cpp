@@ -1,3 +1,4 @@
+#include "app/BatchRun.h"
 #include "app/CRowvexApp.h"
 #include "app/CommandLine.h"
 
@@ -23,6 +24,11 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
 
+    // A batch run makes no window, so it needs no display.
+    const bool batchRun = batch::isBatch(argc, argv);
+    if (batchRun)
+        batch::choosePlatform(argc, argv);
+
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Vandrel"));
     QCoreApplication::setApplicationName(QStringLiteral("Tabrix"));
@@ -34,10 +40,16 @@ int main(int argc, char** argv)
     // language of the system or of the preference, before any window exists.
     UiLanguage::install(UiLanguage::forThisStart());
 
-    CRowvexApp app;
     QStringList arguments = QApplication::arguments();
     if (!arguments.isEmpty())
         arguments.removeFirst();
+    if (batchRun) {
+        CRowvexApp::setUpProcess();
+        arguments.removeFirst(); // "--batch"
+        return batch::run(arguments);
+    }
+
+    CRowvexApp app;
     switch (app.startUp(arguments)) {
     case CRowvexApp::StartResult::Run: return application.exec();
     case CRowvexApp::StartResult::HandedOver: return 0;

@@ -131,7 +131,27 @@ const std::unordered_map<int, const char*>& table()
                                       "(файл с именем «--help» открывается как «./--help»).\n"
                                       "Когда в предпочтениях включён «Один экземпляр», файлы открываются\n"
                                       "в уже запущенной программе.\n"
+                                      "\n"
+                                      "Пакетный режим, без окна: tabrix --batch ВХОД [ШАГИ] -o ВЫХОД\n"
+                                      "  --encoding E, --delimiter C, --quote C  как читать ВХОД (иначе определяется)\n"
+                                      "  --sort \"КОЛ[:ТИП][:desc],...\"      сортировка (ТИП: general case number\n"
+                                      "                                      dmy mdy my time)\n"
+                                      "  --filter \"КОЛ=ТЕКСТ\"                фильтр\n"
+                                      "  --replace СТАРЫЙ НОВЫЙ [--column КОЛ] замена всего\n"
+                                      "  --report \"КОЛ ОП ТЕКСТ [ТИП] [and|or ...]\"  отчёт (ОП: = <> in notin\n"
+                                      "                                      > >= < <= ~ !~); пишутся его записи\n"
+                                      "  --columns \"КОЛ,КОЛ,...\"             выбор и порядок колонок\n"
+                                      "  --case, --whole-word, --anywhere, --regex  как сравнивать\n"
+                                      "  --format F (csv txt html xml xls xlsx), --out-delimiter C, --out-quote C,\n"
+                                      "  --out-encoding E                      как писать ВЫХОД\n"
+                                      "  --yes                                 отвечать «Да» на вопросы (иначе «Нет»)\n"
+                                      "КОЛ — заголовок колонки или #N; «-» — стандартный ввод или вывод.\n"
+                                      "Коды выхода: 0 — готово, 1 — ошибка или отказ, 2 — ошибка в параметрах.\n"
+                                      "Пример: tabrix --batch in.csv --sort \"Город,Сумма:number:desc\" -o out.xlsx\n"
                                       "Подробнее: man tabrix\n")},
+        {BatchUnknownColumn, QT_TRANSLATE_NOOP("Strings", "Колонка «%1» не найдена.")},
+        {BatchNoStandardInput, QT_TRANSLATE_NOOP("Strings", "Не удалось прочитать стандартный ввод.")},
+        {BatchUsageError, QT_TRANSLATE_NOOP("Strings", "tabrix --batch: %1\nСправка: tabrix --help")},
         {MoreWindows, QT_TRANSLATE_NOOP("Strings", "Другие окна...")},
         {DelimiterInField,
          QT_TRANSLATE_NOOP("Strings", "Запись %d: поле содержит разделитель данных «%c», а символ кавычек не задан. "

@@ -81,6 +81,10 @@ enum Id : int {
     XlsxTooManyRecords = 54650,
     XlsxTooManyColumns = 54651,
     XlsxCellsShortened = 54652,
+    // The batch run (tabrix --batch).
+    BatchUnknownColumn = 54653,
+    BatchNoStandardInput = 54654,
+    BatchUsageError = 54655,
     // Encodings, separators, files changed on disk.
     CharacterNotInEncoding = 53500,
     QuoteNotClosed = 53501,

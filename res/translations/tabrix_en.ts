@@ -1654,34 +1654,6 @@ CSV Document</translation>
         <translation>All Files (*)</translation>
     </message>
     <message>
-        <source>Использование: tabrix [ПАРАМЕТРЫ Qt] [ФАЙЛ...]
-Открывает таблицы CSV из ФАЙЛОВ, каждую в своём окне; без них главное окно
-открывается без таблицы.
-
-  --help     показать эту справку и выйти
-  --version  показать версию программы и выйти
-
-Любой другой аргумент, даже начинающийся с «-», — имя файла
-(файл с именем «--help» открывается как «./--help»).
-Когда в предпочтениях включён «Один экземпляр», файлы открываются
-в уже запущенной программе.
-Подробнее: man tabrix
-</source>
-        <translation>Usage: tabrix [Qt OPTIONS] [FILE...]
-Opens the CSV tables in the FILEs, each in its own window; without any, the main
-window opens with no table.
-
-  --help     show this help and exit
-  --version  show the program&apos;s version and exit
-
-Any other argument, even one starting with &quot;-&quot;, is a file name
-(a file named &quot;--help&quot; is opened as &quot;./--help&quot;).
-When &quot;Single instance&quot; is on in the preferences, the files open
-in the program that is already running.
-More: man tabrix
-</translation>
-    </message>
-    <message>
         <source>Другие окна...</source>
         <translation>More Windows...</translation>
     </message>
@@ -2093,7 +2065,83 @@ Cells shortened to %2 characters: %1.</translation>
     </message>
     <message>
         <source>Первые строки файла (до %d):</source>
-        <translation>The file's first lines (up to %d):</translation>
+        <translation>The file&apos;s first lines (up to %d):</translation>
+    </message>
+    <message>
+        <source>Использование: tabrix [ПАРАМЕТРЫ Qt] [ФАЙЛ...]
+Открывает таблицы CSV из ФАЙЛОВ, каждую в своём окне; без них главное окно
+открывается без таблицы.
+
+  --help     показать эту справку и выйти
+  --version  показать версию программы и выйти
+
+Любой другой аргумент, даже начинающийся с «-», — имя файла
+(файл с именем «--help» открывается как «./--help»).
+Когда в предпочтениях включён «Один экземпляр», файлы открываются
+в уже запущенной программе.
+
+Пакетный режим, без окна: tabrix --batch ВХОД [ШАГИ] -o ВЫХОД
+  --encoding E, --delimiter C, --quote C  как читать ВХОД (иначе определяется)
+  --sort &quot;КОЛ[:ТИП][:desc],...&quot;      сортировка (ТИП: general case number
+                                      dmy mdy my time)
+  --filter &quot;КОЛ=ТЕКСТ&quot;                фильтр
+  --replace СТАРЫЙ НОВЫЙ [--column КОЛ] замена всего
+  --report &quot;КОЛ ОП ТЕКСТ [ТИП] [and|or ...]&quot;  отчёт (ОП: = &lt;&gt; in notin
+                                      &gt; &gt;= &lt; &lt;= ~ !~); пишутся его записи
+  --columns &quot;КОЛ,КОЛ,...&quot;             выбор и порядок колонок
+  --case, --whole-word, --anywhere, --regex  как сравнивать
+  --format F (csv txt html xml xls xlsx), --out-delimiter C, --out-quote C,
+  --out-encoding E                      как писать ВЫХОД
+  --yes                                 отвечать «Да» на вопросы (иначе «Нет»)
+КОЛ — заголовок колонки или #N; «-» — стандартный ввод или вывод.
+Коды выхода: 0 — готово, 1 — ошибка или отказ, 2 — ошибка в параметрах.
+Пример: tabrix --batch in.csv --sort &quot;Город,Сумма:number:desc&quot; -o out.xlsx
+Подробнее: man tabrix
+</source>
+        <translation>Usage: tabrix [Qt OPTIONS] [FILE...]
+Opens the CSV tables in the FILEs, each in its own window; without any, the main
+window opens with no table.
+
+  --help     show this help and exit
+  --version  show the program&apos;s version and exit
+
+Any other argument, even one starting with &quot;-&quot;, is a file name
+(a file named &quot;--help&quot; is opened as &quot;./--help&quot;).
+When &quot;Single instance&quot; is on in the preferences, the files open
+in the program that is already running.
+
+Batch mode, without a window: tabrix --batch IN [STEPS] -o OUT
+  --encoding E, --delimiter C, --quote C  how to read IN (found out otherwise)
+  --sort &quot;COL[:TYPE][:desc],...&quot;      sort (TYPE: general case number
+                                      dmy mdy my time)
+  --filter &quot;COL=TEXT&quot;                filter
+  --replace OLD NEW [--column COL]     replace all
+  --report &quot;COL OP TEXT [TYPE] [and|or ...]&quot;  report (OP: = &lt;&gt; in notin
+                                      &gt; &gt;= &lt; &lt;= ~ !~); its records are written
+  --columns &quot;COL,COL,...&quot;             choose and order the columns
+  --case, --whole-word, --anywhere, --regex  how to compare
+  --format F (csv txt html xml xls xlsx), --out-delimiter C, --out-quote C,
+  --out-encoding E                      how to write OUT
+  --yes                                 answer the questions Yes (otherwise No)
+COL is a column&apos;s title or #N; &quot;-&quot; is standard input or output.
+Exit codes: 0 done, 1 failure or refusal, 2 a usage error.
+Example: tabrix --batch in.csv --sort &quot;City,Amount:number:desc&quot; -o out.xlsx
+More: man tabrix
+</translation>
+    </message>
+    <message>
+        <source>Колонка «%1» не найдена.</source>
+        <translation>Column &quot;%1&quot; not found.</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать стандартный ввод.</source>
+        <translation>Standard input could not be read.</translation>
+    </message>
+    <message>
+        <source>tabrix --batch: %1
+Справка: tabrix --help</source>
+        <translation>tabrix --batch: %1
+Help: tabrix --help</translation>
     </message>
 </context>
 <context>
