@@ -13,6 +13,7 @@
 #include "search/CFilterBar.h"
 #include "search/CFilterOptionsDlg.h"
 #include "search/CFindDlg.h"
+#include "search/CReplaceConfirmDlg.h"
 #include "search/FilterCommands.h"
 #include "search/FindCommands.h"
 #include "search/RegexMatch.h"
@@ -29,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -57,6 +59,8 @@ private slots:
     void replaceRuns_data();
     void replaceRuns();
     void replaceDialogChecksPattern();
+    void replaceAsksAtEachMatch_data();
+    void replaceAsksAtEachMatch();
     void reportDialogOffersOperators();
 
 private:
@@ -441,6 +445,43 @@ void TestRegex::replaceRuns()
     QVERIFY(replaced(pattern, caseSensitive, replacement));
     QCOMPARE(column(*view), after);
     QCOMPARE(ui->messageTexts(), QStringList{"Конец файла"});
+}
+
+void TestRegex::replaceAsksAtEachMatch_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8");
+    QTest::newRow("windows-1251") << QByteArray("windows-1251");
+}
+
+void TestRegex::replaceAsksAtEachMatch()
+{
+    QFETCH(QByteArray, encoding);
+    this->encoding = text::Encoding::fromName(encoding);
+    fill({"Ёж и ёжик", "x"});
+    ReplaceSettings& s = ReplaceSettings::shared();
+    s.mode = ReplaceMode::Regex;
+    s.searchText = "(ё)(ж)";
+    s.replacementText = bytes("\\2\\1");
+    s.encoding = this->encoding.name();
+    // Each question marks the match in the field as it stands; skip the
+    // first, replace the second.
+    QStringList asked;
+    QString searchShown;
+    for (const int answer : {int(AnswerSkip), int(AnswerReplace)}) {
+        ui->queueDialog([&, answer](QDialog& d) {
+            auto* box = static_cast<CReplaceConfirmDlg&>(d).fieldBox();
+            asked << box->text() + " [" + box->selectedText() + "]";
+            searchShown = d.findChild<QLabel*>("text1070")->text();
+            return answer;
+        });
+    }
+    view->selectRow(0);
+    ReplaceCommands commands(*view);
+    QVERIFY(commands.replaceRun(0));
+    QCOMPARE(asked, (QStringList{"Ёж и ёжик [Ёж]", "Ёж и ёжик [ёж]"}));
+    QCOMPARE(searchShown, QStringLiteral("(ё)(ж)"));
+    QCOMPARE(column(*view), (QStringList{"Ёж и жёик", "x"}));
 }
 
 void TestRegex::replaceDialogChecksPattern()
