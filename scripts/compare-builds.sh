@@ -9,6 +9,10 @@
 #
 # Steps tried for every table are in STEPS (one set per line); the tables
 # that differ are kept in the work folder (WORK, default a new temporary one).
+# A save that differs is counted apart when the new one keeps the file's own
+# lines (scripts/kept_lines.py: the same bytes, or the lines reordered by a
+# sort, less the deleted ones, or all but the replaced ones) and the load
+# line is the same: the old build rewrote lines the new one writes as read.
 set -u
 old=$1 new=$2 first=${3:-1} last=${4:-50} kind=${5:-clean}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,6 +26,7 @@ steps=${STEPS:-'
 --replace a Я --sort 0:1
 --delete-every 3 --sort 1:3'}
 differ=0
+kept=0
 tried=0
 load_line() { grep -E '^load' | sed -E 's/ [0-9.]+ s / /; s/ table=.*//'; }
 for seed in $(seq "$first" "$last"); do
@@ -37,7 +42,10 @@ for seed in $(seq "$first" "$last"); do
         if [ -e "$work/old.csv" ] || [ -e "$work/new.csv" ]; then
             cmp -s "$work/old.csv" "$work/new.csv" || same=0
         fi
-        if [ $same = 0 ]; then
+        if [ $same = 0 ] && cmp -s "$work/old.load" "$work/new.load" && [ -e "$work/new.csv" ] \
+            && python3 "$here/kept_lines.py" "$table" "$work/new.csv" "$opts"; then
+            kept=$((kept + 1))
+        elif [ $same = 0 ]; then
             echo "differ: seed $seed ($kind), steps: $opts"
             cp "$table" "$work/differ-$seed.csv"
             differ=$((differ + 1))
@@ -46,5 +54,5 @@ for seed in $(seq "$first" "$last"); do
     done <<<"$(printf '%s\n' "$steps" | sed '/^$/d')"
     rm -f "$table"
 done
-echo "$tried runs, $differ differ (work folder $work)"
+echo "$tried runs, $differ differ, $kept keep the file's lines where the old build rewrote them (work folder $work)"
 [ $differ = 0 ]

@@ -81,8 +81,9 @@ bool keptLineOf(std::string_view line, LineEnding end, LineEnding reference, std
         if (pos < line.size() && line[pos] == q) {
             ++pos;
             std::size_t quotes = 0;
-            if (f.data() == line.data() + pos && f.size() < line.size() - pos) {
-                pos += f.size(); // in place, so no pair to undo
+            if (f.data() == line.data() + pos && f.size() < line.size() - pos && !holdsByte(f, q)) {
+                // In place and without Q: the bytes are the field's.
+                pos += f.size();
                 if (line[pos++] != q)
                     return own();
             } else if (!matchQuoted(line, pos, f, q, quotes)) {

@@ -131,6 +131,8 @@ void TestRecord::keptLineOf_data()
     // As long as the minimal form, yet other bytes.
     QTest::newRow("same length, other bytes")
         << QByteArray("\"a\";\"b\";c\"d\"e") << crlf << q << L{"a", "b", "c\"d\"e"} << 3;
+    // A lone Q inside a quoted field is read as it stands; written, it would be doubled.
+    QTest::newRow("lone quote inside quotes") << QByteArray("\"a\"b\";c") << crlf << q << L{"a\"b", "c"} << 2;
     QTest::newRow("blank line") << QByteArray("") << crlf << none << L{"", ""} << 2;
 }
 
@@ -149,6 +151,23 @@ void TestRecord::keptLineOf()
                                        csv::LineEnding(end), csv::LineEnding::CrLf, views.data(), views.size(), ';',
                                        quote, scratch, out);
     QCOMPARE(keeps ? int(out.shape) : -1, kept);
+    // As the loader hands them: fields that lie in the line, where they can.
+    const std::string_view bytes(line.constData(), std::size_t(line.size()));
+    std::vector<std::size_t> from(views.size() + 1), to(views.size() + 1);
+    csv::PlainSplit split;
+    std::string undone;
+    bool lieInLine = quote && !views.empty()
+        && csv::splitQuotedBounds(bytes, views.size(), ';', quote, from.data(), to.data(), split, undone)
+        && undone.empty();
+    for (std::size_t i = 0; lieInLine && i < views.size(); ++i)
+        lieInLine = views[i] == bytes.substr(from[i], to[i] - from[i]);
+    if (lieInLine) {
+        KeptLine inPlace;
+        const bool keepsInPlace = csv::keptLineOf(
+            bytes, csv::LineEnding(end), csv::LineEnding::CrLf, views.size(), split.total, ';', quote,
+            [&](std::size_t i) { return bytes.substr(from[i], to[i] - from[i]); }, scratch, inPlace);
+        QCOMPARE(keepsInPlace ? int(inPlace.shape) : -1, kept);
+    }
     if (keeps) {
         QCOMPARE(int(out.lineEnd), end);
         if (out.shape == KeptLine::Own)

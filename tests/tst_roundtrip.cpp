@@ -55,6 +55,8 @@ private slots:
     void recordsAsRead_data();
     void recordsAsRead();
     void otherDialectRewritesEveryRecord();
+    void realisticFiles_data();
+    void realisticFiles();
     void unicodeText_data();
     void unicodeText();
     void notUtf16AsksAsBinary();
@@ -363,6 +365,51 @@ void TestRoundTrip::otherDialectRewritesEveryRecord()
     out.open(QIODevice::WriteOnly);
     QCOMPARE(doc->view()->writeFile(out, &form), 0);
     QCOMPARE(out.data(), QByteArray("a;b\n1;x  \n2;y\n3;z\n"));
+}
+
+void TestRoundTrip::realisticFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QByteArray>("encoding");
+    // A bank statement in windows-1251: ';', CR LF, a trailing ';' on every
+    // line, amounts with a decimal comma, blanks after some texts.
+    QTest::newRow("bank export, windows-1251")
+        << QByteArray("\xc4\xe0\xf2\xe0;\xd1\xf3\xec\xec\xe0;\xcd\xe0\xe7\xed\xe0\xf7\xe5\xed\xe8\xe5 \xef\xeb\xe0\xf2\xe5\xe6\xe0;\r\n"
+                      "01.02.2024;-1 250,00;\xce\xef\xeb\xe0\xf2\xe0 \xef\xee \xf1\xf7\xe5\xf2\xf3 \xb9 15   ;\r\n"
+                      "02.02.2024;15 000,00;\xc7\xe0\xf0\xef\xeb\xe0\xf2\xe0 \xe7\xe0 \xff\xed\xe2\xe0\xf0\xfc;\r\n"
+                      "05.02.2024;-340,50;\xca\xee\xec\xe8\xf1\xf1\xe8\xff \xe1\xe0\xed\xea\xe0;\r\n")
+        << 3 << QByteArray("windows-1251");
+    // write.csv: quoted strings, bare numbers, NA, row names under an empty title.
+    QTest::newRow("R write.csv with row names")
+        << QByteArray("\"\",\"name\",\"height\",\"city\"\n\"1\",\"Ann\",1.62,\"Oslo\"\n\"2\",\"Bob\",NA,\"Rome\"\n"
+                      "\"3\",\"Cid \"\"Jr\"\"\",1.8,NA\n")
+        << 4 << QByteArray("UTF-8");
+    // to_csv(quoting=QUOTE_NONNUMERIC): text quoted, numbers not, an index column.
+    QTest::newRow("pandas to_csv, non-numeric quoted")
+        << QByteArray(",\"product\",\"price\",\"note\"\n0,\"tea\",2.5,\"\"\n1,\"coffee, ground\",7.0,\"new\"\n"
+                      "2,\"cocoa\",3.25,\"says \"\"hot\"\"\"\n")
+        << 4 << QByteArray("UTF-8");
+    // RFC 4180: CR LF, a quoted field with a line break and one with a comma.
+    QTest::newRow("RFC 4180 sample")
+        << QByteArray("field_name,field_name,field_name\r\naaa,bbb,ccc\r\n\"a\r\nb\",\"b,c\",ddd\r\nzzz,yyy,xxx")
+        << 3 << QByteArray("UTF-8");
+    QTest::newRow("ragged rows")
+        << QByteArray("id;name;city;zip\n1;Ann;Oslo;0150\n2;Bob\n3;Cid;Rome;00100;extra;more\n4;;;\n\n5;Eve;Kyiv;01001\n")
+        << 4 << QByteArray("UTF-8");
+}
+
+void TestRoundTrip::realisticFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, columns);
+    QFETCH(QByteArray, encoding);
+    CRowvexDoc* doc = manager->openDocumentFile(write(QStringLiteral("real.csv"), bytes));
+    QVERIFY(doc);
+    QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->messageTexts().join(u'|')));
+    QCOMPARE(doc->view()->columnCount(), columns);
+    QCOMPARE(doc->view()->format().encoding.name(), encoding);
+    QCOMPARE(saved(doc), bytes);
 }
 
 namespace {
