@@ -6,11 +6,14 @@
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "search/CReportDlg.h"
+#include "search/ParallelMatch.h"
 #include "search/RegexText.h"
 #include "table/CRowvexView.h"
 #include "table/NewTable.h"
 #include "table/RecordModel.h"
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,30 +82,62 @@ CRowvexView* ReportCommands::runReport()
     CRowvexView* target = nullptr;
     bool failed = false;
     int next = 0;
-    // With a regular expression the matching records are found first: a
-    // record PCRE2 gives up on stops the report before any table is made.
-    const bool prematch = query.pattern(0) || query.pattern(1) || query.pattern(2);
-    std::vector<int> matching;
-    for (int r = 0; prematch && r < n; ++r) {
-        const Record& record = source.recordAt(r);
-        if (query.matches([&record](int c) { return record.field(std::size_t(c)); }))
-            matching.push_back(r);
-        if (query.failed()) {
-            progress.finish();
-            showRegexFailure(r + 1, query.failure(), Strings::text(Strings::Report));
-            source.setUpdatesEnabled(true);
-            if (focused >= 0)
-                source.selectRow(focused);
-            return nullptr;
+    // The matching records are found first, on every core, each thread
+    // with a query (and matchers) of its own: a record PCRE2 gives up on
+    // stops the report before any table is made, naming the first such
+    // record in list order.
+    const RecordModel& model = *source.recordModel();
+    const ChunkedPass pass{std::size_t(n)};
+    std::vector<std::vector<int>> found(pass.chunks());
+    std::vector<std::string> reasons(pass.chunks());
+    std::vector<std::unique_ptr<ReportQuery>> queries(pass.threads());
+    std::atomic<int> failedAt{n};
+    pass.run([&](std::size_t k, unsigned t) {
+        const int end = int(pass.end(k));
+        if (int(pass.begin(k)) > failedAt.load(std::memory_order_relaxed))
+            return;
+        if (!queries[t])
+            queries[t] = std::make_unique<ReportQuery>(settings_, columns, source.format().encoding.caseFold(),
+                                                       fieldUtf8Of(source.format().encoding));
+        const ReportQuery& mine = *queries[t];
+        for (int r = int(pass.begin(k)); r < end; ++r) {
+            if ((r & 1023) == 0 && r > failedAt.load(std::memory_order_relaxed))
+                return;
+            const Record& record = model.record(r);
+            if (mine.matches([&record](int c) { return record.field(std::size_t(c)); }))
+                found[k].push_back(r);
+            if (mine.failed()) {
+                reasons[k] = mine.failure();
+                int seen = failedAt.load();
+                while (r < seen && !failedAt.compare_exchange_weak(seen, r)) {
+                }
+                return;
+            }
         }
-        progress.advance(1);
+        if (t == 0) // the window's own thread
+            progress.advance(end - int(pass.begin(k)));
+    });
+    if (const int at = failedAt.load(); at < n) {
+        progress.finish();
+        showRegexFailure(at + 1, reasons[pass.chunkOf(std::size_t(at))], Strings::text(Strings::Report));
+        source.setUpdatesEnabled(true);
+        if (focused >= 0)
+            source.selectRow(focused);
+        return nullptr;
+    }
+    std::vector<int> matching;
+    std::size_t total = 0;
+    for (const std::vector<int>& f : found)
+        total += f.size();
+    matching.reserve(total);
+    for (std::vector<int>& f : found) {
+        matching.insert(matching.end(), f.begin(), f.end());
+        std::vector<int>().swap(f);
     }
     std::vector<std::string_view> fields(static_cast<std::size_t>(columns));
-    const int walk = prematch ? int(matching.size()) : n;
-    for (int i = 0; i < walk; ++i) {
-        const int r = prematch ? matching[std::size_t(i)] : i;
+    for (const int r : matching) {
         const Record& record = source.recordAt(r);
-        if (prematch || query.matches([&record](int c) { return record.field(std::size_t(c)); })) {
+        {
             if (!target) {
                 // The view of the document made here, whatever window is active.
                 target = NewTable::make();
@@ -128,8 +163,6 @@ CRowvexView* ReportCommands::runReport()
             }
             ++next;
         }
-        if (!prematch)
-            progress.advance(1);
     }
     if (target)
         target->endBulkInsert();

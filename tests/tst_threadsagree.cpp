@@ -9,6 +9,9 @@
 #include "search/CFilterBar.h"
 #include "search/FilterCommands.h"
 #include "search/FindCommands.h"
+#include "search/ReportCommands.h"
+#include "document/CRowvexDoc.h"
+#include "table/NewTable.h"
 #include "search/ParallelMatch.h"
 #include "search/ReplaceCommands.h"
 #include "table/CRowvexView.h"
@@ -19,6 +22,8 @@
 #include <QtTest>
 
 #include <random>
+
+Q_DECLARE_METATYPE(ReportSettings)
 
 class TestThreadsAgree : public QObject, private TableFixture {
     Q_OBJECT
@@ -37,6 +42,8 @@ private slots:
     void filter();
     void find_data();
     void find();
+    void report_data();
+    void report();
 
 private:
     // A table of random fields drawn from words with hyphens, Cyrillic in
@@ -296,6 +303,73 @@ void TestThreadsAgree::find()
         QVERIFY(ui->messageTexts().value(0).contains("записи 121:"));
     else if (!ui->messageTexts().isEmpty())
         QCOMPARE(ui->messageTexts().value(0), QString("Конец файла"));
+}
+
+void TestThreadsAgree::report_data()
+{
+    QTest::addColumn<ReportSettings>("settings");
+    QTest::addColumn<std::vector<int>>("runaway");
+    ReportSettings contained;
+    contained.op = {OpContained, OpEqual, 0};
+    contained.column = {2, 0, ReportSettings::NotUsed};
+    contained.text = {"прИ", "ab", ""};
+    contained.join12And = false;
+    QTest::newRow("Cyrillic folded OR begins with") << contained << std::vector<int>{};
+    ReportSettings exact;
+    exact.op = {OpNotContained, OpContained, OpEqual};
+    exact.column = {1, 3, 0};
+    exact.text = {"ЁЖ", "-", "56"};
+    exact.type = {2, 1, 1};
+    exact.join23And = false;
+    QTest::newRow("case-sensitive AND, OR begins with") << exact << std::vector<int>{};
+    ReportSettings regex;
+    regex.op = {OpMatches, 0, 0};
+    regex.column = {3, ReportSettings::NotUsed, ReportSettings::NotUsed};
+    regex.text = {"\\bab\\b|\\d-\\d", "", ""};
+    QTest::newRow("regex") << regex << std::vector<int>{};
+    ReportSettings runaway = regex;
+    runaway.column[0] = 1;
+    runaway.text[0] = "(a+)+$|-";
+    QTest::newRow("regex gives up") << runaway << std::vector<int>{333, 210};
+}
+
+void TestThreadsAgree::report()
+{
+    QFETCH(ReportSettings, settings);
+    QFETCH(std::vector<int>, runaway);
+    std::vector<std::unique_ptr<CRowvexView>> made;
+    std::vector<std::unique_ptr<CRowvexDoc>> docs;
+    NewTable::install([&]() -> CRowvexView* {
+        docs.push_back(std::make_unique<CRowvexDoc>());
+        made.push_back(std::make_unique<CRowvexView>());
+        docs.back()->attach(nullptr, made.back().get());
+        return made.back().get();
+    });
+    int matched = -1;
+    agree(randomTable(3, 400, runaway), [&] {
+        ReportCommands report(*view);
+        report.setSettings(settings);
+        view->clearSelection();
+        view->selectRow(17);
+        CRowvexView* target = report.runReport();
+        QStringList rows;
+        matched = target ? target->rowCount() : 0;
+        for (int r = 0; target && r < target->rowCount(); ++r) {
+            QStringList fields;
+            for (int c = 0; c < target->columnCount(); ++c)
+                fields << QString::fromStdString(std::string(target->recordAt(r).field(std::size_t(c))));
+            rows << fields.join(u'|');
+        }
+        rows << QString::number(view->focusedRow());
+        return rows;
+    });
+    NewTable::install({});
+    if (runaway.empty()) {
+        QVERIFY(matched > 0 && matched < 400);
+    } else {
+        QCOMPARE(matched, 0);
+        QVERIFY(ui->messageTexts().value(0).contains("записи 211:"));
+    }
 }
 
 QTEST_MAIN(TestThreadsAgree)
