@@ -56,7 +56,9 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -478,6 +480,44 @@ std::string megabytes(long long bytes)
 }
 
 // Processor time of this process: a step's own work, apart from a busy machine.
+// The longest time the window's thread went without coming back to its
+// event loop while a step ran: a timer of no interval fires on every pass
+// of the loop (the progress window's and the step's own ones included).
+class StallMeter {
+public:
+    StallMeter()
+    {
+        last_ = std::chrono::steady_clock::now();
+        QObject::connect(&timer_, &QTimer::timeout, [this] { beat(); });
+        timer_.start(0);
+    }
+    double longest()
+    {
+        beat();
+        timer_.stop();
+        return worst_;
+    }
+
+private:
+    void beat()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        worst_ = std::max(worst_, std::chrono::duration<double>(now - last_).count());
+        last_ = now;
+    }
+    QTimer timer_;
+    std::chrono::steady_clock::time_point last_;
+    double worst_ = 0;
+};
+
+// What the last timed step cost the processor and its longest stall, for its line.
+struct StepCost {
+    double cpu = 0;
+    double stall = 0;
+    bool known = false;
+};
+StepCost lastStep;
+
 double processCpu()
 {
     timespec t {};
@@ -497,10 +537,13 @@ std::string cpuSince(double cpu0)
 template <class F>
 double timed(F&& step)
 {
+    const double cpu0 = processCpu();
+    StallMeter stalls;
     const auto t0 = std::chrono::steady_clock::now();
     step();
     QApplication::processEvents();
     const auto t1 = std::chrono::steady_clock::now();
+    lastStep = {processCpu() - cpu0, stalls.longest(), true};
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
@@ -539,7 +582,20 @@ std::string memoryChange(const MemoryReading& before, const MemoryReading& after
 
 void printStep(const std::string& name, double seconds, const std::string& rest)
 {
-    std::printf("%-20s %7.3f s  %s\n", name.c_str(), seconds, rest.c_str());
+    // Every step line says what the processor spent and the longest stall
+    // of the window's thread (of the step timed last).
+    std::string tail;
+    if (lastStep.known) {
+        char buf[96];
+        if (rest.find("cpu=") == std::string::npos) {
+            std::snprintf(buf, sizeof buf, "  cpu=%.3f s", lastStep.cpu);
+            tail += buf;
+        }
+        std::snprintf(buf, sizeof buf, "  stall=%.0f ms", lastStep.stall * 1000);
+        tail += buf;
+        lastStep.known = false;
+    }
+    std::printf("%-20s %7.3f s  %s%s\n", name.c_str(), seconds, rest.c_str(), tail.c_str());
     std::fflush(stdout);
 }
 
@@ -688,7 +744,7 @@ int main(int argc, char** argv)
         const MemoryReading after = readMemory();
         printStep("sort " + opt.sortText + (opt.reverse ? " rev" : ""), seconds,
                   "rows=" + std::to_string(view->rowCount()) + "  " + memoryChange(before, after) + "  " +
-                      cpuSince(cpu0));
+                      cpuSince(cpu0) + "  threads=" + std::to_string(sortThreads()));
     }
 
     // ---- repaint and one scroll step, each a synchronous paint of the window ----
@@ -1078,7 +1134,7 @@ int main(int argc, char** argv)
         }
         printStep("save", seconds,
                   "out=" + megabytes(QFileInfo(opt.saveTo).size()) + "  " + memoryChange(before, after) + "  " +
-                      cpuSince(cpu0));
+                      cpuSince(cpu0) + "  threads=" + std::to_string(work::threads()));
     }
 
     // Processor time of this process, to tell a step's own work from a busy machine.

@@ -196,6 +196,9 @@ public:
     // With `form`, the file is written in that encoding, line end and mark
     // (the fields converted on the way; firstUnconvertible said they can be).
     int writeFile(QIODevice& file, const DocumentFormat* form = nullptr);
+    // Rows each thread formats at a time when a large table is saved on
+    // several threads (0: the default); tests make them few.
+    static void setSaveRowsPerThread(int rows);
     int writeHeader(QIODevice& file, const DocumentFormat* form = nullptr);
     // The header line a save writes when it does not write the file's own
     // back (without line end): titles in display order, quoted as fields

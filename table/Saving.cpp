@@ -14,12 +14,17 @@
 #include "table/FieldCheck.h"
 #include "table/KeptLine.h"
 #include "table/RecordModel.h"
+#include "table/Workers.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QFileDevice>
 #include <QIODevice>
+#include <algorithm>
+#include <cstdint>
+#include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -94,6 +99,65 @@ std::string withLineEnds(std::string_view lines, std::string_view end)
     return out;
 }
 
+// Rows a thread formats at a time in a parallel save: its slice of a
+// batch is a few megabytes of text.
+constexpr int DefaultRowsPerThread = 32768;
+int rowsPerThread = DefaultRowsPerThread;
+
+// Writes rows [0, r) formatted by format(buffer, row) on `threads` threads:
+// each batch of rows is cut into one slice per thread, and while this
+// thread writes a batch, in order, the workers format the next one. A
+// worker that runs out of memory throws here after every worker is joined.
+template <class Format>
+int writeInBatches(QIODevice& file, WriteBack& writeBack, CProgressDlg& progress, int r, unsigned threads,
+                   const Format& format)
+{
+    const int batch = rowsPerThread * int(threads);
+    const auto formatBatch = [&](std::vector<std::string>& slices, int from) {
+        const int to = std::min(r, from + batch);
+        work::onThreads(threads, [&](unsigned t) {
+            std::string& out = slices[t];
+            out.clear();
+            const int b = from + int(std::int64_t(to - from) * t / threads);
+            const int e = from + int(std::int64_t(to - from) * (t + 1) / threads);
+            for (int row = b; row < e; ++row)
+                format(out, row);
+        });
+    };
+    std::vector<std::string> ready(threads), next(threads);
+    formatBatch(ready, 0);
+    for (int from = 0; from < r; from += batch) {
+        const int following = from + batch;
+        std::exception_ptr failure;
+        std::thread ahead;
+        if (following < r)
+            ahead = std::thread([&] {
+                try {
+                    formatBatch(next, following);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+        bool written = true;
+        for (const std::string& slice : ready) {
+            if (!writeAll(file, slice)) {
+                written = false;
+                break;
+            }
+            writeBack.wrote(qint64(slice.size()));
+        }
+        if (ahead.joinable())
+            ahead.join();
+        if (failure)
+            std::rethrow_exception(failure);
+        if (!written)
+            return -1;
+        progress.advance(std::min(batch, r - from));
+        ready.swap(next);
+    }
+    return 0;
+}
+
 } // namespace
 
 namespace {
@@ -120,6 +184,11 @@ private:
 };
 
 } // namespace
+
+void CRowvexView::setSaveRowsPerThread(int rows)
+{
+    rowsPerThread = rows > 0 ? rows : DefaultRowsPerThread;
+}
 
 int CRowvexView::writeFile(QIODevice& file, const DocumentFormat* form)
 {
@@ -290,11 +359,9 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
     const bool keptLines = recordsWrittenAsRead(form);
     const std::string_view keptEnd = csv::lineEndingBytes(recordsAsRead_.lineEnd);
 
-    int result = 0;
-    std::string buffer;
-    buffer.reserve(WriteChunk + WriteChunk / 4);
-    WriteBack writeBack(file);
-    for (int row = 0; row < r; ++row) {
+    // One record and its line end, appended to out; pure, so that slices of
+    // the table may be formatted on several threads at once.
+    const auto formatRow = [&](std::string& buffer, int row) {
         model.prefetchTable(row);
         if (keptLines) {
             const Record& record = model.tableRecord(row);
@@ -327,6 +394,21 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
         }
         if (!keptLines && (row + 1 < r || target.lastLineEnded))
             buffer += lineEnd;
+    };
+
+    int result = 0;
+    WriteBack writeBack(file);
+    // Converting goes through the text codecs, which stay on this thread.
+    const unsigned threads = convert.active() ? 1u : work::threads();
+    if (threads > 1 && r >= 2 * rowsPerThread) {
+        result = writeInBatches(file, writeBack, progress, r, threads, formatRow);
+        progress.finish();
+        return result;
+    }
+    std::string buffer;
+    buffer.reserve(WriteChunk + WriteChunk / 4);
+    for (int row = 0; row < r; ++row) {
+        formatRow(buffer, row);
         if (buffer.size() >= WriteChunk) {
             if (!writeAll(file, buffer)) {
                 result = -1;
