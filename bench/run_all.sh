@@ -15,11 +15,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build-bench}
 gen=$build/bench/tabrix-gen
 bench=$build/bench/tabrix-bench
+program=$build/app/tabrix
 records=${RECORDS:-1000000}
 runs=${RUNS:-1}
 dir=${TABRIX_BENCH_DIR:-${TMPDIR:-/tmp}/tabrix-bench}
 
-for tool in "$gen" "$bench"; do
+for tool in "$gen" "$bench" "$program"; do
     if [ ! -x "$tool" ]; then
         echo "missing $tool: build the tabrix-gen and tabrix-bench targets first" >&2
         exit 1
@@ -119,6 +120,21 @@ while [ "$i" -le "$runs" ]; do
     quiet "$data" --export "$dir/e.csv" --export "$dir/e.txt" --export "$dir/e.html" \
         --export "$dir/e.xml" --import "$data"
     rm -f "$dir/e.csv" "$dir/e.txt" "$dir/e.html" "$dir/e.xml"
+    # The whole process timed from outside, the output synced, on the same
+    # N CPUs (at most 8) as GNU sort's pinned job.
+    cpus=$(nproc); [ "$cpus" -gt 8 ] && cpus=8
+    echo "-- batch sort by Name against GNU sort, $cpus CPUs"
+    seconds() { start=$(date +%s.%N); "$@"; end=$(date +%s.%N); echo "$start $end" | awk '{printf "%.3f s", $2 - $1}'; }
+    batch_sort() {
+        taskset -c 0-$((cpus - 1)) "$program" --batch "$data" --sort name -o "$dir/b.csv" 2>/dev/null && sync "$dir/b.csv"
+    }
+    gnu_sort() {
+        tail -n +2 "$data" | LC_ALL=C taskset -c 0-$((cpus - 1)) sort --parallel="$cpus" -s -t';' -k2,2f -S 1G \
+            -o "$dir/g.csv" && sync "$dir/g.csv"
+    }
+    echo "batch sort           $(seconds batch_sort)"
+    echo "GNU sort             $(seconds gnu_sort)"
+    rm -f "$dir/b.csv" "$dir/g.csv"
     echo "-- workbook export of a tenth of the records"
     quiet "$tenth" --export "$dir/e.xlsx" | grep '^export '
     rm -f "$dir/e.xlsx"
