@@ -11,6 +11,7 @@
 #include "document/CDocManager.h"
 #include "document/COpenOptionsDlg.h"
 #include "document/CRowvexDoc.h"
+#include "document/Recovery.h"
 #include "res/Commands.h"
 #include "res/Strings.h"
 #include "table/QtByteSource.h"
@@ -108,6 +109,13 @@ CRowvexApp::StartResult CRowvexApp::startUp(const QStringList& arguments)
     }
 
     mainFrame_->show();
+    // Changes a run that ended without saving left behind are offered once
+    // the window is up.
+    QTimer::singleShot(0, this, [this] {
+        if (mainFrame_)
+            offerRecovery(RecoveryHost{[this](const QString& path) { return openDocumentFile(path); },
+                                       [this] { return newDocument(); }});
+    });
     return StartResult::Run;
 }
 

@@ -12,6 +12,7 @@
 //                [--replace OLD NEW] [--set-field P TEXT [--row R]] [--undo-redo] [--invert]
 //                [--columns] [--width-by-data P] [--paste N] [--no-huge-pages]
 //                [--delete-every K] [--delete-span N] [--move N]
+//                [--edits N] [--no-journal] [--state DIR] [--crash-after N] [--recover]
 //
 // K is POSITION:TYPE: a display position counted from 0 and a sort type code
 // (1 General, 2 case-sensitive, 3 Numeric, 4 D-M-Y, 5 M-D-Y, 6 M-Y, 7 H:M:S).
@@ -21,6 +22,9 @@
 #include "base/FrameSettings.h"
 #include "base/Ui.h"
 #include "document/CRowvexDoc.h"
+#include "document/DocumentJournal.h"
+#include "document/JournalReplay.h"
+#include "document/Recovery.h"
 #include "document/ViewCommands.h"
 #include "edit/ClipboardCommands.h"
 #include "edit/ColumnCommands.h"
@@ -43,7 +47,9 @@
 #include "table/RecordArena.h"
 #include "table/RecordModel.h"
 #include "table/TableEdits.h"
+#include "table/JournalFormat.h"
 #include "table/UndoStack.h"
+#include "base/PlatformFiles.h"
 #include "table/Workers.h"
 
 #include <QApplication>
@@ -60,6 +66,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <thread>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -194,6 +202,11 @@ struct Options {
     bool columns = false;
     int widthByData = -1; // display position
     int paste = 0;
+    int edits = 0;          // single-field edits, one step each
+    bool journal = true;    // the recovery journal on (as in the program)
+    QString stateFolder;    // where journals go; empty: a temporary folder
+    int crashAfter = -1;    // undo-stack changes before the process kills itself
+    bool recover = false;   // replays the file's journal after the load
 };
 
 [[noreturn]] void usage(const char* why = nullptr)
@@ -211,6 +224,7 @@ struct Options {
                  "                    [--replace OLD NEW] [--set-field P TEXT [--row R]] [--undo-redo] [--invert]\n"
                  "                    [--columns] [--width-by-data P] [--paste N] [--no-huge-pages]\n"
                  "                    [--delete-every K] [--delete-span N] [--move N]\n"
+                 "                    [--edits N] [--no-journal] [--state DIR] [--crash-after N] [--recover]\n"
                  "  --no-huge-pages: record chunks in ordinary 4 kB pages (they are asked for\n"
                  "      as huge pages where the system offers them)\n"
                  "  --no-detect: the file's encoding and separators are not found out; the\n"
@@ -239,6 +253,13 @@ struct Options {
                  "  --delete-every K: deletes every K-th record (selected), then undoes it\n"
                  "  --delete-span N: deletes N contiguous records from the first quarter on, then undoes it\n"
                  "  --move N: moves the middle record down and up N times in all\n"
+                 "  --edits N: N single-field edits (one step each) spread over the records\n"
+                 "  --no-journal: no recovery journal (to measure what it adds)\n"
+                 "  --state DIR: journals go to DIR/tabrix (default: a temporary folder)\n"
+                 "  --crash-after N: after N undo-stack changes waits 150 ms, then kills\n"
+                 "      itself with SIGKILL (no destructors, no flush)\n"
+                 "  --recover: after the load replays the journal left for FILE in the state\n"
+                 "      folder (then deleted), as recovery at start does\n"
                  "  --columns: adds a column, duplicates the first and deletes the first\n"
                  "      (each an undoable step), then undoes the three\n"
                  "  --width-by-data P: fits the column at P to its widest field over every record\n"
@@ -453,6 +474,16 @@ Options parseOptions(int argc, char** argv)
             o.columns = true;
         else if (a == "--width-by-data")
             o.widthByData = std::atoi(std::string(value(i)).c_str());
+        else if (a == "--edits")
+            o.edits = std::atoi(std::string(value(i)).c_str());
+        else if (a == "--no-journal")
+            o.journal = false;
+        else if (a == "--state")
+            o.stateFolder = QString::fromLocal8Bit(std::string(value(i)).c_str());
+        else if (a == "--crash-after")
+            o.crashAfter = std::atoi(std::string(value(i)).c_str());
+        else if (a == "--recover")
+            o.recover = true;
         else if (a == "--paste")
             o.paste = std::atoi(std::string(value(i)).c_str());
         else if (a.starts_with("--"))
@@ -611,6 +642,12 @@ int main(int argc, char** argv)
     QTemporaryDir configDir;
     if (configDir.isValid())
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir.path()));
+    // Journals too stay out of the user's home (unless asked for a folder).
+    QTemporaryDir stateDir;
+    if (!opt.stateFolder.isEmpty())
+        qputenv("XDG_STATE_HOME", QFile::encodeName(QFileInfo(opt.stateFolder).absoluteFilePath()));
+    else if (stateDir.isValid())
+        qputenv("XDG_STATE_HOME", QFile::encodeName(stateDir.path()));
 
     QApplication app(argc, argv);
     CRowvexApp::setUpProcess(); // as the program does
@@ -668,6 +705,7 @@ int main(int argc, char** argv)
         chunked.chunkBytes = std::size_t(opt.readChunk);
         view->setLoadOptions(chunked);
     }
+    const PlatformFiles::FileIdentity identity = PlatformFiles::fileIdentity(opt.file);
     const double loadSeconds = timed([&] { loaded = view->loadFile(opt.file); });
     const MemoryReading afterLoad = readMemory();
     if (loaded != LoadResult::Loaded) {
@@ -692,6 +730,83 @@ int main(int argc, char** argv)
                   "  heap=" + againstFile(difference(beforeLoad.heapInUse, afterLoad.heapInUse), fileBytes) +
                   "  payload=" + againstFile(payload, fileBytes) + "  " + cpuSince(loadCpu) +
                   "  threads=" + std::to_string(work::threads()));
+
+    // ---- the recovery journal, as a document keeps it from the load on ----
+    std::unique_ptr<DocumentJournal> journal;
+    if (opt.recover) {
+        std::vector<OrphanJournal> found = findOrphanJournals();
+        const std::string path = QFileInfo(opt.file).absoluteFilePath().toStdString();
+        bool any = false;
+        for (OrphanJournal& j : found) {
+            if (j.decoded.header.path != path || any) {
+                releaseJournal(j);
+                continue;
+            }
+            any = true;
+            if (opt.journal)
+                journal = std::make_unique<DocumentJournal>(
+                    *view, DocumentJournal::Source{QFileInfo(opt.file).absoluteFilePath(), info.fileName(), identity});
+            const std::string_view check = identity.size == j.decoded.header.size
+                    && identity.modifiedNs == j.decoded.header.modifiedNs && identity.inode == j.decoded.header.inode
+                ? "same file"
+                : "FILE CHANGED";
+            ReplayResult r;
+            const double seconds = timed([&] {
+                r = replayJournal(*view, j.decoded.steps);
+                QApplication::processEvents();
+            });
+            printStep("recover", seconds,
+                      std::to_string(r.applied) + " of " + std::to_string(j.decoded.steps.size()) + " steps  " +
+                          std::string(check) + (r.stopped ? "  STOPPED" : "") +
+                          (j.decoded.damagedBytes ? "  damaged end " + std::to_string(j.decoded.damagedBytes) + " bytes"
+                                                  : std::string()) +
+                          "  undo steps=" + std::to_string(view->undoStack().index()));
+            QFile::remove(j.fileName);
+            releaseJournal(j);
+        }
+        if (!any)
+            std::printf("%-20s no journal for this file\n", "recover");
+    }
+    if (opt.journal && !journal)
+        journal = std::make_unique<DocumentJournal>(
+            *view, DocumentJournal::Source{QFileInfo(opt.file).absoluteFilePath(), info.fileName(), identity});
+    // --crash-after: counts the stack's changes on their way to the journal.
+    struct CrashAfter : UndoObserver {
+        UndoObserver* next = nullptr;
+        int left = -1;
+        void count() noexcept
+        {
+            if (left > 0 && --left == 0) {
+                std::fflush(stdout);
+                // The writer has had its 100 ms; nothing more is flushed.
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                std::raise(SIGKILL);
+            }
+        }
+        void stepAdded(const EditCommand& step) noexcept override
+        {
+            if (next)
+                next->stepAdded(step);
+            count();
+        }
+        void stepUndone() noexcept override
+        {
+            if (next)
+                next->stepUndone();
+            count();
+        }
+        void stepRedone() noexcept override
+        {
+            if (next)
+                next->stepRedone();
+            count();
+        }
+    } crashAfter;
+    if (opt.crashAfter >= 0) {
+        crashAfter.next = view->undoStack().observer();
+        crashAfter.left = opt.crashAfter;
+        view->undoStack().setObserver(&crashAfter);
+    }
 
     // ---- the progress window alone ----
     // Loading shows it; this is its share of the load above: the same window
@@ -1120,6 +1235,53 @@ int main(int argc, char** argv)
         printStep("undo paste", undo, "rows=" + std::to_string(view->rowCount()));
     }
 
+    // ---- single-field edits, one step each ----
+    if (opt.edits > 0 && view->rowCount() > 0 && view->columnCount() > 0) {
+        RecordModel& m = *view->recordModel();
+        const int rows = m.recordCount();
+        const int column = view->columnAtPosition(0);
+        const double seconds = timed([&] {
+            for (int i = 0; i < opt.edits; ++i) {
+                const int row = int((std::uint64_t(i) * 7919u + 13u) % std::uint64_t(rows));
+                edits::setFields(*view, {{m.idAt(row), column, "edit " + std::to_string(i)}});
+            }
+            QApplication::processEvents();
+        });
+        char each[64];
+        std::snprintf(each, sizeof each, "%.3f ms each", seconds * 1000 / opt.edits);
+        printStep("edits", seconds, std::to_string(opt.edits) + " steps  " + each);
+    }
+
+    // ---- what the journal took ----
+    if (journal) {
+        const auto t0 = std::chrono::steady_clock::now();
+        journal->flush();
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::uint64_t values = 0;
+        std::uint64_t fieldFrames = 0;
+        std::size_t steps = 0;
+        {
+            QFile f(journal->fileName());
+            if (f.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = f.readAll();
+                const journal::Decoded d = journal::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+                steps = d.steps.size();
+                for (const journal::Step& st : d.steps)
+                    if (st.kind == journal::Kind::Fields) {
+                        for (const journal::FieldChange& c : st.fields)
+                            values += c.value.size();
+                        fieldFrames += journal::encodeFields(st.fields, st.timeMs).size();
+                    }
+            }
+        }
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "size=%s  steps=%zu  hand-off %.3f s  writer %.3f s  final flush %.3f s  field frames %.2fx their new values",
+                      megabytes((long long)journal->bytesWritten()).c_str(), steps, journal->handOffSeconds(),
+                      journal->writerSeconds(), waited, values ? double(fieldFrames) / double(values) : 0.0);
+        printStep("journal", journal->handOffSeconds() + journal->writerSeconds(), line);
+    }
+
     // ---- save ----
     if (!opt.saveTo.isEmpty()) {
         const MemoryReading before = readMemory();
@@ -1219,6 +1381,7 @@ int main(int argc, char** argv)
 
     // ---- close: the window and its table destroyed, memory given back ----
     {
+        journal.reset();
         const double seconds = timed([&] { delete window; });
         const MemoryReading after = readMemory();
         // What is left of the heap the table took, against the heap before

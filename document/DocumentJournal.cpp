@@ -159,21 +159,21 @@ void DocumentJournal::reportFailure()
                 Ui::Ok, Ui::Warning);
 }
 
-void DocumentJournal::record(const std::function<std::string()>& frame) noexcept
+void DocumentJournal::record(const std::function<JournalFrame()>& make) noexcept
 {
     if (dead_ || !view_)
         return;
     const auto started = std::chrono::steady_clock::now();
     try {
-        std::string bytes = frame();
-        if (bytes.empty()) {
+        JournalFrame frame = make();
+        if (!frame) {
             // A step that cannot say what it did: the journal ends before it.
             dead_ = true;
             return;
         }
         if (!start())
             return;
-        writer_->append(std::move(bytes));
+        writer_->append(std::move(frame));
     } catch (const std::bad_alloc&) {
         dead_ = true;
     }
@@ -187,12 +187,12 @@ void DocumentJournal::stepAdded(const EditCommand& step) noexcept
 
 void DocumentJournal::stepUndone() noexcept
 {
-    record([] { return journal::encodeMark(journal::Kind::Undo, nowMs()); });
+    record([] { return journal::ready(journal::encodeMark(journal::Kind::Undo, nowMs())); });
 }
 
 void DocumentJournal::stepRedone() noexcept
 {
-    record([] { return journal::encodeMark(journal::Kind::Redo, nowMs()); });
+    record([] { return journal::ready(journal::encodeMark(journal::Kind::Redo, nowMs())); });
 }
 
 void DocumentJournal::onSorted(const std::vector<std::uint32_t>& order, const SortKeys& keys)
@@ -203,12 +203,15 @@ void DocumentJournal::onSorted(const std::vector<std::uint32_t>& order, const So
         k.push_back(keys.type[i]);
     }
     k.push_back(keys.reversed ? 1 : 0);
-    record([&] { return journal::encodeSort(order, k, nowMs()); });
+    record([&]() -> JournalFrame {
+        auto held = std::make_shared<std::vector<std::uint32_t>>(order);
+        return [held, k, time = nowMs()] { return journal::encodeSort(*held, k, time); };
+    });
 }
 
 void DocumentJournal::onFiltered(const std::vector<std::string>& texts)
 {
-    record([&] { return journal::encodeFilter(texts, nowMs()); });
+    record([&] { return journal::ready(journal::encodeFilter(texts, nowMs())); });
 }
 
 void DocumentJournal::flush()

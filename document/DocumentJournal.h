@@ -65,7 +65,9 @@ signals:
     void writeFailed();
 
 private:
-    void record(const std::function<std::string()>& frame) noexcept;
+    // Hands the frame make() describes to the writer (make runs here, and
+    // the function it returns on the writer).
+    void record(const std::function<JournalFrame()>& make) noexcept;
     bool start();
     void stop(bool removeFile);
     void reportFailure();

@@ -3,6 +3,7 @@
 #include "edit/ColumnCommands.h"
 #include "edit/SortState.h"
 #include "table/CRowvexView.h"
+#include "table/JournalSteps.h"
 #include "table/RecordModel.h"
 #include "table/TableEdits.h"
 #include "table/UndoStack.h"
@@ -35,12 +36,12 @@ public:
         sort_.restore(view_);
     }
     std::size_t memoryBytes() const override { return 0; }
-    std::string journalFrame(std::int64_t timeMs) const override
+    JournalFrame journalFrame(std::int64_t timeMs) const override
     {
         const std::vector<int> at = view_.recordModel()->positionsOf({a_, b_});
         if (at[0] < 0 || at[1] < 0)
             return {};
-        return journal::encodeSwap(std::uint32_t(at[0]), std::uint32_t(at[1]), timeMs);
+        return journal::ready(journal::encodeSwap(std::uint32_t(at[0]), std::uint32_t(at[1]), timeMs));
     }
 
 private:

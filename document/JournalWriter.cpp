@@ -2,6 +2,8 @@
 
 #include "base/PlatformFiles.h"
 
+#include <memory>
+
 JournalWriter::JournalWriter(int handle, std::function<std::string()> first, std::function<void()> onFailure)
     : JournalWriter([handle](const char* d, std::size_t n) { return PlatformFiles::writeAll(handle, d, n); },
                     [handle] { return PlatformFiles::dataSync(handle); }, std::move(first), std::move(onFailure))
@@ -30,11 +32,17 @@ JournalWriter::~JournalWriter()
 
 void JournalWriter::append(std::string bytes)
 {
+    auto held = std::make_shared<std::string>(std::move(bytes));
+    append([held] { return std::move(*held); });
+}
+
+void JournalWriter::append(std::function<std::string()> make)
+{
     if (failed_.load())
         return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(std::move(bytes));
+        queue_.push_back(std::move(make));
         ++queued_;
     }
     wake_.notify_one();
@@ -69,7 +77,7 @@ void JournalWriter::run()
             written_ += head.size();
         busyNs_ += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started).count();
     }
-    std::vector<std::string> batch;
+    std::vector<std::function<std::string()>> batch;
     std::uint64_t written = 0; // pieces written, not yet synced
     std::uint64_t syncedHere = 0;
     Clock::time_point syncDue = Clock::time_point::max();
@@ -86,11 +94,19 @@ void JournalWriter::run()
         const bool stopping = stop_;
         lock.unlock();
         const auto started = Clock::now();
-        for (const std::string& b : batch) {
-            if (ok && !write_(b.data(), b.size()))
-                fail();
-            if (ok)
-                written_ += b.size();
+        for (std::function<std::string()>& make : batch) {
+            if (ok) {
+                std::string b;
+                try {
+                    b = make();
+                } catch (const std::bad_alloc&) {
+                    fail();
+                }
+                if (ok && !write_(b.data(), b.size()))
+                    fail();
+                if (ok)
+                    written_ += b.size();
+            }
             ++written;
         }
         batch.clear();

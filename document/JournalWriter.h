@@ -37,6 +37,8 @@ public:
     JournalWriter& operator=(const JournalWriter&) = delete;
 
     void append(std::string bytes);
+    // The bytes make() gives, made on the writer thread.
+    void append(std::function<std::string()> make);
     // Waits until everything queued so far is written and synced.
     void flush();
     bool failed() const { return failed_.load(); }
@@ -54,7 +56,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    std::vector<std::string> queue_;
+    std::vector<std::function<std::string()>> queue_;
     std::uint64_t queued_ = 0; // pieces handed over, and the ones synced
     std::uint64_t synced_ = 0;
     int waiting_ = 0; // flush() callers

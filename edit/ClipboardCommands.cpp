@@ -1,5 +1,5 @@
 #include "edit/ClipboardCommands.h"
-#include "table/JournalFormat.h"
+#include "table/JournalSteps.h"
 #include "edit/SortState.h"
 #include "edit/SpreadsheetText.h"
 
@@ -88,9 +88,10 @@ public:
         before_.restore(view_);
     }
     std::size_t memoryBytes() const override { return inserted_ ? inserted_->memoryBytes() : 0; }
-    std::string journalFrame(std::int64_t timeMs) const override
+    JournalFrame journalFrame(std::int64_t timeMs) const override
     {
-        return inserted_ ? inserted_->journalFrame(timeMs) : journal::encodeRecords(journal::Kind::Inserted, {}, timeMs);
+        return inserted_ ? inserted_->journalFrame(timeMs)
+                         : journal::ready(journal::encodeRecords(journal::Kind::Inserted, journal::RecordBatch(), timeMs));
     }
 
 private:

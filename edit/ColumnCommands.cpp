@@ -1,7 +1,7 @@
 // Column operations as undoable steps, and the column width commands.
 
 #include "edit/ColumnCommands.h"
-#include "table/JournalFormat.h"
+#include "table/JournalSteps.h"
 
 #include "base/Ui.h"
 #include "base/WaitCursor.h"
@@ -111,10 +111,10 @@ public:
     {
         return title_.size() + oldTitle_.size() + held_.bytes.size() + held_.ids.size() * 8;
     }
-    std::string journalFrame(std::int64_t timeMs) const override
+    JournalFrame journalFrame(std::int64_t timeMs) const override
     {
         static_assert(int(Add) == int(journal::ColumnOp::Add) && int(Rename) == int(journal::ColumnOp::Rename));
-        return journal::encodeColumn(journal::ColumnOp(kind_), column_, title_, timeMs);
+        return journal::ready(journal::encodeColumn(journal::ColumnOp(kind_), column_, title_, timeMs));
     }
 
 private:

@@ -1,5 +1,5 @@
 #include "edit/RecordCommands.h"
-#include "table/JournalFormat.h"
+#include "table/JournalSteps.h"
 
 #include "base/Ui.h"
 #include "edit/CRecordEditDlg.h"
@@ -45,12 +45,12 @@ public:
         sort_.restore(view_);
     }
     std::size_t memoryBytes() const override { return 0; }
-    std::string journalFrame(std::int64_t timeMs) const override
+    JournalFrame journalFrame(std::int64_t timeMs) const override
     {
         const std::vector<int> at = view_.recordModel()->positionsOf({moved_, other_});
         if (at[0] < 0 || at[1] < 0)
             return {};
-        return journal::encodeSwap(std::uint32_t(at[0]), std::uint32_t(at[1]), timeMs);
+        return journal::ready(journal::encodeSwap(std::uint32_t(at[0]), std::uint32_t(at[1]), timeMs));
     }
 
 private:

@@ -23,24 +23,28 @@ void ReplaceEdit::add(RecordModel::RecordId id, const std::vector<int>& columns,
     }
 }
 
-std::string ReplaceEdit::journalFrame(std::int64_t timeMs) const
+JournalFrame ReplaceEdit::journalFrame(std::int64_t timeMs) const
 {
     // Asked while the run is done: the table holds the new values.
     RecordModel& model = *view_.recordModel();
-    std::vector<journal::IdentifiedField> changes;
-    changes.reserve(ids_.size());
+    const std::vector<int> positions = model.positionsOf(ids_);
+    journal::FieldBatch batch;
+    batch.positions.reserve(ids_.size());
+    batch.columns.reserve(ids_.size());
+    batch.ends.reserve(ids_.size());
+    batch.bytes.reserve(fields_.size());
     std::size_t at = 0;
-    for (RecordModel::RecordId id : ids_) {
+    for (std::size_t i = 0; i < ids_.size(); ++i) {
         const std::size_t n = edits::getNumber(fields_, at);
-        const Record* current = model.recordById(id);
+        const Record* current = positions[i] >= 0 ? &model.tableRecord(positions[i]) : nullptr;
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t column = edits::getNumber(fields_, at);
             at += edits::getNumber(fields_, at);
             if (current && column < current->size())
-                changes.push_back(journal::IdentifiedField{id, std::uint32_t(column), std::string(current->field(column))});
+                batch.add(std::uint32_t(positions[i]), std::uint32_t(column), current->field(column));
         }
     }
-    return journal::fieldsFrame(model, std::move(changes), timeMs);
+    return journal::fieldsLater(std::move(batch), timeMs);
 }
 
 void ReplaceEdit::finish()

@@ -27,7 +27,7 @@ public:
     void undo() override;
     void redo() override;
     std::size_t memoryBytes() const override;
-    std::string journalFrame(std::int64_t timeMs) const override;
+    JournalFrame journalFrame(std::int64_t timeMs) const override;
     std::size_t size() const { return ids_.size(); }
 
 private:

@@ -23,7 +23,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+// Makes a recovery journal frame (table/JournalFormat.h) on the journal's
+// writer thread from what a step copied for it.
+using JournalFrame = std::function<std::string()>;
 
 class EditCommand {
 public:
@@ -34,11 +39,12 @@ public:
     // Heap bytes the step holds, counted against the stack's memory limit
     // once when it is pushed.
     virtual std::size_t memoryBytes() const = 0;
-    // What the step's redo changed, as a recovery journal frame
-    // (table/JournalFormat.h) naming records by their table positions, asked
-    // right after it was added while its change stands. Empty when the step
-    // cannot say: the journal then ends there.
-    virtual std::string journalFrame(std::int64_t timeMs) const
+    // What the step's redo changed, as a recovery journal frame naming
+    // records by their table positions, asked right after it was added while
+    // its change stands: the bytes it needs are copied now, the frame is
+    // made on the writer thread. Empty when the step cannot say: the journal
+    // then ends there.
+    virtual JournalFrame journalFrame(std::int64_t timeMs) const
     {
         (void)timeMs;
         return {};

@@ -298,6 +298,72 @@ std::string encodeFields(std::vector<FieldChange> changes, std::int64_t timeMs)
     return w.take();
 }
 
+std::string encodeFields(const FieldBatch& b, std::int64_t timeMs)
+{
+    const std::size_t n = b.positions.size();
+    // Grouped by column (counting, the columns are few), positions ascending
+    // within each: already so for a step made in table order.
+    std::uint32_t columns = 0;
+    for (std::uint32_t c : b.columns)
+        columns = std::max(columns, c + 1);
+    std::vector<std::size_t> start(std::size_t(columns) + 1, 0);
+    for (std::uint32_t c : b.columns)
+        ++start[std::size_t(c) + 1];
+    for (std::size_t c = 0; c < columns; ++c)
+        start[c + 1] += start[c];
+    std::vector<std::uint32_t> order(n);
+    {
+        std::vector<std::size_t> next(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < n; ++i)
+            order[next[b.columns[i]]++] = std::uint32_t(i);
+    }
+    std::size_t groups = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+        const auto first = order.begin() + std::ptrdiff_t(start[c]);
+        const auto last = order.begin() + std::ptrdiff_t(start[c + 1]);
+        groups += first != last;
+        if (!std::is_sorted(first, last, [&](std::uint32_t x, std::uint32_t y) { return b.positions[x] < b.positions[y]; }))
+            std::stable_sort(first, last, [&](std::uint32_t x, std::uint32_t y) { return b.positions[x] < b.positions[y]; });
+    }
+    FrameWriter w(Kind::Fields, timeMs);
+    w.reserve(b.bytes.size() + 3 * n + 16);
+    w.number(groups);
+    for (std::size_t c = 0; c < columns; ++c) {
+        if (start[c] == start[c + 1])
+            continue;
+        w.number(c);
+        w.number(start[c + 1] - start[c]);
+        std::uint32_t previous = 0;
+        for (std::size_t k = start[c]; k < start[c + 1]; ++k) {
+            const std::uint32_t i = order[k];
+            w.number(b.positions[i] - previous);
+            previous = b.positions[i];
+            const std::size_t from = i == 0 ? 0 : b.ends[i - 1];
+            w.bytes(std::string_view(b.bytes).substr(from, b.ends[i] - from));
+        }
+    }
+    return w.take();
+}
+
+std::string encodeRecords(Kind kind, const RecordBatch& b, std::int64_t timeMs)
+{
+    FrameWriter w(kind, timeMs);
+    w.reserve(b.bytes.size() + 2 * b.ends.size() + 3 * b.positions.size() + 16);
+    w.number(b.positions.size());
+    std::uint32_t previous = 0;
+    std::size_t field = 0;
+    for (std::size_t r = 0; r < b.positions.size(); ++r) {
+        w.number(b.positions[r] - previous);
+        previous = b.positions[r];
+        w.number(b.fieldCounts[r]);
+        for (std::uint32_t f = 0; f < b.fieldCounts[r]; ++f, ++field) {
+            const std::size_t from = field == 0 ? 0 : b.ends[field - 1];
+            w.bytes(std::string_view(b.bytes).substr(from, b.ends[field] - from));
+        }
+    }
+    return w.take();
+}
+
 namespace {
 
 void putRecords(FrameWriter& w, const std::vector<PlacedRecord>& records)

@@ -107,6 +107,30 @@ private:
     std::string payload_; // room for the length first
 };
 
+// Many field changes or records in flat buffers (value i is
+// bytes[ends[i-1], ends[i])), as a big step hands them to the writer thread.
+struct FieldBatch {
+    std::vector<std::uint32_t> positions;
+    std::vector<std::uint32_t> columns;
+    std::string bytes;
+    std::vector<std::size_t> ends;
+    void add(std::uint32_t position, std::uint32_t column, std::string_view value)
+    {
+        positions.push_back(position);
+        columns.push_back(column);
+        bytes.append(value);
+        ends.push_back(bytes.size());
+    }
+};
+struct RecordBatch {
+    std::vector<std::uint32_t> positions; // ascending
+    std::vector<std::uint32_t> fieldCounts;
+    std::string bytes;
+    std::vector<std::size_t> ends; // of every field of every record, in order
+};
+std::string encodeFields(const FieldBatch& batch, std::int64_t timeMs);
+std::string encodeRecords(Kind kind, const RecordBatch& batch, std::int64_t timeMs);
+
 std::string encodeHeader(const Header& header);
 // Field changes in any order (grouped and sorted here).
 std::string encodeFields(std::vector<FieldChange> changes, std::int64_t timeMs);

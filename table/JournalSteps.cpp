@@ -1,6 +1,8 @@
 #include "table/JournalSteps.h"
 
 #include <algorithm>
+#include <memory>
+#include <numeric>
 
 namespace journal {
 
@@ -16,16 +18,49 @@ std::vector<std::string> fieldsOf(const Record& r)
 
 } // namespace
 
-std::vector<PlacedRecord> placedRecords(const RecordModel& model, const std::vector<RecordModel::RecordId>& ids)
+JournalFrame ready(std::string frame)
+{
+    auto held = std::make_shared<std::string>(std::move(frame));
+    return [held] { return std::move(*held); };
+}
+
+JournalFrame fieldsLater(FieldBatch batch, std::int64_t timeMs)
+{
+    auto held = std::make_shared<FieldBatch>(std::move(batch));
+    return [held, timeMs] { return encodeFields(*held, timeMs); };
+}
+
+RecordBatch recordBatch(const RecordModel& model, const std::vector<RecordModel::RecordId>& ids)
 {
     const std::vector<int> positions = model.positionsOf(ids);
-    std::vector<PlacedRecord> out;
-    out.reserve(ids.size());
-    for (int p : positions)
-        if (p >= 0)
-            out.push_back(PlacedRecord{std::uint32_t(p), fieldsOf(model.tableRecord(p))});
-    std::sort(out.begin(), out.end(), [](const PlacedRecord& a, const PlacedRecord& b) { return a.position < b.position; });
-    return out;
+    std::vector<std::uint32_t> order;
+    order.reserve(positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        if (positions[i] >= 0)
+            order.push_back(std::uint32_t(i));
+    if (!std::is_sorted(order.begin(), order.end(),
+                        [&](std::uint32_t a, std::uint32_t b) { return positions[a] < positions[b]; }))
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return positions[a] < positions[b]; });
+    RecordBatch b;
+    b.positions.reserve(order.size());
+    b.fieldCounts.reserve(order.size());
+    for (std::uint32_t i : order) {
+        const int p = positions[i];
+        const Record& r = model.tableRecord(p);
+        b.positions.push_back(std::uint32_t(p));
+        b.fieldCounts.push_back(std::uint32_t(r.size()));
+        for (std::size_t c = 0; c < r.size(); ++c) {
+            b.bytes.append(r.field(c));
+            b.ends.push_back(b.bytes.size());
+        }
+    }
+    return b;
+}
+
+JournalFrame recordsLater(Kind kind, RecordBatch batch, std::int64_t timeMs)
+{
+    auto held = std::make_shared<RecordBatch>(std::move(batch));
+    return [held, kind, timeMs] { return encodeRecords(kind, *held, timeMs); };
 }
 
 std::string contentFrame(const RecordModel& model, std::int64_t timeMs)
@@ -34,20 +69,6 @@ std::string contentFrame(const RecordModel& model, std::int64_t timeMs)
     for (int p = 0; p < model.tableCount(); ++p)
         records[std::size_t(p)] = PlacedRecord{std::uint32_t(p), fieldsOf(model.tableRecord(p))};
     return encodeContent(model.titles(), records, timeMs);
-}
-
-std::string fieldsFrame(const RecordModel& model, std::vector<IdentifiedField> changes, std::int64_t timeMs)
-{
-    std::vector<RecordModel::RecordId> ids(changes.size());
-    for (std::size_t i = 0; i < changes.size(); ++i)
-        ids[i] = changes[i].id;
-    const std::vector<int> positions = model.positionsOf(ids);
-    std::vector<FieldChange> out;
-    out.reserve(changes.size());
-    for (std::size_t i = 0; i < changes.size(); ++i)
-        if (positions[i] >= 0)
-            out.push_back(FieldChange{std::uint32_t(positions[i]), changes[i].column, std::move(changes[i].value)});
-    return encodeFields(std::move(out), timeMs);
 }
 
 } // namespace journal

@@ -3,6 +3,7 @@
 // records of the table at their table positions, read from the model.
 
 #include "table/JournalFormat.h"
+#include "table/EditCommand.h"
 #include "table/RecordModel.h"
 
 #include <cstdint>
@@ -11,17 +12,15 @@
 
 namespace journal {
 
+// A frame already made.
+JournalFrame ready(std::string frame);
+// Field changes: encoded on the writer thread.
+JournalFrame fieldsLater(FieldBatch batch, std::int64_t timeMs);
 // The records (listed or not) with their fields, ascending by table position;
 // records no longer in the table are passed over.
-std::vector<PlacedRecord> placedRecords(const RecordModel& model, const std::vector<RecordModel::RecordId>& ids);
+RecordBatch recordBatch(const RecordModel& model, const std::vector<RecordModel::RecordId>& ids);
+JournalFrame recordsLater(Kind kind, RecordBatch batch, std::int64_t timeMs);
 // The whole table: its titles and every record in table order.
 std::string contentFrame(const RecordModel& model, std::int64_t timeMs);
-// A field change at a record named by identity, made positional by fieldsFrame.
-struct IdentifiedField {
-    RecordModel::RecordId id;
-    std::uint32_t column;
-    std::string value;
-};
-std::string fieldsFrame(const RecordModel& model, std::vector<IdentifiedField> changes, std::int64_t timeMs);
 
 } // namespace journal

@@ -81,6 +81,9 @@ void FieldChangesEdit::apply(bool after)
 {
     RecordModel& model = *view_.recordModel();
     const std::vector<int> rowOfChange = model.rowsOf(ids_);
+    positions_.clear();
+    if (after && !model.subsetListed())
+        positions_ = rowOfChange;
     std::vector<int> rows;
     rows.reserve(ids_.size());
     const std::string_view bytes(bytes_);
@@ -126,17 +129,27 @@ std::size_t FieldChangesEdit::memoryBytes() const
     return ids_.capacity() * sizeof(RecordModel::RecordId) + bytes_.capacity();
 }
 
-std::string FieldChangesEdit::journalFrame(std::int64_t timeMs) const
+JournalFrame FieldChangesEdit::journalFrame(std::int64_t timeMs) const
 {
-    std::vector<journal::IdentifiedField> changes(ids_.size());
+    std::vector<int> positions;
+    positions.swap(positions_);
+    if (positions.size() != ids_.size())
+        positions = view_.recordModel()->positionsOf(ids_);
+    journal::FieldBatch batch;
+    batch.positions.reserve(ids_.size());
+    batch.columns.reserve(ids_.size());
+    batch.ends.reserve(ids_.size());
+    batch.bytes.reserve(bytes_.size() / 2);
     const std::string_view bytes(bytes_);
     std::size_t at = 0;
     for (std::size_t i = 0; i < ids_.size(); ++i) {
         const auto column = std::uint32_t(edits::getNumber(bytes, at));
         getBytes(bytes, at);
-        changes[i] = journal::IdentifiedField{ids_[i], column, std::string(getBytes(bytes, at))};
+        const std::string_view after = getBytes(bytes, at);
+        if (positions[i] >= 0)
+            batch.add(std::uint32_t(positions[i]), column, after);
     }
-    return journal::fieldsFrame(*view_.recordModel(), std::move(changes), timeMs);
+    return journal::fieldsLater(std::move(batch), timeMs);
 }
 
 // ---- records inserted ----
@@ -192,9 +205,9 @@ void RecordsInsertedEdit::redo()
     edits::selectOnly(view_, rows);
 }
 
-std::string RecordsInsertedEdit::journalFrame(std::int64_t timeMs) const
+JournalFrame RecordsInsertedEdit::journalFrame(std::int64_t timeMs) const
 {
-    return journal::encodeRecords(journal::Kind::Inserted, journal::placedRecords(*view_.recordModel(), ids_), timeMs);
+    return journal::recordsLater(journal::Kind::Inserted, journal::recordBatch(*view_.recordModel(), ids_), timeMs);
 }
 
 std::size_t RecordsInsertedEdit::memoryBytes() const
@@ -252,14 +265,16 @@ void RecordsRemovedEdit::redo()
     selectAfterRemoval(view_, first);
 }
 
-std::string RecordsRemovedEdit::journalFrame(std::int64_t timeMs) const
+JournalFrame RecordsRemovedEdit::journalFrame(std::int64_t timeMs) const
 {
-    std::vector<std::uint32_t> positions;
-    positions.reserve(held_.size());
+    auto positions = std::make_shared<std::vector<std::uint32_t>>();
+    positions->reserve(held_.size());
     for (const RecordModel::TakenRecord& t : held_)
-        positions.push_back(std::uint32_t(t.position));
-    std::sort(positions.begin(), positions.end());
-    return journal::encodeRemoved(positions, timeMs);
+        positions->push_back(std::uint32_t(t.position));
+    return [positions, timeMs] {
+        std::sort(positions->begin(), positions->end());
+        return journal::encodeRemoved(*positions, timeMs);
+    };
 }
 
 std::size_t RecordsRemovedEdit::memoryBytes() const

@@ -36,13 +36,16 @@ public:
     void undo() override;
     void redo() override;
     std::size_t memoryBytes() const override;
-    std::string journalFrame(std::int64_t timeMs) const override;
+    JournalFrame journalFrame(std::int64_t timeMs) const override;
 
 private:
     void apply(bool after);
 
     CRowvexView& view_;
     std::vector<RecordModel::RecordId> ids_;
+    // The table positions of ids_ the last apply found (its rows, with no
+    // filter on), kept for the journal's question right after it.
+    mutable std::vector<int> positions_;
     // Per change, in ids_ order: column, length before, bytes before, length
     // after, bytes after (numbers seven bits a byte).
     std::string bytes_;
@@ -63,7 +66,7 @@ public:
     void undo() override;
     void redo() override;
     std::size_t memoryBytes() const override;
-    std::string journalFrame(std::int64_t timeMs) const override;
+    JournalFrame journalFrame(std::int64_t timeMs) const override;
 
 private:
     CRowvexView& view_;
@@ -86,7 +89,7 @@ public:
     void undo() override;
     void redo() override;
     std::size_t memoryBytes() const override;
-    std::string journalFrame(std::int64_t timeMs) const override;
+    JournalFrame journalFrame(std::int64_t timeMs) const override;
 
 private:
     CRowvexView& view_;

@@ -8,10 +8,12 @@
 #include "support/TestFiles.h"
 
 #include "base/PlatformFiles.h"
+#include "base/Ui.h"
 #include "document/CDocManager.h"
 #include "document/CRowvexDoc.h"
 #include "document/DocumentJournal.h"
 #include "document/JournalReplay.h"
+#include "document/Recovery.h"
 #include "edit/ColumnCommands.h"
 #include "edit/RecordCommands.h"
 #include "res/Strings.h"
@@ -30,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,8 +89,17 @@ private slots:
     void newDocumentJournalsItsContent();
     void savingAndClosingEndTheJournal();
     void fullDiskIsToldOnce();
+    void recoveryReplaysOntoTheFile_data();
+    void recoveryReplaysOntoTheFile();
+    void anotherProgramsJournalIsLeftAlone();
+    void discardDeletesTheJournal();
 
 private:
+    // Edits a document of the file, keeps a copy of its journal as a crash
+    // would leave it, saves what the unkilled run would have saved to
+    // `expected` and closes the document.
+    QString crashedRun(const QString& path, const QString& expected);
+    RecoveryHost host();
     // Runs `steps` random changes on the view; returns nothing, the view's table is the result.
     void randomRun(CRowvexView& view, quint32 seed, int steps);
 };
@@ -321,6 +333,136 @@ void TestJournal::fullDiskIsToldOnce()
     QCOMPARE(ui->messageTexts().count(Strings::format(Strings::text(Strings::JournalWriteFailed),
                                             {doc->title(), doc->journal()->fileName()})),
              1);
+}
+
+QString TestJournal::crashedRun(const QString& path, const QString& expected)
+{
+    CRowvexDoc* doc = manager->openDocumentFile(path);
+    if (!doc)
+        return QString();
+    randomRun(*doc->view(), 11, 80);
+    doc->journal()->flush();
+    const QString left = PlatformFiles::journalFolder() + QStringLiteral("/left-by-crash.tbxj");
+    QFile::remove(left);
+    if (!QFile::copy(doc->journal()->fileName(), left) || !doc->doSave(expected))
+        return QString();
+    doc->onCloseDocument();
+    manager->closeAllDocuments();
+    // A Ui of its own for what follows: answers the run queued and did not use go.
+    ui.reset();
+    ui = std::make_unique<ScriptedUi>();
+    return left;
+}
+
+RecoveryHost TestJournal::host()
+{
+    return RecoveryHost{[this](const QString& p) { return manager->openDocumentFile(p); },
+                        [this] { return manager->newDocument(); }};
+}
+
+void TestJournal::recoveryReplaysOntoTheFile_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("whole") << QString();
+    QTest::newRow("cut in the last change") << QStringLiteral("cut");
+    QTest::newRow("file changed since") << QStringLiteral("changed");
+}
+
+void TestJournal::recoveryReplaysOntoTheFile()
+{
+    QFETCH(QString, damage);
+    const QByteArray original = "Имя;Город\r\nАнна;Москва\r\nБорис;Тула\r\nвика;Омск\r\n";
+    const QString path = write(QStringLiteral("a.csv"), original);
+    const QString expected = dir->filePath(QStringLiteral("expected.csv"));
+    const QString left = crashedRun(path, expected);
+    QVERIFY(!left.isEmpty());
+    QCOMPARE(journals(), QStringList{left});
+    const QByteArray whole = readAll(left);
+    const std::size_t steps = journal::decode(std::string_view(whole.constData(), std::size_t(whole.size()))).steps.size();
+    if (damage == QLatin1String("cut")) {
+        QFile f(left);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() - 3));
+    }
+    QByteArray onDisk = original;
+    if (damage == QLatin1String("changed")) {
+        onDisk += "Гриша;Уфа\r\n";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(onDisk);
+    }
+
+    ui->clear();
+    QStringList listed;
+    ui->queueDialog([&listed](QDialog& d) {
+        auto* dlg = qobject_cast<CRecoveryDlg*>(&d);
+        for (int i = 0; dlg && i < dlg->list()->count(); ++i)
+            listed << dlg->list()->item(i)->text();
+        return int(QDialog::Accepted);
+    });
+    QCOMPARE(offerRecovery(host()), 1);
+    QCOMPARE(ui->dialogTitles, QStringList{Strings::text(Strings::RecoveryCaption)});
+    QCOMPARE(listed.size(), 1);
+    QVERIFY2(listed.front().startsWith(path + QStringLiteral(" — изменений: ")), qPrintable(listed.front()));
+    QVERIFY(!QFile::exists(left));
+
+    CRowvexDoc* doc = manager->activeDocument();
+    QVERIFY(doc && doc->isModified());
+    // Recovery never writes over the user's file.
+    QCOMPARE(readAll(path), onDisk);
+    const QString saved = dir->filePath(QStringLiteral("recovered.csv"));
+    QVERIFY(doc->doSave(saved));
+    if (damage.isEmpty()) {
+        QVERIFY(ui->messageTexts().isEmpty());
+        QCOMPARE(doc->path(), path);
+        QCOMPARE(readAll(saved), readAll(expected));
+        // Undo goes back to the file's state; nothing is left to redo.
+        QVERIFY(!doc->view()->undoStack().canRedo());
+        while (doc->view()->undoStack().undo()) {
+        }
+        QVERIFY(doc->view()->undoStack().isClean() || doc->view()->undoStack().cleanIndex() < 0);
+    } else if (damage == QLatin1String("cut")) {
+        // Every change before the cut one is back.
+        QCOMPARE(ui->messageTexts(), QStringList{Strings::format(Strings::text(Strings::RecoveryDamaged),
+                                                                 {path, QString::number(steps - 1)})});
+    } else {
+        QCOMPARE(ui->messageTexts().value(0), Strings::format(Strings::text(Strings::RecoveryFileChanged), {path}));
+        QVERIFY(doc->path().isEmpty()); // a new document: saving asks for a name
+    }
+    // The recovered document keeps a journal of its own.
+    QVERIFY(doc->journal());
+    doc->journal()->flush();
+    QCOMPARE(journals().size(), 1);
+}
+
+void TestJournal::anotherProgramsJournalIsLeftAlone()
+{
+    const QString path = write(QStringLiteral("a.csv"), "a;b\r\n1;2\r\n");
+    const QString left = crashedRun(path, dir->filePath(QStringLiteral("e.csv")));
+    QVERIFY(!left.isEmpty());
+    // Another running program holds it: not offered, not touched.
+    const int held = PlatformFiles::takeJournal(left);
+    QVERIFY(held >= 0);
+    QVERIFY(findOrphanJournals().empty());
+    QCOMPARE(offerRecovery(host()), 0);
+    QVERIFY(ui->dialogTitles.isEmpty());
+    PlatformFiles::closeFile(held);
+    QCOMPARE(findOrphanJournals().size(), std::size_t(1));
+    QVERIFY(QFile::exists(left));
+}
+
+void TestJournal::discardDeletesTheJournal()
+{
+    const QString path = write(QStringLiteral("a.csv"), "a;b\r\n1;2\r\n");
+    const QString left = crashedRun(path, dir->filePath(QStringLiteral("e.csv")));
+    QVERIFY(!left.isEmpty());
+    ui->queueDialog([](QDialog&) { return int(QDialog::Rejected); }); // later
+    QCOMPARE(offerRecovery(host()), 0);
+    QVERIFY(QFile::exists(left));
+    ui->queueDialog([](QDialog&) { return CRecoveryDlg::Discard; });
+    QCOMPARE(offerRecovery(host()), 0);
+    QVERIFY(!QFile::exists(left));
+    QCOMPARE(manager->documentCount(), 0);
 }
 
 QTEST_MAIN(TestJournal)
