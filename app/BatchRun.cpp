@@ -2,6 +2,7 @@
 
 #include "app/BatchArguments.h"
 #include "app/Platform.h"
+#include "base/FileFailure.h"
 #include "base/Ui.h"
 #include "document/CRowvexDoc.h"
 #include "document/ViewCommands.h"
@@ -395,9 +396,15 @@ bool Runner::write()
         view().convertTable(to);
     }
     if (format == u"csv") {
-        // Over the input: the document's own save, with its questions.
-        if (sameAsInput())
-            return table_->document->save();
+        // Over the input: the document's own save, with its questions. A
+        // save notes the window's state for the next start; a run without
+        // a window leaves the user's note as it was.
+        if (sameAsInput()) {
+            const bool maximized = CRowvexDoc::maximizedSetting();
+            const bool saved = table_->document->save();
+            CRowvexDoc::setMaximizedSetting(maximized);
+            return saved;
+        }
         return writeCsv(job_.output);
     }
     const QString suffix = format == u"txt" ? QStringLiteral("TXT") : format;
@@ -458,7 +465,24 @@ bool Runner::writeCsv(const QString& path)
             return false;
         return v.writeFile(out) >= 0;
     }
-    return table_->document->doSave(path);
+    // As the document's save writes (a save file, committed when complete),
+    // without its note of the window's state.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        showFileFailure(path, file.errorString());
+        return false;
+    }
+    if (v.writeFile(file) < 0) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        showFileFailure(path, reason);
+        return false;
+    }
+    if (!file.commit()) {
+        showFileFailure(path, file.errorString());
+        return false;
+    }
+    return true;
 }
 
 } // namespace

@@ -193,6 +193,20 @@ private slots:
         QVERIFY(testfiles::readBytes(out).contains("Anna,Om,sk,12.50"));
     }
 
+    // A run without a window leaves the user's settings as they were (a
+    // save notes whether the window was maximized).
+    void settingsUntouched()
+    {
+        QDir().mkpath(path("config/Vandrel"));
+        const QString conf = testfiles::writeBytes(path("config/Vandrel/Tabrix.conf"), "[Settings]\nMaximized=1\n");
+        const QString own = testfiles::writeBytes(path("kept.csv"), Table);
+        for (const QString& out : {path("other.csv"), own}) {
+            const Result r = run({own, "--sort", "City", "-o", out});
+            QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+            QVERIFY2(testfiles::readBytes(conf).contains("Maximized=1"), testfiles::readBytes(conf).constData());
+        }
+    }
+
     void failures_data()
     {
         QTest::addColumn<QStringList>("arguments");
