@@ -74,3 +74,4 @@ void ChunkedPass::runChunks(Runner& runner) const
     if (failure)
         std::rethrow_exception(failure);
 }
+

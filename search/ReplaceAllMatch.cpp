@@ -4,7 +4,30 @@
 #include "search/TextMatch.h"
 
 #include <memory>
-#include <optional>
+
+namespace {
+
+void putNumber(std::string& out, std::size_t v)
+{
+    while (v >= 0x80) {
+        out.push_back(char(0x80 | (v & 0x7F)));
+        v >>= 7;
+    }
+    out.push_back(char(v));
+}
+
+std::size_t getNumber(std::string_view in, std::size_t& at)
+{
+    std::size_t v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<unsigned char>(in[at++]);
+        v |= std::size_t(b & 0x7F) << shift;
+        if (b < 0x80)
+            return v;
+    }
+}
+
+} // namespace
 
 ReplaceAllMatch::ReplaceAllMatch(const ReplaceRequest& request, const Regex* regex, std::vector<int> columns,
                                  bool scanAll)
@@ -21,6 +44,9 @@ void ReplaceAllMatch::run(std::size_t count, const RecordAt& recordAt)
     chunks_.clear();
     const ChunkedPass pass(count);
     chunks_.resize(pass.chunks());
+    begins_.resize(pass.chunks());
+    for (std::size_t k = 0; k < pass.chunks(); ++k)
+        begins_[k] = pass.begin(k);
     // The first record (in record order) a pattern failed on: later chunks
     // are not wanted, earlier ones run on to find an earlier one.
     std::atomic<std::ptrdiff_t> stopAt{std::ptrdiff_t(count)};
@@ -51,6 +77,9 @@ void ReplaceAllMatch::matchChunk(Chunk& chunk, std::size_t begin, std::size_t en
     const SearchText search(request.search, request.caseSensitive, *request.fold);
     int answer = AnswerReplaceAll;
     const ReplaceQuestion never; // "all" asks nothing
+    std::size_t last = begin;
+    std::vector<int> fields;
+    std::vector<std::string> values;
     for (std::size_t i = begin; i < end; ++i) {
         if ((i & 1023) == 0 && std::ptrdiff_t(i) > stopAt->load(std::memory_order_relaxed))
             return;
@@ -63,7 +92,7 @@ void ReplaceAllMatch::matchChunk(Chunk& chunk, std::size_t begin, std::size_t en
             bytes = std::string_view(first.data(), std::size_t(last.data() + last.size() - first.data()));
         }
         std::ptrdiff_t hit = -1; // first occurrence in bytes at or after the field's start
-        const std::size_t firstField = chunk.fields.size();
+        std::size_t changed = 0;
         bool failed = false;
         for (int c : columns_) {
             const std::string_view field = record.field(std::size_t(c));
@@ -80,8 +109,9 @@ void ReplaceAllMatch::matchChunk(Chunk& chunk, std::size_t begin, std::size_t en
             }
             FieldReplaceResult r = replaceInField(field, request, answer, never);
             if (r.changed) {
-                chunk.fields.push_back({c, std::uint32_t(r.text.size())});
-                chunk.bytes.append(r.text);
+                fields.push_back(c);
+                values.push_back(std::move(r.text));
+                ++changed;
             }
             if (r.result < 0) {
                 // Only a pattern stops a run that asks nothing; the fields
@@ -92,8 +122,18 @@ void ReplaceAllMatch::matchChunk(Chunk& chunk, std::size_t begin, std::size_t en
                 break;
             }
         }
-        if (chunk.fields.size() > firstField)
-            chunk.changes.push_back({i, chunk.fields.size() - firstField});
+        if (changed) {
+            putNumber(chunk.changes, i - last);
+            last = i;
+            putNumber(chunk.changes, changed);
+            for (std::size_t f = 0; f < changed; ++f) {
+                putNumber(chunk.changes, std::size_t(fields[f]));
+                putNumber(chunk.changes, values[f].size());
+                chunk.changes.append(values[f]);
+            }
+            fields.clear();
+            values.clear();
+        }
         if (failed)
             return;
     }
@@ -103,18 +143,22 @@ std::ptrdiff_t ReplaceAllMatch::visit(const Visit& visitor, std::string& failure
 {
     std::vector<int> columns;
     std::vector<std::string_view> values;
-    for (const Chunk& chunk : chunks_) {
-        std::size_t field = 0, at = 0;
-        for (const Change& change : chunk.changes) {
-            columns.clear();
-            values.clear();
-            for (std::size_t f = 0; f < change.fields; ++f, ++field) {
-                const Field& fd = chunk.fields[field];
-                columns.push_back(fd.column);
-                values.push_back(std::string_view(chunk.bytes).substr(at, fd.length));
-                at += fd.length;
+    for (std::size_t k = 0; k < chunks_.size(); ++k) {
+        const Chunk& chunk = chunks_[k];
+        const std::string_view in(chunk.changes);
+        std::size_t at = 0;
+        std::size_t index = begins_[k];
+        while (at < in.size()) {
+            index += getNumber(in, at);
+            columns.resize(getNumber(in, at));
+            values.resize(columns.size());
+            for (std::size_t f = 0; f < columns.size(); ++f) {
+                columns[f] = int(getNumber(in, at));
+                const std::size_t length = getNumber(in, at);
+                values[f] = in.substr(at, length);
+                at += length;
             }
-            visitor(change.index, columns, values);
+            visitor(index, columns, values);
         }
         if (chunk.failedAt >= 0) {
             failure = chunk.failure;
@@ -122,12 +166,4 @@ std::ptrdiff_t ReplaceAllMatch::visit(const Visit& visitor, std::string& failure
         }
     }
     return -1;
-}
-
-std::size_t ReplaceAllMatch::changes() const
-{
-    std::size_t n = 0;
-    for (const Chunk& chunk : chunks_)
-        n += chunk.changes.size();
-    return n;
 }

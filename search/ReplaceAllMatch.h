@@ -41,22 +41,13 @@ public:
     // reason), or -1.
     std::ptrdiff_t visit(const Visit& visitor, std::string& failure) const;
 
-    // Changed records found.
-    std::size_t changes() const;
-
 private:
-    struct Field {
-        int column;
-        std::uint32_t length;
-    };
-    struct Change {
-        std::size_t index;
-        std::size_t fields; // Field entries
-    };
+    // The changes of one chunk of records, packed: per changed record its
+    // index after the last one, its number of changed fields, and each
+    // field's column, length and bytes (numbers seven bits a byte). Memory
+    // a worker takes stays with its thread's allocator, so little of it.
     struct Chunk {
-        std::vector<Change> changes;
-        std::vector<Field> fields;
-        std::string bytes;
+        std::string changes;
         std::ptrdiff_t failedAt = -1;
         std::string failure;
     };
@@ -68,4 +59,5 @@ private:
     std::vector<int> columns_;
     bool scanAll_;
     std::vector<Chunk> chunks_;
+    std::vector<std::size_t> begins_; // first record of each chunk
 };
