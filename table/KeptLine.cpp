@@ -194,15 +194,14 @@ void appendKeptFields(std::string& out, const Record& record, std::size_t n, cha
         default: return needsQuoting(f, d, q);
         }
     };
-    // Most records hold no Q: each field goes in with one move, into room made once.
-    std::size_t room = n ? n - 1 : 0;
-    bool plain = q != 0;
-    for (std::size_t i = 0; i < n && plain; ++i) {
-        const std::string_view f = record.field(i);
-        plain = !holdsByte(f, q);
-        room += f.size() + (quotedAt(i, f) ? 2 : 0);
-    }
-    if (!plain) {
+    // Most records hold no Q: the field ends are read once, and each field
+    // goes in with one move, into room made once.
+    constexpr std::size_t Few = 64;
+    std::uint32_t ends[Few];
+    const bool marks = kept.shape == KeptLine::AllQuoted || kept.shape == KeptLine::Marked;
+    const std::string_view bytes = marks && m == n && n > 0 && n <= Few && q ? record.fieldBytes(ends)
+                                                                             : std::string_view();
+    if (bytes.data() == nullptr || holdsByte(bytes, q)) {
         for (std::size_t i = 0; i < n; ++i) {
             if (i)
                 out += d;
@@ -211,19 +210,23 @@ void appendKeptFields(std::string& out, const Record& record, std::size_t n, cha
         }
         return;
     }
+    std::size_t room = bytes.size() + n - 1;
+    for (std::size_t i = 0; i < n; ++i)
+        room += kept.shape == KeptLine::AllQuoted || kept.quoted(i) ? 2 : 0;
     const std::size_t start = out.size();
     out.resize(start + room);
     char* p = out.data() + start;
+    std::size_t from = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (i)
             *p++ = d;
-        const std::string_view f = record.field(i);
-        const bool quoted = quotedAt(i, f);
+        const bool quoted = kept.shape == KeptLine::AllQuoted || kept.quoted(i);
         if (quoted)
             *p++ = q;
-        if (!f.empty())
-            std::memcpy(p, f.data(), f.size());
-        p += f.size();
+        const std::size_t len = ends[i] - from;
+        std::memcpy(p, bytes.data() + from, len);
+        p += len;
+        from = ends[i];
         if (quoted)
             *p++ = q;
     }
