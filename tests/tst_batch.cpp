@@ -48,6 +48,7 @@ class TestBatch : public QObject {
             e.remove(QString::fromLatin1(name));
         e.insert("LANG", "ru_RU.UTF-8");
         e.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        e.insert("XDG_STATE_HOME", dir.filePath("state")); // recovery journals stay in the test's folder
         p.setProcessEnvironment(e);
         p.start(QStringLiteral(TABRIX_EXE), QStringList{"--batch"} + arguments);
         if (!p.waitForStarted(30000))
@@ -194,8 +195,8 @@ private slots:
     }
 
     // A run without a window leaves the user's settings as they were (a
-    // save notes whether the window was maximized).
-    void settingsUntouched()
+    // save notes whether the window was maximized), and no recovery journal.
+    void leavesNoTrace()
     {
         QDir().mkpath(path("config/Vandrel"));
         const QString conf = testfiles::writeBytes(path("config/Vandrel/Tabrix.conf"), "[Settings]\nMaximized=1\n");
@@ -205,6 +206,8 @@ private slots:
             QVERIFY2(r.exitCode == 0, qPrintable(r.err));
             QVERIFY2(testfiles::readBytes(conf).contains("Maximized=1"), testfiles::readBytes(conf).constData());
         }
+        QVERIFY(run({own, "--replace", "Anna", "Ann", "-o", path("replaced.csv")}).exitCode == 0);
+        QCOMPARE(QDir(path("state/tabrix")).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void failures_data()
