@@ -417,7 +417,10 @@ Options parseOptions(int argc, char** argv)
         else if (a == "--no-idle")
             o.noIdle = true;
         else if (a == "--read-chunk") {
-            o.readChunk = parseInt(value(i));
+            const std::string_view bytes = value(i);
+            o.readChunk = bytes.size() > 6 ? parseInt(bytes.substr(0, bytes.size() - 6)) * 1000000LL
+                    + parseInt(bytes.substr(bytes.size() - 6))
+                                           : parseInt(bytes);
             if (o.readChunk < 1)
                 usage("--read-chunk wants 1 or more");
         }
@@ -528,23 +531,30 @@ public:
         timer_.stop();
         return worst_;
     }
+    // Until the loop first ran (a progress window shows then).
+    double first() const { return first_ < 0 ? worst_ : first_; }
 
 private:
     void beat()
     {
         const auto now = std::chrono::steady_clock::now();
-        worst_ = std::max(worst_, std::chrono::duration<double>(now - last_).count());
+        const double gap = std::chrono::duration<double>(now - last_).count();
+        if (first_ < 0)
+            first_ = gap;
+        worst_ = std::max(worst_, gap);
         last_ = now;
     }
     QTimer timer_;
     std::chrono::steady_clock::time_point last_;
     double worst_ = 0;
+    double first_ = -1;
 };
 
 // What the last timed step cost the processor and its longest stall, for its line.
 struct StepCost {
     double cpu = 0;
     double stall = 0;
+    double first = 0;
     bool known = false;
 };
 StepCost lastStep;
@@ -574,7 +584,8 @@ double timed(F&& step)
     step();
     QApplication::processEvents();
     const auto t1 = std::chrono::steady_clock::now();
-    lastStep = {processCpu() - cpu0, stalls.longest(), true};
+    const double longest = stalls.longest();
+    lastStep = {processCpu() - cpu0, longest, stalls.first(), true};
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
@@ -622,7 +633,8 @@ void printStep(const std::string& name, double seconds, const std::string& rest)
             std::snprintf(buf, sizeof buf, "  cpu=%.3f s", lastStep.cpu);
             tail += buf;
         }
-        std::snprintf(buf, sizeof buf, "  stall=%.0f ms", lastStep.stall * 1000);
+        std::snprintf(buf, sizeof buf, "  stall=%.0f ms  first=%.0f ms", lastStep.stall * 1000,
+                      lastStep.first * 1000);
         tail += buf;
         lastStep.known = false;
     }
