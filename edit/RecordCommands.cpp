@@ -1,6 +1,8 @@
 #include "edit/RecordCommands.h"
 #include "table/JournalSteps.h"
 
+#include <array>
+
 #include "base/Ui.h"
 #include "edit/CRecordEditDlg.h"
 #include "edit/SortState.h"
@@ -47,7 +49,10 @@ public:
     std::size_t memoryBytes() const override { return 0; }
     JournalFrame journalFrame(std::int64_t timeMs) const override
     {
-        const std::vector<int> at = view_.recordModel()->positionsOf({moved_, other_});
+        // The places the exchange just found, else looked up.
+        std::vector<int> at{placed_[0], placed_[1]};
+        if (at[0] < 0 || at[1] < 0)
+            at = view_.recordModel()->positionsOf({moved_, other_});
         if (at[0] < 0 || at[1] < 0)
             return {};
         return journal::ready(journal::encodeSwap(std::uint32_t(at[0]), std::uint32_t(at[1]), timeMs));
@@ -59,8 +64,11 @@ private:
         RecordModel& m = *view_.recordModel();
         const int a = m.rowOf(moved_);
         const int b = m.rowOf(other_);
+        placed_[0] = placed_[1] = -1;
         if (a >= 0 && b >= 0) {
             m.swapRows(a, b);
+            if (!m.subsetListed()) // rows are table positions
+                placed_ = {b, a};
             ViewTurn turn;
             view_.clearSelection();
             view_.selectRow(b); // the moved record now stands there
@@ -86,6 +94,7 @@ private:
             return;
         std::swap(order[std::size_t(pa)], order[std::size_t(pb)]);
         m.permuteTable(order);
+        placed_ = {pb, pa};
         ViewTurn turn;
         view_.clearSelection();
         const int row = m.rowOf(moved_);
@@ -97,6 +106,8 @@ private:
     RecordModel::RecordId moved_;
     RecordModel::RecordId other_;
     SortState sort_;
+    // Table positions of the two records after the last exchange (-1: not known).
+    std::array<int, 2> placed_{-1, -1};
 };
 
 } // namespace

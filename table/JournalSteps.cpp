@@ -30,9 +30,11 @@ JournalFrame fieldsLater(FieldBatch batch, std::int64_t timeMs)
     return [held, timeMs] { return encodeFields(*held, timeMs); };
 }
 
-RecordBatch recordBatch(const RecordModel& model, const std::vector<RecordModel::RecordId>& ids)
+RecordBatch recordBatch(const RecordModel& model, const std::vector<RecordModel::RecordId>& ids,
+                        std::vector<int> positions)
 {
-    const std::vector<int> positions = model.positionsOf(ids);
+    if (positions.size() != ids.size())
+        positions = model.positionsOf(ids);
     std::vector<std::uint32_t> order;
     order.reserve(positions.size());
     for (std::size_t i = 0; i < positions.size(); ++i)

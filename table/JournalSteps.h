@@ -18,7 +18,9 @@ JournalFrame ready(std::string frame);
 JournalFrame fieldsLater(FieldBatch batch, std::int64_t timeMs);
 // The records (listed or not) with their fields, ascending by table position;
 // records no longer in the table are passed over.
-RecordBatch recordBatch(const RecordModel& model, const std::vector<RecordModel::RecordId>& ids);
+// positions: theirs when the caller knows them (else looked up).
+RecordBatch recordBatch(const RecordModel& model, const std::vector<RecordModel::RecordId>& ids,
+                        std::vector<int> positions = {});
 JournalFrame recordsLater(Kind kind, RecordBatch batch, std::int64_t timeMs);
 // The whole table: its titles and every record in table order.
 std::string contentFrame(const RecordModel& model, std::int64_t timeMs);

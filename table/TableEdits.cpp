@@ -195,6 +195,8 @@ void RecordsInsertedEdit::redo()
         fresh_.clear();
         for (int r : rows)
             ids_.push_back(model.idAt(r));
+        if (!model.subsetListed())
+            positions_ = rows;
         edits::selectOnly(view_, rows);
         return;
     }
@@ -207,7 +209,10 @@ void RecordsInsertedEdit::redo()
 
 JournalFrame RecordsInsertedEdit::journalFrame(std::int64_t timeMs) const
 {
-    return journal::recordsLater(journal::Kind::Inserted, journal::recordBatch(*view_.recordModel(), ids_), timeMs);
+    std::vector<int> positions;
+    positions.swap(positions_);
+    return journal::recordsLater(journal::Kind::Inserted,
+                                 journal::recordBatch(*view_.recordModel(), ids_, std::move(positions)), timeMs);
 }
 
 std::size_t RecordsInsertedEdit::memoryBytes() const

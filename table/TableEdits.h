@@ -74,6 +74,9 @@ private:
     std::vector<RecordModel::TakenRecord> held_;
     // Until the first redo: the records and where they go.
     std::vector<Record> fresh_;
+    // Their table positions, found by the first redo with no filter on, for
+    // the journal's question right after it.
+    mutable std::vector<int> positions_;
     int row_ = -1;
 };
 
