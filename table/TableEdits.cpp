@@ -190,13 +190,16 @@ void RecordsInsertedEdit::redo()
         std::vector<int> rows(n);
         for (std::size_t k = 0; k < n; ++k)
             rows[k] = row + int(k);
+        // The journal's copy of the places, taken before the change (it allocates).
+        std::vector<int> positions;
+        if (!model.subsetListed())
+            positions = rows;
         // Moves the records only once it cannot fail any more.
         model.insertRecords(row, std::move(fresh_));
         fresh_.clear();
         for (int r : rows)
             ids_.push_back(model.idAt(r));
-        if (!model.subsetListed())
-            positions_ = rows;
+        positions_.swap(positions);
         edits::selectOnly(view_, rows);
         return;
     }

@@ -1,5 +1,24 @@
 #include "support/ScriptedUi.h"
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Every test program keeps its recovery journals in a folder of its own, never
+// in the user's: set before any document exists.
+const bool journalsIsolated = [] {
+    std::string folder = (QDir::tempPath() + QStringLiteral("/tabrix-test-state-XXXXXX")).toStdString();
+    if (::mkdtemp(folder.data()))
+        qputenv("XDG_STATE_HOME", QByteArray(folder.c_str()));
+    return true;
+}();
+
+} // namespace
+
 #include <QDialog>
 #include <QFileInfo>
 
