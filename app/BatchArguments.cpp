@@ -1,5 +1,6 @@
 #include "app/BatchArguments.h"
 
+#include "res/Strings.h"
 #include "table/TextCodec.h"
 
 namespace batch {
@@ -60,19 +61,19 @@ bool parseSort(const QString& spec, Step& step, QString& error)
             }
         }
         if (rest.isEmpty()) {
-            error = QStringLiteral("--sort: a key without a column in \"%1\"").arg(spec);
+            error = Strings::format(Strings::text(Strings::BatchSortNoColumn), {spec});
             return false;
         }
         key.column.text = rest;
         step.keys.push_back(key);
     }
     if (step.keys.size() > 3) {
-        error = QStringLiteral("--sort: at most three keys");
+        error = Strings::text(Strings::BatchSortTooManyKeys);
         return false;
     }
     for (std::size_t k = 1; k < step.keys.size(); ++k)
         if (step.keys[k].descending) {
-            error = QStringLiteral("--sort: only the first key may be :desc (it reverses the whole order)");
+            error = Strings::text(Strings::BatchSortDescFirstOnly);
             return false;
         }
     return true;
@@ -82,20 +83,20 @@ bool parseReport(const QString& spec, Step& step, QString& error)
 {
     const std::optional<QStringList> w = words(spec);
     if (!w) {
-        error = QStringLiteral("--report: a double quote is not closed");
+        error = Strings::text(Strings::BatchReportQuote);
         return false;
     }
     qsizetype i = 0;
     for (;;) {
         if (i + 3 > w->size()) {
-            error = QStringLiteral("--report: a condition is COL OP TEXT [TYPE]");
+            error = Strings::text(Strings::BatchReportCondition);
             return false;
         }
         Condition c;
         c.column.text = w->at(i);
         c.op = operatorByName(w->at(i + 1));
         if (c.op < 0) {
-            error = QStringLiteral("--report: unknown operator \"%1\"").arg(w->at(i + 1));
+            error = Strings::format(Strings::text(Strings::BatchReportOperator), {w->at(i + 1)});
             return false;
         }
         c.text = w->at(i + 2);
@@ -111,12 +112,12 @@ bool parseReport(const QString& spec, Step& step, QString& error)
         else if (join.compare(u"or", Qt::CaseInsensitive) == 0)
             step.joinAnd.push_back(false);
         else {
-            error = QStringLiteral("--report: \"%1\" where and, or or the end was expected").arg(join);
+            error = Strings::format(Strings::text(Strings::BatchReportJoin), {join});
             return false;
         }
     }
     if (step.conditions.size() > 3) {
-        error = QStringLiteral("--report: at most three conditions");
+        error = Strings::text(Strings::BatchReportTooMany);
         return false;
     }
     return true;
@@ -177,7 +178,7 @@ Parsed parse(const QStringList& a)
     bool haveOutput = false;
     auto value = [&](qsizetype& i) -> std::optional<QString> {
         if (i + 1 >= a.size()) {
-            error = QStringLiteral("%1 needs a value").arg(a.at(i));
+            error = Strings::format(Strings::text(Strings::BatchNeedsValue), {a.at(i)});
             return std::nullopt;
         }
         return a.at(++i);
@@ -193,7 +194,7 @@ Parsed parse(const QStringList& a)
             if (const auto v = value(i)) {
                 const auto e = encodingByName(*v);
                 if (!e)
-                    error = QStringLiteral("%1: unknown encoding \"%2\"").arg(arg, *v);
+                    error = Strings::format(Strings::text(Strings::BatchUnknownEncoding), {arg, *v});
                 else
                     (arg == u"--encoding" ? job.encoding : job.outEncoding) = e;
             }
@@ -202,8 +203,7 @@ Parsed parse(const QStringList& a)
                 const bool quote = arg.endsWith(u"quote");
                 const auto c = separator(*v, quote);
                 if (!c || (!quote && *c == 0))
-                    error = QStringLiteral("%1: one character or tab%2, not \"%3\"")
-                                .arg(arg, quote ? QStringLiteral(" or none") : QString(), *v);
+                    error = Strings::format(Strings::text(Strings::BatchBadSeparator), {arg, *v});
                 else if (arg == u"--delimiter")
                     job.delimiter = c;
                 else if (arg == u"--quote")
@@ -224,7 +224,7 @@ Parsed parse(const QStringList& a)
             if (const auto v = value(i)) {
                 const qsizetype eq = v->indexOf(u'=');
                 if (eq <= 0) {
-                    error = QStringLiteral("--filter: COL=TEXT, not \"%1\"").arg(*v);
+                    error = Strings::format(Strings::text(Strings::BatchFilterSyntax), {*v});
                 } else {
                     Step s;
                     s.kind = Step::Kind::Filter;
@@ -247,7 +247,7 @@ Parsed parse(const QStringList& a)
                         s.column = ColumnName{*c};
                 }
                 if (s.text.isEmpty())
-                    error = QStringLiteral("--replace: the old text is empty");
+                    error = Strings::text(Strings::BatchReplaceEmpty);
                 else
                     job.steps.push_back(s);
             }
@@ -270,7 +270,7 @@ Parsed parse(const QStringList& a)
             if (const auto v = value(i)) {
                 static const QStringList formats = {"csv", "txt", "html", "xml", "xls", "xlsx"};
                 if (!formats.contains(v->toLower()))
-                    error = QStringLiteral("--format: one of csv, txt, html, xml, xls, xlsx, not \"%1\"").arg(*v);
+                    error = Strings::format(Strings::text(Strings::BatchUnknownFormat), {*v});
                 job.format = v->toLower();
             }
         } else if (arg == u"--case") {
@@ -284,19 +284,19 @@ Parsed parse(const QStringList& a)
         } else if (arg == u"--yes") {
             job.yes = true;
         } else if (arg == u"--column") {
-            error = QStringLiteral("--column belongs right after --replace OLD NEW");
+            error = Strings::text(Strings::BatchColumnPlace);
         } else if (arg.startsWith(u'-') && arg != u"-") {
-            error = QStringLiteral("unknown option %1").arg(arg);
+            error = Strings::format(Strings::text(Strings::BatchUnknownOption), {arg});
         } else if (job.input.isEmpty()) {
             job.input = arg;
         } else {
-            error = QStringLiteral("one input file only (\"%1\" too)").arg(arg);
+            error = Strings::format(Strings::text(Strings::BatchOneInput), {arg});
         }
     }
     if (error.isEmpty() && job.input.isEmpty())
-        error = QStringLiteral("no input file");
+        error = Strings::text(Strings::BatchNoInput);
     if (error.isEmpty() && !haveOutput)
-        error = QStringLiteral("no output: -o OUT");
+        error = Strings::text(Strings::BatchNoOutput);
     return p;
 }
 

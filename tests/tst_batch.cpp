@@ -225,7 +225,7 @@ private slots:
                                      << "регулярном выражении";
         QTest::newRow("bad pattern in the report")
             << QStringList{"IN", "--report", "Name ~ [", "-o", "OUT"} << 1 << "регулярном выражении";
-        QTest::newRow("usage") << QStringList{"IN", "--sort"} << 2 << "--sort needs a value";
+        QTest::newRow("usage") << QStringList{"IN", "--sort"} << 2 << "Параметру --sort нужно значение.";
     }
     void failures()
     {

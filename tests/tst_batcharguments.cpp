@@ -143,21 +143,21 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("says");
         QTest::newRow("no output") << QStringList{"in.csv"} << "-o";
-        QTest::newRow("no input") << QStringList{"-o", "x.csv"} << "input";
+        QTest::newRow("no input") << QStringList{"-o", "x.csv"} << "входной";
         QTest::newRow("two inputs") << QStringList{"a.csv", "b.csv", "-o", "x"} << "b.csv";
         QTest::newRow("unknown option") << QStringList{"in.csv", "--frobnicate", "-o", "x"} << "--frobnicate";
         QTest::newRow("value missing") << QStringList{"in.csv", "-o"} << "-o";
         QTest::newRow("desc on a later key") << QStringList{"in.csv", "--sort", "a,b:desc", "-o", "x"} << "desc";
-        QTest::newRow("four keys") << QStringList{"in.csv", "--sort", "a,b,c,d", "-o", "x"} << "three";
-        QTest::newRow("filter without =") << QStringList{"in.csv", "--filter", "abc", "-o", "x"} << "COL=TEXT";
+        QTest::newRow("four keys") << QStringList{"in.csv", "--sort", "a,b,c,d", "-o", "x"} << "трёх";
+        QTest::newRow("filter without =") << QStringList{"in.csv", "--filter", "abc", "-o", "x"} << "КОЛ=ТЕКСТ";
         QTest::newRow("unknown operator") << QStringList{"in.csv", "--report", "a == b", "-o", "x"} << "==";
         QTest::newRow("condition cut short")
-            << QStringList{"in.csv", "--report", "a = b and c =", "-o", "x"} << "COL OP TEXT";
+            << QStringList{"in.csv", "--report", "a = b and c =", "-o", "x"} << "КОЛ ОП ТЕКСТ";
         QTest::newRow("bad join") << QStringList{"in.csv", "--report", "a = b xor c = d", "-o", "x"} << "xor";
         QTest::newRow("four conditions") << QStringList{"in.csv", "--report", "a = 1 and b = 2 and c = 3 and d = 4",
                                                         "-o", "x"}
-                                         << "three";
-        QTest::newRow("quote not closed") << QStringList{"in.csv", "--report", "a = \"b", "-o", "x"} << "quote";
+                                         << "трёх";
+        QTest::newRow("quote not closed") << QStringList{"in.csv", "--report", "a = \"b", "-o", "x"} << "кавычка";
         QTest::newRow("unknown encoding") << QStringList{"in.csv", "--encoding", "EBCDIC", "-o", "x"} << "EBCDIC";
         QTest::newRow("long delimiter") << QStringList{"in.csv", "--delimiter", ";;", "-o", "x"} << ";;";
         QTest::newRow("unknown format") << QStringList{"in.csv", "--format", "ods", "-o", "x"} << "ods";

@@ -1934,10 +1934,6 @@ Apply the new delimiters anyway?</translation>
         <translation>Recover</translation>
     </message>
     <message>
-        <source>Удалить</source>
-        <translation>Discard</translation>
-    </message>
-    <message>
         <source>Позже</source>
         <translation>Later</translation>
     </message>
@@ -2142,6 +2138,82 @@ More: man tabrix
 Справка: tabrix --help</source>
         <translation>tabrix --batch: %1
 Help: tabrix --help</translation>
+    </message>
+    <message>
+        <source>Параметру %1 нужно значение.</source>
+        <translation>%1 needs a value.</translation>
+    </message>
+    <message>
+        <source>%1: неизвестная кодировка «%2».</source>
+        <translation>%1: unknown encoding &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>%1: нужен один символ, tab или (для кавычек) none, а не «%2».</source>
+        <translation>%1: one character, tab or (for the quote) none, not &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>--sort: ключ без колонки в «%1».</source>
+        <translation>--sort: a key without a column in &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>--sort: не более трёх ключей.</source>
+        <translation>--sort: at most three keys.</translation>
+    </message>
+    <message>
+        <source>--sort: :desc допускается только у первого ключа (он обращает весь порядок).</source>
+        <translation>--sort: only the first key may be :desc (it reverses the whole order).</translation>
+    </message>
+    <message>
+        <source>--filter: нужно КОЛ=ТЕКСТ, а не «%1».</source>
+        <translation>--filter: COL=TEXT, not &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>--replace: старый текст пуст.</source>
+        <translation>--replace: the old text is empty.</translation>
+    </message>
+    <message>
+        <source>--report: двойная кавычка не закрыта.</source>
+        <translation>--report: a double quote is not closed.</translation>
+    </message>
+    <message>
+        <source>--report: условие — это КОЛ ОП ТЕКСТ [ТИП].</source>
+        <translation>--report: a condition is COL OP TEXT [TYPE].</translation>
+    </message>
+    <message>
+        <source>--report: неизвестный оператор «%1».</source>
+        <translation>--report: unknown operator &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>--report: «%1» там, где ожидались and, or или конец.</source>
+        <translation>--report: &quot;%1&quot; where and, or or the end was expected.</translation>
+    </message>
+    <message>
+        <source>--report: не более трёх условий.</source>
+        <translation>--report: at most three conditions.</translation>
+    </message>
+    <message>
+        <source>--format: одно из csv, txt, html, xml, xls, xlsx, а не «%1».</source>
+        <translation>--format: one of csv, txt, html, xml, xls, xlsx, not &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>--column ставится сразу после --replace СТАРЫЙ НОВЫЙ.</source>
+        <translation>--column belongs right after --replace OLD NEW.</translation>
+    </message>
+    <message>
+        <source>неизвестный параметр %1.</source>
+        <translation>unknown option %1.</translation>
+    </message>
+    <message>
+        <source>нужен один входной файл (лишний: «%1»).</source>
+        <translation>one input file only (&quot;%1&quot; too).</translation>
+    </message>
+    <message>
+        <source>не задан входной файл.</source>
+        <translation>no input file.</translation>
+    </message>
+    <message>
+        <source>не задан выход: -o ВЫХОД.</source>
+        <translation>no output: -o OUT.</translation>
     </message>
 </context>
 <context>
