@@ -74,6 +74,7 @@ bool keptLineOf(std::string_view line, LineEnding end, LineEnding reference, std
     // Which fields the line quotes.
     scratch.assign((n + 7) / 8, '\0');
     bool all = true;
+    bool needless = false; // a quoted field needs no quotes
     std::size_t pos = 0;
     std::size_t quotedQuotes = 0; // Q bytes the quoted fields take in the line
     for (std::size_t i = 0; i < n; ++i) {
@@ -81,11 +82,15 @@ bool keptLineOf(std::string_view line, LineEnding end, LineEnding reference, std
         if (pos < line.size() && line[pos] == q) {
             ++pos;
             std::size_t quotes = 0;
-            if (f.data() == line.data() + pos && f.size() < line.size() - pos && !holdsByte(f, q)) {
-                // In place and without Q: the bytes are the field's.
+            const bool inPlace = f.data() == line.data() + pos && f.size() < line.size() - pos;
+            // In place and without Q, the bytes are the field's; one scan
+            // tells that and whether the field needs its quotes.
+            const bool special = inPlace && holdsSpecial(f, d, q);
+            if (inPlace && (!special || !holdsByte(f, q))) {
                 pos += f.size();
                 if (line[pos++] != q)
                     return own();
+                needless = needless || !special;
             } else if (!matchQuoted(line, pos, f, q, quotes)) {
                 return own();
             }
@@ -112,6 +117,8 @@ bool keptLineOf(std::string_view line, LineEnding end, LineEnding reference, std
     }
     out.shape = KeptLine::Marked;
     out.bytes = scratch;
+    if (needless)
+        return true;
     // The dialect's own way quotes exactly the fields that need it.
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view f = fieldAt(i);
