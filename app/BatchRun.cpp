@@ -3,6 +3,7 @@
 #include "app/BatchArguments.h"
 #include "app/Platform.h"
 #include "base/FileFailure.h"
+#include "base/FrameSettings.h"
 #include "base/Ui.h"
 #include "document/CRowvexDoc.h"
 #include "document/ViewCommands.h"
@@ -20,6 +21,7 @@
 #include "sort/SortCommands.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
+#include "table/FormatGuess.h"
 #include "table/LoadResult.h"
 #include "table/NewTable.h"
 #include "table/RecordModel.h"
@@ -173,7 +175,19 @@ bool Runner::load()
     LoadOptions options;
     options.encoding = job_.encoding;
     if (job_.delimiter || job_.quote) {
-        csv::Dialect d;
+        // A load takes the separators as one: the one not given is found out
+        // from the file's start, as the open-with-options dialog finds it.
+        const DelimiterSettings& program = FrameSettings::current().delimiters;
+        csv::Dialect d{program.data, program.header, program.quote};
+        if (!job_.delimiter || !job_.quote) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray head = file.read(1 << 20);
+                d = csv::guessSeparators(std::string_view(head.constData(), std::size_t(head.size())),
+                                         head.size() >= file.size(), d)
+                        .dialect.dialect;
+            }
+        }
         d.data = job_.delimiter.value_or(d.data);
         d.quote = job_.quote.value_or(d.quote);
         options.dialect = d;

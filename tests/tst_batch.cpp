@@ -168,6 +168,19 @@ private slots:
         QCOMPARE(QString::fromUtf8(r.out), QString("Имя;Город\r\nАнна;Омск\r\n"));
     }
 
+    // A delimiter given, the quote found out (and the other way round).
+    void separatorsGivenAndFound()
+    {
+        const QString comma = testfiles::writeBytes(path("comma-in.csv"), "A,B\r\n\"x,y\",z\r\n\"p\",q\r\n");
+        Result r = run({comma, "--delimiter", ",", "--columns", "B,A", "-o", "-"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QByteArray("B,A\r\nz,\"x,y\"\r\nq,p\r\n"));
+        r = run({comma, "--quote", "none", "--delimiter", ",", "--columns", "B", "-o", "-", "--yes"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        // Unquoted, the first record has a field more, kept after its last column.
+        QCOMPARE(r.out, QByteArray("B\r\ny\",z\r\nq\r\n"));
+    }
+
     // The program's questions: No stops the job (exit 1, the question on
     // standard error, nothing written); --yes answers them Yes.
     void questions()
