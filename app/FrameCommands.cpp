@@ -10,15 +10,12 @@
 #include "table/TableCopy.h"
 
 #include <QMdiArea>
-#include <QPointer>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <algorithm>
 
 FrameCommands::FrameCommands(QMdiArea* area, CDocManager* documents, FrameSettings& settings, Steps steps)
-    : area_(area)
-    , documents_(documents)
-    , settings_(settings)
-    , steps_(std::move(steps))
+    : area_(area), documents_(documents), settings_(settings), steps_(std::move(steps))
 {
 }
 
@@ -43,14 +40,12 @@ bool FrameCommands::hasCommand(int id) const
     case WindowCascade:
     case WindowTileHorizontal:
     case WindowTileVertical:
-    case DetectFormatSwitch:
-        return true;
+    case DetectFormatSwitch: return true;
     case Delimiters:
     case Preferences:
         // A feature may bring its own dialog.
         return true;
-    default:
-        return CDocumentBar::isButtonId(id) || handlers_.contains(id);
+    default: return CDocumentBar::isButtonId(id) || handlers_.contains(id);
     }
 }
 
@@ -73,8 +68,7 @@ void FrameCommands::runCommand(int id)
         if (steps_.exit)
             steps_.exit();
         return;
-    default:
-        break;
+    default: break;
     }
     if (CDocumentBar::isButtonId(id)) {
         activateDocument(id - DocumentButtonFirst);

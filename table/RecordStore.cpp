@@ -29,8 +29,7 @@ void withField(const Record& r, std::size_t c, std::string_view value, std::vect
 }
 } // namespace
 
-RecordStore::RecordStore(Observer& observer)
-    : observer_(observer)
+RecordStore::RecordStore(Observer& observer) : observer_(observer)
 {
 }
 
@@ -718,4 +717,3 @@ std::vector<int> RecordStore::markedRows() const
             out.push_back(int(r));
     return out;
 }
-

@@ -268,7 +268,7 @@ public:
     // a rewrite is open.
     class Rewrite {
     public:
-        explicit Rewrite(RecordStore& store) : store_(store) {}
+        explicit Rewrite(RecordStore& store) : store_(store) { }
         ~Rewrite();
         Rewrite(const Rewrite&) = delete;
         Rewrite& operator=(const Rewrite&) = delete;

@@ -361,4 +361,3 @@ RecordStore::Rewrite::~Rewrite()
     }
     store_.observer_.rowsChanged(-1, -1);
 }
-
