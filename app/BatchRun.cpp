@@ -144,12 +144,13 @@ int Runner::run()
         return Failed;
     for (std::size_t k = 0; k < job_.steps.size(); ++k) {
         if (progress)
-            std::fprintf(stderr, "tabrix: step %zu of %zu\n", k + 1, job_.steps.size());
+            printError(Strings::format(Strings::text(Strings::BatchStepProgress),
+                                       {QString::number(k + 1), QString::number(job_.steps.size())}));
         if (!step(job_.steps[k]) || ui_.stopped())
             return Failed;
     }
     if (progress)
-        std::fprintf(stderr, "tabrix: writing %s\n", qUtf8Printable(job_.output));
+        printError(Strings::format(Strings::text(Strings::BatchWriteProgress), {job_.output}));
     return write() && !ui_.stopped() ? Done : Failed;
 }
 

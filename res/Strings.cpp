@@ -173,6 +173,8 @@ const std::unordered_map<int, const char*>& table()
         {BatchOneInput, QT_TRANSLATE_NOOP("Strings", "нужен один входной файл (лишний: «%1»).")},
         {BatchNoInput, QT_TRANSLATE_NOOP("Strings", "не задан входной файл.")},
         {BatchNoOutput, QT_TRANSLATE_NOOP("Strings", "не задан выход: -o ВЫХОД.")},
+        {BatchStepProgress, QT_TRANSLATE_NOOP("Strings", "tabrix: шаг %1 из %2")},
+        {BatchWriteProgress, QT_TRANSLATE_NOOP("Strings", "tabrix: запись %1")},
         {BatchUsageError, QT_TRANSLATE_NOOP("Strings", "tabrix --batch: %1\nСправка: tabrix --help")},
         {MoreWindows, QT_TRANSLATE_NOOP("Strings", "Другие окна...")},
         {DelimiterInField,

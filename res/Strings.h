@@ -104,6 +104,8 @@ enum Id : int {
     BatchOneInput = 54672,
     BatchNoInput = 54673,
     BatchNoOutput = 54674,
+    BatchStepProgress = 54675,
+    BatchWriteProgress = 54676,
     // Encodings, separators, files changed on disk.
     CharacterNotInEncoding = 53500,
     QuoteNotClosed = 53501,

@@ -2215,6 +2215,14 @@ Help: tabrix --help</translation>
         <source>не задан выход: -o ВЫХОД.</source>
         <translation>no output: -o OUT.</translation>
     </message>
+    <message>
+        <source>tabrix: шаг %1 из %2</source>
+        <translation>tabrix: step %1 of %2</translation>
+    </message>
+    <message>
+        <source>tabrix: запись %1</source>
+        <translation>tabrix: writing %1</translation>
+    </message>
 </context>
 <context>
     <name>Ui</name>
