@@ -103,6 +103,7 @@ struct Table {
     Table() : view(std::make_unique<CRowvexView>()), document(std::make_unique<CRowvexDoc>())
     {
         installViewCommands(*view);
+        document->setJournaling(false);
         document->attach(nullptr, view.get());
     }
 };

@@ -521,7 +521,7 @@ bool CRowvexDoc::saveModified()
 void CRowvexDoc::armJournal(const PlatformFiles::FileIdentity& identity)
 {
     journal_.reset();
-    if (view_)
+    if (view_ && journaling_)
         journal_ = std::make_unique<DocumentJournal>(*view_, DocumentJournal::Source{path_, title_, identity});
 }
 

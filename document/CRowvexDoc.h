@@ -32,8 +32,12 @@ public:
     QString title() const { return title_; }
     bool isModified() const { return modified_; }
     // The recovery journal of the document's changes (never null once the
-    // view is attached and a table is in it).
+    // view is attached and a table is in it, unless journaling is off).
     DocumentJournal* journal() const { return journal_.get(); }
+    // A document that lives only for one run without a window (batch mode)
+    // keeps no journal: there is nothing to recover, and a killed run would
+    // leave one for the next start to offer. Set before the first load.
+    void setJournaling(bool on) { journaling_ = on; }
     // The table was filled outside the undo stack (a new document made from
     // a selection): the journal starts again from its whole content.
     void restartJournal();
@@ -152,6 +156,7 @@ private:
     void armJournal(const PlatformFiles::FileIdentity& identity);
 
     std::unique_ptr<DocumentJournal> journal_;
+    bool journaling_ = true;
     QString path_;
     QString title_;
     bool modified_ = false;

@@ -208,7 +208,8 @@ private slots:
     }
 
     // A run without a window leaves the user's settings as they were (a
-    // save notes whether the window was maximized), and no recovery journal.
+    // save notes whether the window was maximized), and keeps no recovery
+    // journal even while it runs: a killed run leaves nothing to offer.
     void leavesNoTrace()
     {
         QDir().mkpath(path("config/Vandrel"));
@@ -220,7 +221,7 @@ private slots:
             QVERIFY2(testfiles::readBytes(conf).contains("Maximized=1"), testfiles::readBytes(conf).constData());
         }
         QVERIFY(run({own, "--replace", "Anna", "Ann", "-o", path("replaced.csv")}).exitCode == 0);
-        QCOMPARE(QDir(path("state/tabrix")).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(!QDir(path("state/tabrix")).exists());
     }
 
     void failures_data()
