@@ -3,6 +3,7 @@
 #include "table/CsvCodec.h"
 #include "table/EncodingDetect.h"
 #include "table/KeptLine.h"
+#include "table/PlatformMemory.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -393,6 +394,8 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
             finished.notify_all();
         }
     };
+    // Else every worker's heap keeps megabytes resident after the load.
+    platform::boundFreeHeap();
     std::vector<std::thread> pool;
     try {
         pool.reserve(chunked.threads);
