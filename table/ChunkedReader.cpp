@@ -3,7 +3,6 @@
 #include "table/CsvCodec.h"
 #include "table/EncodingDetect.h"
 #include "table/KeptLine.h"
-#include "table/PlatformMemory.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -394,8 +393,6 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
             finished.notify_all();
         }
     };
-    // Else every worker's heap keeps megabytes resident after the load.
-    platform::boundFreeHeap();
     std::vector<std::thread> pool;
     try {
         pool.reserve(chunked.threads);

@@ -7,9 +7,6 @@
 #if defined(__unix__)
 #include <sys/mman.h>
 #endif
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
 #if defined(__unix__)
@@ -125,20 +122,6 @@ void releasePages(void* fromAddress, void* toAddress) noexcept
 #else
     (void)fromAddress;
     (void)toAddress;
-#endif
-}
-
-void boundFreeHeap() noexcept
-{
-#if defined(__GLIBC__)
-    // Glibc's own first values; setting them keeps them. Large blocks are
-    // then mapped apart and go back to the system when freed.
-    static const bool bounded = [] {
-        ::mallopt(M_MMAP_THRESHOLD, 128 << 10);
-        ::mallopt(M_TRIM_THRESHOLD, 128 << 10);
-        return true;
-    }();
-    (void)bounded;
 #endif
 }
 

@@ -17,12 +17,6 @@ void unmapChunk(void* p, std::size_t size) noexcept;
 // Gives the whole pages of [from, to) back to the system; they come back,
 // empty, when written.
 void releasePages(void* from, void* to) noexcept;
-// Before work on several threads: the allocator keeps its first bounds for
-// what it maps apart and what it keeps free at the end of a heap. Left to
-// itself it raises them after giving back a large block (a chunk of a file
-// read: up to 7 MB kept free), and that memory stays resident in every
-// worker's heap after a load, since only the main heap is trimmed.
-void boundFreeHeap() noexcept;
 
 } // namespace platform
 
