@@ -93,7 +93,8 @@ public:
             noteLongBounds(number, r.base, r.begin, r.end);
         return build(number, [&] {
             KeptLine kept;
-            if (keptOf(r.bytes, r.lineEnd, r.base, r.begin, r.end, r.total, kept))
+            if (r.quotes.regular ? keptLineSeen(r.lineEnd, reference_, n_, r.quotes, keptScratch_, kept)
+                                 : keptOf(r.bytes, r.lineEnd, r.base, r.begin, r.end, r.total, kept))
                 return part_.arena.buildBounds(r.base, r.begin, r.end, n_, r.total, &kept);
             return r.padded ? part_.arena.buildPadded(r.base, r.begin, r.end, n_, r.total)
                             : part_.arena.buildBounds(r.base, r.begin, r.end, n_, r.total);

@@ -136,6 +136,29 @@ bool keptLineOf(std::string_view line, LineEnding end, LineEnding reference, std
     return end != reference;
 }
 
+// The same for a record whose quotes the quoted scan saw as regular (see
+// QuotesSeen), as keptLineOf decides it for such a line.
+inline bool keptLineSeen(LineEnding end, LineEnding reference, std::size_t n, const QuotesSeen& seen,
+                         std::string& scratch, KeptLine& out)
+{
+    out = KeptLine();
+    out.lineEnd = static_cast<unsigned char>(end);
+    if (seen.quoted == (n >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1)) {
+        out.shape = KeptLine::AllQuoted;
+        return true;
+    }
+    // Quoted exactly where the dialect's writer quotes: nothing to keep.
+    if (!seen.needless)
+        return end != reference;
+    scratch.assign((n + 7) / 8, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        if (seen.quoted >> i & 1)
+            scratch[i / 8] = static_cast<char>(scratch[i / 8] | (1 << (i % 8)));
+    out.shape = KeptLine::Marked;
+    out.bytes = scratch;
+    return true;
+}
+
 // The same for fields given as views.
 bool keptLineOf(std::string_view line, LineEnding end, LineEnding reference, const std::string_view* fields,
                 std::size_t n, char d, char q, std::string& scratch, KeptLine& out);

@@ -74,6 +74,17 @@ struct ScanBounds {
     std::string scratch;
 };
 
+// What the quoted scan saw of a record's quotes, so that what the record
+// keeps of its line is decided without walking the line again. `regular`:
+// exactly the columns' count of fields, each either plain without Q or
+// enclosed in Q with no Q inside, so the line is its fields joined with
+// those of `quoted` (bit i: field i, below 64) in quotes. False: unknown.
+struct QuotesSeen {
+    std::uint64_t quoted = 0;
+    bool regular = false;
+    bool needless = false; // some quoted field holds no D, CR or LF
+};
+
 // One line of a run, as scanPlainRun found it.
 struct PlainLine {
     std::size_t start = 0; // offset of the line in the run

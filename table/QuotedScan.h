@@ -35,6 +35,7 @@ struct QuotedRecord {
     // The bounds are offsets into the scratch bytes: a copy of the record in
     // which fields had their QQ pairs undone.
     bool undone = false;
+    QuotesSeen quotes; // which fields were quoted, for what the record keeps of its line
     LineEnding end = LineEnding::None;
 };
 
@@ -79,6 +80,10 @@ std::size_t scanQuotedRun(std::string_view text, const ScanOptions& options, Sca
     std::size_t total = 0;     // bytes of its fields so far
     LineEndCounts inside;      // line ends inside the record's quotes
     std::size_t highEnd = 0;   // one past the last byte with its top bit seen so far
+    std::uint64_t quotedFields = 0; // fields of the record (below 64) that were quoted
+    bool irregular = false;    // a Q the writer would not have put there, or past 64 fields
+    bool needless = false;     // a quoted field held no D, CR or LF
+    bool special = false;      // the open quoted field holds D, CR or LF
 
     const auto beginField = [&](std::size_t p) CSV_SCAN_STEP {
         from = p;
@@ -87,6 +92,7 @@ std::size_t scanQuotedRun(std::string_view text, const ScanOptions& options, Sca
             return;
         quoted = run[p] == q;
         pairs = false;
+        special = false;
         fieldBegin = p + quoted;
         from = fieldBegin;
     };
@@ -99,12 +105,20 @@ std::size_t scanQuotedRun(std::string_view text, const ScanOptions& options, Sca
         total = 0;
         lines = 1;
         inside = {};
+        quotedFields = 0;
+        irregular = n > 64;
+        needless = false;
         beginField(p);
     };
     const auto endField = [&](std::size_t e, bool plain) CSV_SCAN_STEP {
         open = false;
         if (!bounded)
             return;
+        if (!plain) {
+            if (count < 64)
+                quotedFields |= std::uint64_t(1) << count;
+            needless = needless || !special;
+        }
         if (pairs) {
             if (count >= n || count >= 64) {
                 bounded = false;
@@ -137,6 +151,11 @@ std::size_t scanQuotedRun(std::string_view text, const ScanOptions& options, Sca
         r.maybeHigh = highEnd > rs;
         r.bounded = bounded;
         r.end = kind;
+        // A delimiter that ends the line is read as no field: such a line
+        // is not its fields joined.
+        r.quotes.regular = bounded && !irregular && !pairFields && count == n && !(le > rs && run[le - 1] == d);
+        r.quotes.quoted = quotedFields;
+        r.quotes.needless = needless;
         if (bounded) {
             for (std::size_t i = count; i < n; ++i)
                 begin[i] = end[i] = le;
@@ -199,6 +218,8 @@ std::size_t scanQuotedRun(std::string_view text, const ScanOptions& options, Sca
                 endField(s, true);
                 open = true;
                 fieldBegin = from = s + 1;
+            } else {
+                special = true;
             }
             return Step::More;
         }
@@ -216,6 +237,7 @@ std::size_t scanQuotedRun(std::string_view text, const ScanOptions& options, Sca
                 default: ++inside.cr; break;
                 }
                 ++lines;
+                special = true;
                 from = next;
                 return Step::More;
             }
@@ -232,7 +254,10 @@ std::size_t scanQuotedRun(std::string_view text, const ScanOptions& options, Sca
             if (c == q && s == fieldBegin) {
                 quoted = true;
                 pairs = false;
+                special = false;
                 fieldBegin = from = s + 1;
+            } else if (c == q) {
+                irregular = true;
             }
             return Step::More; // a q inside a plain field is an ordinary byte
         }
@@ -248,7 +273,10 @@ std::size_t scanQuotedRun(std::string_view text, const ScanOptions& options, Sca
             from = s + 1;
         } else if (after == q) {
             pairs = true; // undone when the record is complete
+            irregular = true;
             from = s + 2;
+        } else {
+            irregular = true; // a lone q inside the quotes stays in the field
         }
         return Step::More;
     };

@@ -221,6 +221,7 @@ int readQuotedRuns(LineReader& reader, const ReadOptions& options, RecordSink& s
                 r.total = found.total;
                 r.longest = found.size;
                 r.padded = true;
+                r.quotes = found.quotes;
             } else {
                 try {
                     PlainSplit one;

@@ -56,6 +56,7 @@ struct RunRecord {
     std::size_t total = 0;   // bytes of all fields (with bounds)
     std::size_t longest = 0; // no field is longer (with bounds)
     bool padded = false;     // 16 bytes past every field's end are readable
+    QuotesSeen quotes;       // what the quoted scan saw (with bounds)
     const std::vector<std::string_view>* fields = nullptr;
 };
 

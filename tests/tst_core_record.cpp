@@ -1,5 +1,6 @@
 #include "table/CsvCodec.h"
 #include "table/KeptLine.h"
+#include "table/QuotedScan.h"
 #include "table/Record.h"
 #include "table/RecordArena.h"
 
@@ -14,6 +15,8 @@ private slots:
     void fieldsRoundTrip();
     void keptLineOf_data();
     void keptLineOf();
+    void keptFromScan_data();
+    void keptFromScan();
     void keptAfterEdit_data();
     void keptAfterEdit();
     void editing();
@@ -179,6 +182,74 @@ void TestRecord::keptLineOf()
             csv::appendKeptFields(written, r, views.size(), ';', quote, r.keptLine());
             QCOMPARE(QByteArray::fromStdString(written), line);
         }
+    }
+}
+
+// What the quoted scan saw of a record decides what it keeps as walking its
+// line does, with either kernel; `regular` records take the scan's word.
+void TestRecord::keptFromScan_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<int>("regular"); // records the scan's word decides
+    QTest::newRow("plain and quoted where needed")
+        << QByteArray("a;b;c\r\n\"a;b\";c;d\r\n\"x\ny\";\"\r\";z\n") << 3 << 3;
+    QTest::newRow("quoted needlessly, all and some")
+        << QByteArray("\"a\";\"b\";\"c\"\r\n\"a\";b;c\r\na;\"b;\";\"c\"\r\n\"\";;\r\n") << 3 << 3;
+    QTest::newRow("quotes the writer would not put")
+        << QByteArray("\"a\"b\";c;d\r\na\"b;c;d\r\n\"a\"\"b\";c;d\r\nx;\"\"\"\";y\r\n") << 3 << 0;
+    QTest::newRow("fields short, surplus, trailing delimiter")
+        << QByteArray("a;b\r\na;b;c;d\r\n\"a\";b;\r\n\"a\";b;\"c\";\r\na;b;c;\r\na;b;c") << 3 << 1;
+    QTest::newRow("one field") << QByteArray("\"a\"\n\"a;\"\r\nb\r\n\"\"\r") << 1 << 4;
+    const QByteArray row = QByteArray("\"v\";").repeated(69) + "\"v\"\r\n";
+    QTest::newRow("past 64 fields") << row + row << 70 << 0;
+}
+
+void TestRecord::keptFromScan()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, fields);
+    QFETCH(int, regular);
+    const std::size_t n = std::size_t(fields);
+    std::string padded(text.constData(), std::size_t(text.size()));
+    padded.append(32, '\0');
+    const std::string_view run(padded.data(), std::size_t(text.size()));
+    for (const csv::ScanKernel kernel : {csv::ScanKernel::Vector, csv::ScanKernel::Scalar}) {
+        csv::ScanOptions options;
+        options.fields = n;
+        options.quote = '"';
+        options.kernel = kernel;
+        csv::ScanBounds bounds(n);
+        csv::LineEndCounts ends;
+        int seen = 0;
+        csv::scanQuotedRun(run, options, bounds, ends, [&](const csv::QuotedRecord& r) {
+            if (!r.quotes.regular)
+                return true;
+            ++seen;
+            const std::string_view line = run.substr(r.start, r.size);
+            const char* base = r.undone ? bounds.scratch.data() : run.data();
+            std::string walked, fromScan;
+            KeptLine byWalk, byScan;
+            const bool keepsByWalk = csv::keptLineOf(
+                line, r.end, csv::LineEnding::CrLf, n, r.total, ';', '"',
+                [&](std::size_t i) { return std::string_view(base + bounds.begin[i], bounds.end[i] - bounds.begin[i]); },
+                walked, byWalk);
+            const bool keepsByScan = csv::keptLineSeen(r.end, csv::LineEnding::CrLf, n, r.quotes, fromScan, byScan);
+            const QByteArray what = QByteArray(line.data(), qsizetype(line.size()));
+            if (keepsByWalk != keepsByScan)
+                qWarning() << "kept differs for" << what;
+            [&] {
+                QCOMPARE(keepsByScan, keepsByWalk);
+                if (keepsByWalk) {
+                    QCOMPARE(int(byScan.shape), int(byWalk.shape));
+                    QCOMPARE(int(byScan.lineEnd), int(byWalk.lineEnd));
+                    QCOMPARE(QByteArray::fromStdString(std::string(byScan.bytes)),
+                             QByteArray::fromStdString(std::string(byWalk.bytes)));
+                }
+            }();
+            return true;
+        });
+        QCOMPARE(seen, regular);
     }
 }
 
