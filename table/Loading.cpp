@@ -447,9 +447,9 @@ public:
             KeptLine kept;
             if (r.base) {
                 warnLongBounds(number, r.longest, r.base, r.begin, r.end);
-                const bool keepsLine
-                    = r.quotes.regular ? csv::keptLineSeen(r.lineEnd, reference_, columns_, r.quotes, keptScratch_, kept)
-                                       : keptOf(r.bytes, r.lineEnd, r.base, r.begin, r.end, r.total, kept);
+                const bool keepsLine =
+                    r.quotes.regular ? csv::keptLineSeen(r.lineEnd, reference_, columns_, r.quotes, keptScratch_, kept)
+                                     : keptOf(r.bytes, r.lineEnd, r.base, r.begin, r.end, r.total, kept);
                 const KeptLine* keeps = keepsLine ? &kept : nullptr;
                 batch_.push_back(r.padded
                                      ? model_.buildPaddedRecord(r.base, r.begin, r.end, columns_, r.total, keeps)

@@ -81,9 +81,9 @@ std::size_t scanQuotedRun(std::string_view text, const ScanOptions& options, Sca
     LineEndCounts inside;      // line ends inside the record's quotes
     std::size_t highEnd = 0;   // one past the last byte with its top bit seen so far
     std::uint64_t quotedFields = 0; // fields of the record (below 64) that were quoted
-    bool irregular = false;    // a Q the writer would not have put there, or past 64 fields
-    bool needless = false;     // a quoted field held no D, CR or LF
-    bool special = false;      // the open quoted field holds D, CR or LF
+    bool irregular = false;         // a Q the writer would not have put there, or past 64 fields
+    bool needless = false;          // a quoted field held no D, CR or LF
+    bool special = false;           // the open quoted field holds D, CR or LF
 
     const auto beginField = [&](std::size_t p) CSV_SCAN_STEP {
         from = p;

@@ -232,12 +232,11 @@ void TestRecord::keptFromScan()
             KeptLine byWalk, byScan;
             const bool keepsByWalk = csv::keptLineOf(
                 line, r.end, csv::LineEnding::CrLf, n, r.total, ';', '"',
-                [&](std::size_t i) { return std::string_view(base + bounds.begin[i], bounds.end[i] - bounds.begin[i]); },
+                [&](std::size_t i) {
+                    return std::string_view(base + bounds.begin[i], bounds.end[i] - bounds.begin[i]);
+                },
                 walked, byWalk);
             const bool keepsByScan = csv::keptLineSeen(r.end, csv::LineEnding::CrLf, n, r.quotes, fromScan, byScan);
-            const QByteArray what = QByteArray(line.data(), qsizetype(line.size()));
-            if (keepsByWalk != keepsByScan)
-                qWarning() << "kept differs for" << what;
             [&] {
                 QCOMPARE(keepsByScan, keepsByWalk);
                 if (keepsByWalk) {
