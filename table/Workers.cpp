@@ -13,6 +13,11 @@ void setThreads(unsigned threads) noexcept
     setting.store(std::min(threads, MaxThreads), std::memory_order_relaxed);
 }
 
+bool threadsSet() noexcept
+{
+    return setting.load(std::memory_order_relaxed) != 0;
+}
+
 unsigned threads() noexcept
 {
     if (const unsigned t = setting.load(std::memory_order_relaxed))

@@ -16,6 +16,9 @@ namespace work {
 constexpr unsigned MaxThreads = 64;
 void setThreads(unsigned threads) noexcept;
 unsigned threads() noexcept;
+// Whether a count was set (setThreads with a value above 0) rather than left
+// to the machine.
+bool threadsSet() noexcept;
 
 // Runs share(t) for every t below `count`, t = 0 on the calling thread. A
 // thread that cannot be started leaves its share, and those after it, to the
