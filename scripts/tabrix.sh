@@ -7,9 +7,10 @@ mode="${1:-run}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TABRIX_BUILD_DIR:-$here/build}"
 
-# qt6-tools-dev and qt6-l10n-tools: lrelease compiles the translations at build time.
+# qt6-tools-dev and qt6-l10n-tools: lrelease compiles the translations at build time;
+# zlib1g-dev: the workbook writer links -lz, which libxlsxwriter-dev does not pull in.
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools libgl-dev
-          qt6-translations-l10n libuchardet-dev libpcre2-dev libxlsxwriter-dev libxxhash-dev pkg-config fonts-liberation fonts-dejavu-core xvfb xauth)
+          qt6-translations-l10n libuchardet-dev libpcre2-dev libxlsxwriter-dev zlib1g-dev libxxhash-dev pkg-config fonts-liberation fonts-dejavu-core xvfb xauth)
 # Only the tests need these (output checkers, the install check's validators):
 # a first start does not wait for them.
 if [ "$mode" = test ]; then
