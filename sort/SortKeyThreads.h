@@ -7,6 +7,7 @@
 #include "sort/Compare.h"
 #include "sort/SortKey.h"
 #include "table/Record.h"
+#include "table/Workers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,43 +32,8 @@ unsigned threadsFor(std::size_t n)
     return unsigned(std::max<std::size_t>(1, std::min<std::size_t>(want, most)));
 }
 
-// Runs work(t) for every t below `threads`, t = 0 on the calling thread. A
-// thread that cannot be started leaves its share, and those after it, to the
-// calling thread. Should a share throw (out of memory), every thread is
-// joined first and the first exception is then thrown on the caller.
-template <typename Work>
-void onThreads(unsigned threads, const Work& work)
-{
-    if (threads <= 1) {
-        work(0u);
-        return;
-    }
-    std::exception_ptr failure;
-    std::atomic_flag failed = ATOMIC_FLAG_INIT;
-    const auto share = [&](unsigned t) {
-        try {
-            work(t);
-        } catch (...) {
-            if (!failed.test_and_set())
-                failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> pool;
-    unsigned started = 1;
-    try {
-        pool.reserve(threads - 1);
-        for (; started < threads; ++started)
-            pool.emplace_back([&share, started] { share(started); });
-    } catch (const std::exception&) {
-    }
-    share(0u);
-    for (unsigned t = started; t < threads; ++t)
-        share(t);
-    for (std::thread& th : pool)
-        th.join();
-    if (failure)
-        std::rethrow_exception(failure);
-}
+// The sort's shares run as every pure loop's do (see table/Workers.h).
+using work::onThreads;
 
 // Uninitialised storage for the large per-row arrays of one sort. Every
 // element is written before it is read; zeroing them first, as a vector
