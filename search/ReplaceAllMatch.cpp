@@ -1,5 +1,6 @@
 #include "search/ReplaceAllMatch.h"
 
+#include "search/FieldSkip.h"
 #include "search/ParallelMatch.h"
 #include "search/TextMatch.h"
 
@@ -84,29 +85,16 @@ void ReplaceAllMatch::matchChunk(Chunk& chunk, std::size_t begin, std::size_t en
         if ((i & 1023) == 0 && std::ptrdiff_t(i) > stopAt->load(std::memory_order_relaxed))
             return;
         const Record& record = recordAt(i);
-        const bool scan = scanAll_ && record.size() > 0;
-        std::string_view bytes;
-        if (scan) {
-            const std::string_view first = record.field(0);
-            const std::string_view last = record.field(record.size() - 1);
-            bytes = std::string_view(first.data(), std::size_t(last.data() + last.size() - first.data()));
-        }
-        std::ptrdiff_t hit = -1; // first occurrence in bytes at or after the field's start
+        FieldSkip skip(record, search, request.search.size(), scanAll_);
         std::size_t changed = 0;
         bool failed = false;
         for (int c : columns_) {
             const std::string_view field = record.field(std::size_t(c));
-            if (scan) {
-                const auto at = std::ptrdiff_t(field.data() - bytes.data());
-                if (hit < at)
-                    hit = findInField(bytes, search, std::size_t(at), false);
-                if (hit < 0)
-                    break; // none in the rest of the record
-                // The first occurrence from here ends past this field: so
-                // does every later one, none lies inside it.
-                if (std::size_t(hit) + request.search.size() > std::size_t(at) + field.size())
-                    continue;
-            }
+            const FieldSkip::Verdict verdict = skip.check(field);
+            if (verdict == FieldSkip::NoneLeft)
+                break;
+            if (verdict == FieldSkip::NotHere)
+                continue;
             FieldReplaceResult r = replaceInField(field, request, answer, never);
             if (r.changed) {
                 fields.push_back(c);

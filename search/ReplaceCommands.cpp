@@ -8,6 +8,7 @@
 #include "res/Strings.h"
 #include "search/CReplaceConfirmDlg.h"
 #include "search/CReplaceDlg.h"
+#include "search/FieldSkip.h"
 #include "search/RegexText.h"
 #include "search/ReplaceAllMatch.h"
 #include "search/ReplaceEdit.h"
@@ -249,30 +250,17 @@ bool ReplaceCommands::replaceRun(int column, RecordModel::Rewrite& rewrite)
             Record before;
             askRow = row;
             // The record is not changed in place while the answer is "all".
-            const bool scan = scanAll && answer == AnswerReplaceAll && record.size() > 0;
-            std::string_view bytes;
-            if (scan) {
-                const std::string_view first = record.field(0);
-                const std::string_view last = record.field(record.size() - 1);
-                bytes = std::string_view(first.data(), std::size_t(last.data() + last.size() - first.data()));
-            }
-            std::ptrdiff_t hit = -1; // first occurrence in bytes at or after the field's start
+            FieldSkip skip(record, search, request.search.size(), scanAll && answer == AnswerReplaceAll);
             for (int c : work) {
                 if (stop)
                     break;
                 askColumn = c;
                 const std::string_view field = record.field(std::size_t(c));
-                if (scan) {
-                    const auto begin = std::ptrdiff_t(field.data() - bytes.data());
-                    if (hit < begin)
-                        hit = findInField(bytes, search, std::size_t(begin), false);
-                    if (hit < 0)
-                        break; // none in the rest of the record
-                    // The first occurrence from here ends past this field: so
-                    // does every later one, none lies inside it.
-                    if (std::size_t(hit) + request.search.size() > std::size_t(begin) + field.size())
-                        continue;
-                }
+                const FieldSkip::Verdict verdict = skip.check(field);
+                if (verdict == FieldSkip::NoneLeft)
+                    break;
+                if (verdict == FieldSkip::NotHere)
+                    continue;
                 FieldReplaceResult r = replaceInField(field, request, answer, ask);
                 if (r.changed) {
                     // Shown at once while the user is asked: the former state
