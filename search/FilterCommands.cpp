@@ -26,6 +26,10 @@
 
 namespace {
 
+// A filter of a few million records takes long enough to be seen: its
+// window comes up well before the user could take the program for hung.
+constexpr int ProgressDelay = 50; // ms
+
 // Redrawing stays off while the listing changes.
 class NoUpdates {
 public:
@@ -46,7 +50,7 @@ private:
 
 int FilterCommands::passes(const std::vector<int>& used, const std::vector<SearchText>& searches,
                            const std::vector<std::unique_ptr<Regex>>& patterns, const MatchOptions& options,
-                           std::vector<char>& pass, std::string& failure) const
+                           std::vector<char>& pass, std::string& failure, LateProgress& progress) const
 {
     const RecordModel& model = *view_.recordModel();
     const int total = model.tableCount();
@@ -67,6 +71,11 @@ int FilterCommands::passes(const std::vector<int>& used, const std::vector<Searc
                 mine.push_back(std::make_unique<FieldRegexMatcher>(*p, encoding));
         const int end = int(chunks.end(k));
         for (int p = int(chunks.begin(k)); p < end && p < failedAt.load(std::memory_order_relaxed); ++p) {
+            // The window's thread shows how far its own chunks have come.
+            if (t == 0)
+                progress.reach(p);
+            // After a sort, table order jumps about the memory.
+            model.prefetchTable(p);
             const Record& r = model.tableRecord(p);
             bool ok = true;
             for (std::size_t u = 0; ok && u < used.size(); ++u) {
@@ -228,8 +237,11 @@ void FilterCommands::applyFilter()
                 // The fields are matched first, on every core; the pass
                 // below only reads their verdicts.
                 std::vector<char> matched;
+                // One window over the matching and the listing after it, up
+                // early enough that the window's thread is never seen frozen.
+                LateProgress progress(view_.progressOwner(), 2 * qint64(total), ProgressDelay);
                 if (!nothingPasses) {
-                    failedAt = passes(used, searches, patterns, options, matched, failure);
+                    failedAt = passes(used, searches, patterns, options, matched, failure, progress);
                     if (failedAt >= 0)
                         throw RegexStop{};
                 }
@@ -237,10 +249,8 @@ void FilterCommands::applyFilter()
                 int listedBefore = 0; // walks the listed rows along the table
                 int kept = 0;
                 const int rows = model.recordCount();
-                // Only a long pass (many records, many columns) shows it.
-                LateProgress progress(view_.progressOwner(), total);
                 for (int p = 0; p < total; ++p) {
-                    progress.reach(p);
+                    progress.reach(qint64(total) + p);
                     const Record& r = model.tableRecord(p);
                     const bool wasListed = listedBefore < rows && &model.record(listedBefore) == &r;
                     if (wasListed)

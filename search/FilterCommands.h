@@ -16,6 +16,7 @@
 
 class CFilterBar;
 class CRowvexView;
+class LateProgress;
 class QTimer;
 class Regex;
 
@@ -57,7 +58,7 @@ private:
     // PCRE2 gave up on (failure its reason), or -1.
     int passes(const std::vector<int>& used, const std::vector<SearchText>& searches,
                const std::vector<std::unique_ptr<Regex>>& patterns, const MatchOptions& options,
-               std::vector<char>& pass, std::string& failure) const;
+               std::vector<char>& pass, std::string& failure, LateProgress& progress) const;
 
     CRowvexView& view_;
     QPointer<CFilterBar> bar_;
