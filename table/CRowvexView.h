@@ -204,6 +204,9 @@ public:
     // back (without line end): titles in display order, quoted as fields
     // are, with widths and keys when SaveWidth is on.
     std::string headerLine(const DocumentFormat* form = nullptr) const;
+    // The line end a save writes after the header line (none for a file of
+    // a header alone that had none).
+    std::string_view headerLineEnd(const DocumentFormat* form = nullptr) const;
     // Saving (in form, or the document's own) writes the header line back as
     // the file had it: the titles, their order and what the file's metadata
     // said are unchanged, and SaveWidth does not ask for metadata.

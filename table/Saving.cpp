@@ -306,7 +306,6 @@ int CRowvexView::recordNotReadBack(const DocumentFormat* form) const
 int CRowvexView::writeHeader(QIODevice& file, const DocumentFormat* form)
 {
     const DocumentFormat& target = form ? *form : format_;
-    const bool hasRecords = recordModel()->tableCount() > 0;
 
     std::string line;
     if (target.byteOrderMark && target.encoding.isUtf8() && target.encoding.utf16() == csv::Utf16::None)
@@ -317,20 +316,24 @@ int CRowvexView::writeHeader(QIODevice& file, const DocumentFormat* form)
     // A "sep=X" line names the delimiter the records are written with.
     if (headerAsRead_.sepLine)
         line[leadingAt + 4] = delimiter(DelimiterKind::Data);
+    line += headerWrittenAsRead(form) ? headerAsRead_.line : headerLine(form);
+    line += headerLineEnd(form);
+    return writeAll(file, line) ? 0 : -1;
+}
+
+std::string_view CRowvexView::headerLineEnd(const DocumentFormat* form) const
+{
+    const DocumentFormat& target = form ? *form : format_;
+    const bool hasRecords = recordModel()->tableCount() > 0;
     if (headerWrittenAsRead(form)) {
-        line += headerAsRead_.line;
         // Its own line end, unless the copy asks for other line ends.
         if (!headerAsRead_.lineEnd.empty())
-            line += otherEnds ? std::string(lineEndBytes(target.lineEnd)) : headerAsRead_.lineEnd;
-        else if (hasRecords)
-            line += lineEndBytes(target.lineEnd);
-        return writeAll(file, line) ? 0 : -1;
+            return form && form->lineEnd != format_.lineEnd ? lineEndBytes(target.lineEnd)
+                                                           : std::string_view(headerAsRead_.lineEnd);
+        return hasRecords ? lineEndBytes(target.lineEnd) : std::string_view();
     }
-    line += headerLine(form);
     // A file whose last line had no line end gets none after it again.
-    if (hasRecords || target.lastLineEnded)
-        line += lineEndBytes(target.lineEnd);
-    return writeAll(file, line) ? 0 : -1;
+    return hasRecords || target.lastLineEnded ? lineEndBytes(target.lineEnd) : std::string_view();
 }
 
 int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
@@ -359,13 +362,36 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
     const bool keptLines = recordsWrittenAsRead(form);
     const std::string_view keptEnd = csv::lineEndingBytes(recordsAsRead_.lineEnd);
 
+    // The line end row is written with, given what its record keeps of its
+    // line (but for a blank line's, see below).
+    const auto endOf = [&](int row, const KeptLine* kept) {
+        if (kept) {
+            const std::string_view own = csv::lineEndingBytes(csv::LineEnding(kept->lineEnd));
+            // A last line without a line end gets one once another follows it.
+            if (!own.empty() || row + 1 == r)
+                return own;
+        }
+        if (row + 1 < r || target.lastLineEnded)
+            return keptLines ? keptEnd : lineEnd;
+        return std::string_view();
+    };
+    const auto endsInLoneCr = [&](int row) {
+        const Record& record = model.tableRecord(row);
+        if (!keptLines || !record.keepsLine())
+            return endOf(row, nullptr) == "\r";
+        const KeptLine kept = record.keptLine();
+        return endOf(row, &kept) == "\r";
+    };
+    const bool afterLoneCr = headerLineEnd(form) == "\r";
+
     // One record and its line end, appended to out; pure, so that slices of
     // the table may be formatted on several threads at once.
     const auto formatRow = [&](std::string& buffer, int row) {
         model.prefetchTable(row);
+        const std::size_t start = buffer.size();
+        std::string_view end;
         if (keptLines) {
             const Record& record = model.tableRecord(row);
-            std::string_view end = row + 1 < r || target.lastLineEnded ? keptEnd : std::string_view();
             if (record.keepsLine()) {
                 const KeptLine kept = record.keptLine();
                 switch (kept.shape) {
@@ -373,14 +399,11 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
                 case KeptLine::Fields: csv::appendRecord(buffer, record, std::size_t(n), d, q); break;
                 default: csv::appendKeptFields(buffer, record, std::size_t(n), d, q, kept); break;
                 }
-                end = csv::lineEndingBytes(csv::LineEnding(kept.lineEnd));
-                // A last line without a line end gets one once another follows it.
-                if (end.empty() && row + 1 < r)
-                    end = keptEnd;
+                end = endOf(row, &kept);
             } else {
                 csv::appendRecord(buffer, record, std::size_t(n), d, q);
+                end = endOf(row, nullptr);
             }
-            buffer += end;
         } else if (convert.active()) {
             const Record& source = model.tableRecord(row);
             std::vector<std::string> fields;
@@ -392,8 +415,18 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
         } else {
             csv::appendRecord(buffer, model.tableRecord(row), std::size_t(n), d, q, shown);
         }
-        if (!keptLines && (row + 1 < r || target.lastLineEnded))
-            buffer += lineEnd;
+        if (!keptLines)
+            end = endOf(row, nullptr);
+        if (buffer.size() == start) {
+            // A blank line is a record only with its line end: the last one
+            // keeps it. And an LF right after a lone CR would read back as
+            // one CR LF line end with it: CR LF ends the blank line then.
+            if (end.empty())
+                end = keptLines ? keptEnd : lineEnd;
+            if (end == "\n" && (row == 0 ? afterLoneCr : endsInLoneCr(row - 1)))
+                end = "\r\n";
+        }
+        buffer += end;
     };
 
     int result = 0;

@@ -14,6 +14,7 @@
 #include "table/RecordModel.h"
 #include "table/TableEdits.h"
 #include "table/UndoStack.h"
+#include "table/Workers.h"
 
 #include <QBuffer>
 #include <QStringEncoder>
@@ -55,6 +56,8 @@ private slots:
     void recordsAsRead_data();
     void recordsAsRead();
     void otherDialectRewritesEveryRecord();
+    void sortedLineEndsStayApart_data();
+    void sortedLineEndsStayApart();
     void realisticFiles_data();
     void realisticFiles();
     void unicodeText_data();
@@ -365,6 +368,69 @@ void TestRoundTrip::otherDialectRewritesEveryRecord()
     out.open(QIODevice::WriteOnly);
     QCOMPARE(doc->view()->writeFile(out, &form), 0);
     QCOMPARE(out.data(), QByteArray("a;b\n1;x  \n2;y\n3;z\n"));
+}
+
+namespace {
+
+// What a save writes, on `threads` threads formatting a row or two at a time.
+QByteArray written(CRowvexView& view, unsigned threads)
+{
+    work::setThreads(threads);
+    CRowvexView::setSaveRowsPerThread(threads > 1 ? 1 : 0);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    const int r = view.writeFile(buffer);
+    work::setThreads(0);
+    CRowvexView::setSaveRowsPerThread(0);
+    return r == 0 ? out : QByteArray("<not written>");
+}
+
+} // namespace
+
+void TestRoundTrip::sortedLineEndsStayApart_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QByteArray>("expected");
+    // A lone CR and the LF of a blank line after it would read back as one
+    // CR LF line end: the blank line is ended by CR LF instead.
+    QTest::newRow("blank LF line after a lone-CR header")
+        << QByteArray("a;b\r1;2\r\n\n3;4\r") << 1 << QByteArray("a;b\r\r\n1;2\r\n3;4\r");
+    QTest::newRow("blank LF line after a lone-CR record")
+        << QByteArray("h;i\n1;b\r5;a\n\n3;c\n") << -1 << QByteArray("h;i\n5;a\n3;c\n1;b\r\r\n");
+    QTest::newRow("last line without line end, CR file")
+        << QByteArray("h;i\r5;a\r\n\n1;b") << -1 << QByteArray("h;i\r5;a\r\n1;b\r\r\n");
+    QTest::newRow("blank lines after lone CRs, CR file")
+        << QByteArray("h;i\r2;a\r\n\n\n1;b\r") << -1 << QByteArray("h;i\r2;a\r\n1;b\r\r\n\n");
+    QTest::newRow("blank CR line after a lone CR") << QByteArray("h;i\n2;a\r\r1;b\n") << -1
+                                                    << QByteArray("h;i\n2;a\r1;b\n\r");
+    // A blank line is a record only with its line end, last or not.
+    QTest::newRow("one column, blank line last")
+        << QByteArray("h\n\nx") << -1 << QByteArray("h\nx\n\n");
+}
+
+void TestRoundTrip::sortedLineEndsStayApart()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, direction);
+    QFETCH(QByteArray, expected);
+    CRowvexDoc* doc = manager->openDocumentFile(write(QStringLiteral("s.csv"), bytes));
+    QVERIFY(doc);
+    CRowvexView& view = *doc->view();
+    view.commands<SortCommands>()->sortByColumn(SortCommands::SortChange::Single, 0, 1, direction);
+    std::vector<std::vector<std::string>> records;
+    for (int row = 0; row < view.rowCount(); ++row)
+        records.push_back(view.recordModel()->record(row).fields());
+    QCOMPARE(written(view, 1), expected);
+    QCOMPARE(written(view, 3), expected);
+
+    // Read back: the same records in the sorted order.
+    CRowvexDoc* again = manager->openDocumentFile(write(QStringLiteral("again.csv"), expected));
+    QVERIFY(again);
+    QCOMPARE(again->view()->rowCount(), int(records.size()));
+    for (int row = 0; row < again->view()->rowCount(); ++row)
+        QCOMPARE(again->view()->recordModel()->record(row).fields(), records[std::size_t(row)]);
 }
 
 void TestRoundTrip::realisticFiles_data()
