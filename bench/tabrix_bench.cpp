@@ -764,7 +764,7 @@ int main(int argc, char** argv)
                 : "FILE CHANGED";
             ReplayResult r;
             const double seconds = timed([&] {
-                r = replayJournal(*view, j.decoded.steps);
+                r = replayJournal(*view, j.decoded);
                 QApplication::processEvents();
             });
             printStep("recover", seconds,

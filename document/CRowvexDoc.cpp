@@ -458,6 +458,8 @@ bool CRowvexDoc::saveAs()
         view_->setLineEnd(form->lineEnd, form->byteOrderMark);
     }
     setPathName(name);
+    // The journal stands on the file written, in the form it was written in.
+    armJournal(PlatformFiles::fileIdentity(path_));
     watchFile();
     if (h)
         h->setDocumentButtonText(this, withoutExtension(title_));

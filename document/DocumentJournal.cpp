@@ -1,8 +1,10 @@
 #include "document/DocumentJournal.h"
 
+#include "base/FrameSettings.h"
 #include "base/Ui.h"
 #include "document/JournalWriter.h"
 #include "res/Strings.h"
+#include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/JournalSteps.h"
 
@@ -73,13 +75,11 @@ DocumentJournal::DocumentJournal(CRowvexView& view, Source source, QObject* pare
     header_.device = source_.identity.device;
     header_.inode = source_.identity.inode;
     header_.encoding = format.encoding.name().toStdString();
-    header_.data = format.readDialect.data;
-    header_.headerDelimiter = format.readDialect.header;
-    header_.quote = format.readDialect.quote;
+    // The separators the file holds: read with, or saved in.
+    header_.data = format.dialect.data;
+    header_.headerDelimiter = format.dialect.header;
+    header_.quote = format.dialect.quote;
     if (source_.path.isEmpty()) {
-        header_.data = format.dialect.data;
-        header_.headerDelimiter = format.dialect.header;
-        header_.quote = format.dialect.quote;
         try {
             content_ = journal::contentFrame(*view.recordModel(), nowMs());
         } catch (const std::bad_alloc&) {
@@ -89,9 +89,108 @@ DocumentJournal::DocumentJournal(CRowvexView& view, Source source, QObject* pare
         const QString path = source_.path;
         checksum_ = std::async(std::launch::async, [path] { return fileChecksum(path); }).share();
     }
+    known_ = base_ = currentLayout();
+    dialect_ = format.dialect;
     view.undoStack().setObserver(this);
     connect(&view, &CRowvexView::tableSorted, this, &DocumentJournal::onSorted);
     connect(&view, &CRowvexView::filterApplied, this, &DocumentJournal::onFiltered);
+    connect(&view, &CRowvexView::formatChanged, this, &DocumentJournal::onFormatChanged);
+    QHeaderView* header = view.header();
+    connect(header, &QHeaderView::sectionMoved, this, &DocumentJournal::onSectionMoved);
+    connect(header, &QHeaderView::sectionCountChanged, this, &DocumentJournal::onSectionMoved);
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { onSectionResized(column, width); });
+    // A drag resizes a column many times a second: one frame for the lot,
+    // well within the tenth of a second a change may wait.
+    layoutTimer_.setSingleShot(true);
+    layoutTimer_.setInterval(50);
+    connect(&layoutTimer_, &QTimer::timeout, this, &DocumentJournal::onLayoutTimer);
+}
+
+DocumentJournal::Layout DocumentJournal::currentLayout() const
+{
+    Layout l;
+    if (!view_)
+        return l;
+    const std::vector<int> order = view_->displayOrder();
+    l.order.assign(order.begin(), order.end());
+    l.widths.resize(order.size());
+    for (std::size_t c = 0; c < order.size(); ++c)
+        l.widths[c] = std::uint32_t(std::max(view_->columnWidthAt(int(c)), 0));
+    return l;
+}
+
+bool DocumentJournal::savedDiffer(const Layout& a, const Layout& b)
+{
+    return a.order != b.order || (FrameSettings::current().saveWidth != 0 && a.widths != b.widths);
+}
+
+void DocumentJournal::onSectionMoved()
+{
+    if (!view_)
+        return;
+    if (view_->undoStack().isApplying()) {
+        headerTouched_ = true; // the step's replay makes it again
+        return;
+    }
+    known_ = currentLayout();
+    layoutTimer_.start();
+}
+
+void DocumentJournal::onSectionResized(int column, int width)
+{
+    if (!view_)
+        return;
+    if (view_->undoStack().isApplying()) {
+        headerTouched_ = true;
+        return;
+    }
+    // A command may size every column in turn: one width at a time here.
+    if (column >= 0 && std::size_t(column) < known_.widths.size()
+        && known_.widths.size() == std::size_t(view_->columnCount()))
+        known_.widths[std::size_t(column)] = std::uint32_t(std::max(width, 0));
+    else
+        known_ = currentLayout();
+    if (!layoutTimer_.isActive())
+        layoutTimer_.start();
+}
+
+void DocumentJournal::onLayoutTimer() noexcept
+{
+    if (dead_ || !view_)
+        return;
+    if (!writer_) {
+        // Not a change saving would show: the header will carry it.
+        if (!savedDiffer(base_, known_)) {
+            base_ = known_;
+            return;
+        }
+    }
+    try {
+        if (start())
+            writeLayout();
+    } catch (const std::bad_alloc&) {
+        dead_ = true;
+    }
+}
+
+void DocumentJournal::writeLayout()
+{
+    if (known_ == written_)
+        return;
+    writer_->append(journal::encodeLayout(known_.order, known_.widths, nowMs()));
+    written_ = known_;
+}
+
+void DocumentJournal::onFormatChanged()
+{
+    if (!view_)
+        return;
+    const csv::Dialect d = view_->format().dialect;
+    if (d == dialect_)
+        return;
+    dialect_ = d;
+    record([&] { return journal::ready(journal::encodeDialect(d.data, d.header, d.quote, nowMs())); });
 }
 
 DocumentJournal::~DocumentJournal()
@@ -128,6 +227,9 @@ bool DocumentJournal::start()
         return false;
     }
     header_.startedMs = nowMs();
+    header_.columns = base_.order;
+    header_.widths = base_.widths;
+    written_ = base_;
     std::string first = journal::fileStart();
     // The header waits on the writer for the checksum of the file's bytes.
     auto makeFirst = [first = std::move(first), header = header_, content = std::move(content_),
@@ -173,7 +275,17 @@ void DocumentJournal::record(const std::function<JournalFrame()>& make) noexcept
         }
         if (!start())
             return;
+        // The columns as they stood before this change, then the change.
+        layoutTimer_.stop();
+        writeLayout();
         writer_->append(std::move(frame));
+        // What the change did to the columns: a step that adds or moves
+        // one does it again when replayed, but widths depend on the screen.
+        if (headerTouched_ || known_.order.size() != std::size_t(view_->columnCount())) {
+            headerTouched_ = false;
+            known_ = currentLayout();
+            writeLayout();
+        }
     } catch (const std::bad_alloc&) {
         dead_ = true;
     }
@@ -216,6 +328,10 @@ void DocumentJournal::onFiltered(const std::vector<std::string>& texts)
 
 void DocumentJournal::flush()
 {
+    if (layoutTimer_.isActive()) {
+        layoutTimer_.stop();
+        onLayoutTimer();
+    }
     if (writer_)
         writer_->flush();
 }

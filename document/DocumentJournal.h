@@ -9,8 +9,18 @@
 //
 // A journal that cannot be written is told once and then left: editing goes
 // on as without it.
+//
+// The columns' display order and widths are not undo steps: the header
+// carries them as they stood at the start, and a Layout frame follows each
+// change of them that saving could show (an order the header edit dialog or
+// a drag made, widths while they are saved in the header line), a run of
+// changes a few milliseconds apart as one. A step that moves or adds columns
+// makes its change again when replayed; the Layout frame after it settles
+// what depends on the screen (a new column's width). The separators the
+// table is saved with go as Dialect frames.
 
 #include "base/PlatformFiles.h"
+#include "table/CsvCodec.h"
 #include "table/JournalFormat.h"
 #include "table/SortKeys.h"
 #include "table/UndoStack.h"
@@ -18,6 +28,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <future>
 #include <memory>
@@ -65,9 +76,26 @@ signals:
     void writeFailed();
 
 private:
+    struct Layout {
+        std::vector<std::uint32_t> order;  // column at each display position
+        std::vector<std::uint32_t> widths; // by column
+        bool operator==(const Layout&) const = default;
+    };
+    Layout currentLayout() const;
+    // Whether saving could tell the two apart.
+    static bool savedDiffer(const Layout& a, const Layout& b);
+
     // Hands the frame make() describes to the writer (make runs here, and
-    // the function it returns on the writer).
+    // the function it returns on the writer), after the column changes made
+    // before it and before those it made.
     void record(const std::function<JournalFrame()>& make) noexcept;
+    // The columns as they now stand, when they differ from the last written.
+    void writeLayout();
+    // A change of the header outside a step.
+    void onSectionMoved();
+    void onSectionResized(int column, int width);
+    void onLayoutTimer() noexcept;
+    void onFormatChanged();
     bool start();
     void stop(bool removeFile);
     void reportFailure();
@@ -82,6 +110,14 @@ private:
     QString fileName_;
     int handle_ = -1;
     std::unique_ptr<JournalWriter> writer_;
+    // The columns the header will carry, as they last stood, and as last
+    // written (valid once the journal runs).
+    Layout base_;
+    Layout known_;
+    Layout written_;
+    bool headerTouched_ = false; // by the step being applied
+    QTimer layoutTimer_;
+    csv::Dialect dialect_;
     bool dead_ = false;     // could not be written: nothing more is tried
     bool reported_ = false;
     double handOffNs_ = 0;

@@ -1,7 +1,9 @@
 #include "document/JournalReplay.h"
 
+#include "edit/ClipboardCommands.h"
 #include "edit/ColumnCommands.h"
-#include "edit/SortState.h"
+#include "edit/RecordCommands.h"
+#include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/JournalSteps.h"
 #include "table/RecordModel.h"
@@ -14,55 +16,6 @@
 #include <string_view>
 
 namespace {
-
-// Two records exchange their table places (a record moved up or down),
-// found by identity; the sort keys go as the move drops them.
-class SwapEdit : public EditCommand {
-public:
-    SwapEdit(CRowvexView& view, RecordModel::RecordId a, RecordModel::RecordId b)
-        : view_(view), a_(a), b_(b), sort_(SortState::of(view))
-    {
-    }
-    void redo() override
-    {
-        swap();
-        ViewTurn turn;
-        SortState::clear(view_);
-    }
-    void undo() override
-    {
-        swap();
-        ViewTurn turn;
-        sort_.restore(view_);
-    }
-    std::size_t memoryBytes() const override { return 0; }
-    JournalFrame journalFrame(std::int64_t timeMs) const override
-    {
-        const std::vector<int> at = view_.recordModel()->positionsOf({a_, b_});
-        if (at[0] < 0 || at[1] < 0)
-            return {};
-        return journal::ready(journal::encodeSwap(std::uint32_t(at[0]), std::uint32_t(at[1]), timeMs));
-    }
-
-private:
-    void swap()
-    {
-        RecordModel& m = *view_.recordModel();
-        const std::vector<int> at = m.positionsOf({a_, b_});
-        if (at[0] < 0 || at[1] < 0)
-            return;
-        std::vector<std::uint32_t> order(std::size_t(m.tableCount()));
-        for (std::size_t p = 0; p < order.size(); ++p)
-            order[p] = std::uint32_t(p);
-        std::swap(order[std::size_t(at[0])], order[std::size_t(at[1])]);
-        m.permuteTable(order);
-    }
-
-    CRowvexView& view_;
-    RecordModel::RecordId a_;
-    RecordModel::RecordId b_;
-    SortState sort_;
-};
 
 bool applyFields(CRowvexView& view, const journal::Step& s)
 {
@@ -110,6 +63,26 @@ bool applyInserted(CRowvexView& view, const journal::Step& s)
     return true;
 }
 
+// A paste: the same step as the live one, so the sort keys go as they went.
+bool applyPasted(CRowvexView& view, const journal::Step& s)
+{
+    RecordModel& m = *view.recordModel();
+    const int at = s.records.empty() ? m.tableCount() : int(s.records.front().position);
+    if (at > m.tableCount())
+        return false;
+    std::vector<Record> records;
+    records.reserve(s.records.size());
+    std::vector<std::string_view> fields;
+    for (std::size_t k = 0; k < s.records.size(); ++k) {
+        // A paste puts its records in side by side.
+        if (int(s.records[k].position) != at + int(k) || int(s.records[k].fields.size()) != view.columnCount())
+            return false;
+        fields.assign(s.records[k].fields.begin(), s.records[k].fields.end());
+        records.push_back(m.buildRecord(fields));
+    }
+    return ClipboardCommands::replayPaste(view, at, std::move(records));
+}
+
 bool applyRemoved(CRowvexView& view, const journal::Step& s)
 {
     std::vector<int> rows;
@@ -124,12 +97,12 @@ bool applyRemoved(CRowvexView& view, const journal::Step& s)
 
 bool applySwap(CRowvexView& view, const journal::Step& s)
 {
-    RecordModel& m = *view.recordModel();
-    if (s.positions.size() != 2 || int(s.positions[0]) >= m.tableCount() || int(s.positions[1]) >= m.tableCount())
+    auto* records = view.commands<RecordCommands>();
+    if (!records || s.positions.size() != 2)
         return false;
-    // The positions are those after the exchange: the same pair either way.
-    return view.undoStack().perform(
-        [&] { return std::make_unique<SwapEdit>(view, m.idAt(int(s.positions[0])), m.idAt(int(s.positions[1]))); });
+    // The positions are those after the exchange: the moved record went to
+    // the first, so before it it stands at the second.
+    return records->replayMove(int(s.positions[1]), int(s.positions[0]));
 }
 
 bool applySort(CRowvexView& view, const journal::Step& s)
@@ -151,6 +124,49 @@ bool applySort(CRowvexView& view, const journal::Step& s)
     }
     view.setSortKeys(keys);
     view.setModified(true);
+    // The document's own journal takes it again, as it takes the steps.
+    emit view.tableSorted(s.order, keys);
+    return true;
+}
+
+// The columns' display order and widths as the journal says they stand; a
+// new order is a change of the document, as the header edit dialog makes it.
+bool applyLayout(CRowvexView& view, const std::vector<std::uint32_t>& order, const std::vector<std::uint32_t>& widths,
+                 bool base)
+{
+    const int n = view.columnCount();
+    if (order.empty() && base)
+        return true; // a journal that does not say
+    if (int(order.size()) != n || widths.size() != order.size())
+        return false;
+    std::vector<bool> seen(order.size(), false);
+    for (std::uint32_t c : order) {
+        if (seen[c])
+            return false;
+        seen[c] = true;
+    }
+    const std::vector<int> before = view.displayOrder();
+    CRowvexHeader* header = view.header();
+    for (int p = 0; p < n; ++p) {
+        const int from = header->visualIndex(int(order[std::size_t(p)]));
+        if (from != p)
+            header->moveSection(from, p);
+    }
+    for (int c = 0; c < n; ++c)
+        if (view.columnWidthAt(c) != int(widths[std::size_t(c)]))
+            view.setColumnWidthAt(c, int(widths[std::size_t(c)]));
+    if (!base && view.displayOrder() != before)
+        view.setModified(true);
+    return true;
+}
+
+bool applyDialect(CRowvexView& view, const journal::Step& s)
+{
+    const csv::Dialect d{s.data, s.headerDelimiter, s.quote};
+    if (!(view.format().dialect == d)) {
+        view.setDialect(d);
+        view.setModified(true);
+    }
     return true;
 }
 
@@ -160,6 +176,7 @@ bool applyStep(CRowvexView& view, const journal::Step& s)
     case journal::Kind::Content: return true; // the base, filled before
     case journal::Kind::Fields: return applyFields(view, s);
     case journal::Kind::Inserted: return applyInserted(view, s);
+    case journal::Kind::Pasted: return applyPasted(view, s);
     case journal::Kind::Removed: return applyRemoved(view, s);
     case journal::Kind::Swap: return applySwap(view, s);
     case journal::Kind::Column: {
@@ -168,6 +185,8 @@ bool applyStep(CRowvexView& view, const journal::Step& s)
     }
     case journal::Kind::Sort: return applySort(view, s);
     case journal::Kind::Filter: return true;
+    case journal::Kind::Layout: return applyLayout(view, s.columns, s.widths, false);
+    case journal::Kind::Dialect: return applyDialect(view, s);
     case journal::Kind::Undo: return view.undoStack().undo();
     case journal::Kind::Redo: return view.undoStack().redo();
     case journal::Kind::Header: return false;
@@ -198,10 +217,19 @@ bool fillFromContent(CRowvexView& view, const std::vector<journal::Step>& steps)
     return true;
 }
 
-ReplayResult replayJournal(CRowvexView& view, const std::vector<journal::Step>& steps)
+ReplayResult replayJournal(CRowvexView& view, const journal::Decoded& journal)
 {
     ReplayResult result;
     view.recordModel()->listAll();
+    const std::vector<journal::Step>& steps = journal.steps;
+    if (!applyLayout(view, journal.header.columns, journal.header.widths, true)) {
+        result.stopped = true;
+        return result;
+    }
+    // The separators the document had when the journal began.
+    const journal::Header& h = journal.header;
+    if (!(view.format().dialect == csv::Dialect{h.data, h.headerDelimiter, h.quote}))
+        view.setDialect(csv::Dialect{h.data, h.headerDelimiter, h.quote});
     for (const journal::Step& s : steps) {
         bool ok = false;
         try {

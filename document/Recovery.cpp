@@ -189,7 +189,7 @@ CRowvexDoc* recoverJournal(const RecoveryHost& host, OrphanJournal& j)
         releaseJournal(j);
         return nullptr;
     }
-    const ReplayResult r = replayJournal(*doc->view(), steps);
+    const ReplayResult r = replayJournal(*doc->view(), j.decoded);
     if (r.stopped || j.decoded.damagedBytes > 0) {
         const int applied = r.applied - (!steps.empty() && steps.front().kind == journal::Kind::Content);
         showMessage(Strings::format(Strings::text(Strings::RecoveryDamaged), {name, QString::number(applied)}),

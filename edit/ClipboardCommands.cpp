@@ -63,15 +63,14 @@ public:
 };
 
 // The pasted records and the cleared sort keys as one step. The records are
-// built when the step is made; its first redo puts them in at the end.
+// built when the step is made; its first redo puts them in before row (the
+// end, when pasted).
 class PasteEdit : public EditCommand {
 public:
-    PasteEdit(CRowvexView& view, std::vector<Record> records)
-        : view_(view)
-        , before_(SortState::of(view))
+    PasteEdit(CRowvexView& view, int row, std::vector<Record> records) : view_(view), before_(SortState::of(view))
     {
         if (!records.empty())
-            inserted_ = std::make_unique<RecordsInsertedEdit>(view, view.rowCount(), std::move(records));
+            inserted_ = std::make_unique<RecordsInsertedEdit>(view, row, std::move(records));
     }
     void redo() override
     {
@@ -90,8 +89,9 @@ public:
     std::size_t memoryBytes() const override { return inserted_ ? inserted_->memoryBytes() : 0; }
     JournalFrame journalFrame(std::int64_t timeMs) const override
     {
-        return inserted_ ? inserted_->journalFrame(timeMs)
-                         : journal::ready(journal::encodeRecords(journal::Kind::Inserted, journal::RecordBatch(), timeMs));
+        return inserted_
+                   ? inserted_->journalFrame(journal::Kind::Pasted, timeMs)
+                   : journal::ready(journal::encodeRecords(journal::Kind::Pasted, journal::RecordBatch(), timeMs));
     }
 
 private:
@@ -156,7 +156,7 @@ int appendPasted(CRowvexView& view, std::vector<Record> records)
 {
     const int first = view.rowCount();
     const int pasted = int(records.size());
-    if (!view.undoStack().perform([&] { return std::make_unique<PasteEdit>(view, std::move(records)); }))
+    if (!view.undoStack().perform([&] { return std::make_unique<PasteEdit>(view, first, std::move(records)); }))
         return 0;
     ViewTurn turn;
     view.clearSelection();
@@ -187,6 +187,11 @@ void ClipboardCommands::showCode(int code) const
 {
     showMessage(Strings::format(QStringLiteral("%s %d"),
                                 {Strings::text(Strings::ClipboardError), QString::number(code)}));
+}
+
+bool ClipboardCommands::replayPaste(CRowvexView& view, int row, std::vector<Record> records)
+{
+    return view.undoStack().perform([&] { return std::make_unique<PasteEdit>(view, row, std::move(records)); });
 }
 
 int ClipboardCommands::copy()

@@ -24,6 +24,7 @@
 
 #include "base/CommandTarget.h"
 #include "table/CsvCodec.h"
+#include "table/Record.h"
 
 #include <QByteArray>
 #include <QString>
@@ -87,6 +88,10 @@ public:
     static int insertPasted(CRowvexView& view, const Signature& signature, std::string_view body);
     // The same for another program's text (UTF-8).
     static int insertPlainText(CRowvexView& view, std::string_view text);
+    // The paste step on records built for the table, put in before row (the
+    // recovery journal's replay of a paste once made); false when memory
+    // ran out.
+    static bool replayPaste(CRowvexView& view, int row, std::vector<Record> records);
 
 private:
     void showCode(int code) const;

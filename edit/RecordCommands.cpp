@@ -199,6 +199,14 @@ void RecordCommands::moveRecord(int delta)
     view_.undoStack().perform([&] { return std::make_unique<RecordMoveEdit>(view_, m.idAt(f), m.idAt(t)); });
 }
 
+bool RecordCommands::replayMove(int from, int to)
+{
+    RecordModel& m = *view_.recordModel();
+    if (from < 0 || to < 0 || from >= m.tableCount() || to >= m.tableCount() || m.subsetListed())
+        return false;
+    return view_.undoStack().perform([&] { return std::make_unique<RecordMoveEdit>(view_, m.idAt(from), m.idAt(to)); });
+}
+
 void RecordCommands::editRecord(int row)
 {
     // The form is the window's own: built in its turn, with room checked free.

@@ -17,6 +17,11 @@ public:
     void deleteRecords();
     // delta -1 up, +1 down.
     void moveRecord(int delta);
+    // The same step on two records by their table positions (the recovery
+    // journal's replay of a move once made, no filter on): the record at
+    // `from` and the one at `to` exchange places. False when either is
+    // beyond the table or memory ran out.
+    bool replayMove(int from, int to);
     // The record form on a row; -1 for a new record.
     void editRecord(int row);
 

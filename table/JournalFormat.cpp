@@ -92,6 +92,20 @@ private:
     std::size_t at_ = 0;
 };
 
+void readLayout(Reader& r, std::vector<std::uint32_t>& columns, std::vector<std::uint32_t>& widths)
+{
+    const std::size_t n = r.count(2);
+    columns.resize(n);
+    widths.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        columns[i] = r.small();
+        if (columns[i] >= n)
+            throw BadFrame();
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        widths[i] = r.small();
+}
+
 void readHeader(Reader& r, Header& h)
 {
     h.path = r.bytes();
@@ -106,6 +120,7 @@ void readHeader(Reader& r, Header& h)
     h.headerDelimiter = r.byte();
     h.quote = r.byte();
     h.startedMs = r.signedNumber();
+    readLayout(r, h.columns, h.widths);
 }
 
 void readRecords(Reader& r, Step& s)
@@ -150,7 +165,8 @@ Step readStep(Kind kind, Reader& r)
         }
         break;
     }
-    case Kind::Inserted: readRecords(r, s); break;
+    case Kind::Inserted:
+    case Kind::Pasted: readRecords(r, s); break;
     case Kind::Removed: {
         const std::size_t n = r.count();
         s.positions.resize(n);
@@ -194,6 +210,12 @@ Step readStep(Kind kind, Reader& r)
             s.texts[i] = r.bytes();
         break;
     }
+    case Kind::Layout: readLayout(r, s.columns, s.widths); break;
+    case Kind::Dialect:
+        s.data = r.byte();
+        s.headerDelimiter = r.byte();
+        s.quote = r.byte();
+        break;
     case Kind::Undo:
     case Kind::Redo: break;
     default: throw BadFrame();
@@ -243,6 +265,20 @@ std::string FrameWriter::take()
     return out;
 }
 
+namespace {
+
+void putLayout(FrameWriter& w, const std::vector<std::uint32_t>& order, const std::vector<std::uint32_t>& widths)
+{
+    w.reserve(order.size() * 4 + 8);
+    w.number(order.size());
+    for (std::uint32_t c : order)
+        w.number(c);
+    for (std::size_t c = 0; c < order.size(); ++c)
+        w.number(c < widths.size() ? widths[c] : 0);
+}
+
+} // namespace
+
 std::string fileStart()
 {
     std::string s(Magic);
@@ -265,6 +301,7 @@ std::string encodeHeader(const Header& h)
     w.byte(h.headerDelimiter);
     w.byte(h.quote);
     w.signedNumber(h.startedMs);
+    putLayout(w, h.columns, h.widths);
     return w.take();
 }
 
@@ -454,6 +491,23 @@ std::string encodeFilter(const std::vector<std::string>& texts, std::int64_t tim
 std::string encodeMark(Kind undoOrRedo, std::int64_t timeMs)
 {
     FrameWriter w(undoOrRedo, timeMs);
+    return w.take();
+}
+
+std::string encodeLayout(const std::vector<std::uint32_t>& order, const std::vector<std::uint32_t>& widths,
+                         std::int64_t timeMs)
+{
+    FrameWriter w(Kind::Layout, timeMs);
+    putLayout(w, order, widths);
+    return w.take();
+}
+
+std::string encodeDialect(char data, char headerDelimiter, char quote, std::int64_t timeMs)
+{
+    FrameWriter w(Kind::Dialect, timeMs);
+    w.byte(data);
+    w.byte(headerDelimiter);
+    w.byte(quote);
     return w.take();
 }
 

@@ -29,7 +29,7 @@
 namespace journal {
 
 inline constexpr std::string_view Magic = "TBXJ";
-inline constexpr unsigned char Version = 1;
+inline constexpr unsigned char Version = 2;
 
 enum class Kind : unsigned char {
     Header = 1,
@@ -43,6 +43,9 @@ enum class Kind : unsigned char {
     Filter = 9,   // the filter's texts (the table's bytes stay)
     Undo = 10,
     Redo = 11,
+    Pasted = 12,  // records pasted at their places (the sort keys go)
+    Layout = 13,  // the columns' display order and widths as they now stand
+    Dialect = 14, // the separators the table is saved with
 };
 
 // The file a journal belongs to, as it was read.
@@ -59,6 +62,11 @@ struct Header {
     char headerDelimiter = ':';
     char quote = 0;
     std::int64_t startedMs = 0; // when the journal began, ms since 1970
+    // The columns as they stood when it began (machine-dependent widths, an
+    // order the user may have changed): column at each display position,
+    // and the width of each column.
+    std::vector<std::uint32_t> columns;
+    std::vector<std::uint32_t> widths;
 };
 
 enum class ColumnOp : unsigned char { Add = 0, Duplicate = 1, Delete = 2, Rename = 3 };
@@ -87,6 +95,11 @@ struct Step {
     std::int32_t column = -1;               // Column: where; Duplicate: source
     std::string title;                      // Column: the title
     std::vector<std::int16_t> keys;         // Sort: column, type per key, then reversed
+    // Layout: column at each display position, then the width of each
+    // column (by column index).
+    std::vector<std::uint32_t> columns;
+    std::vector<std::uint32_t> widths;
+    char data = ';', headerDelimiter = ':', quote = 0; // Dialect
 };
 
 // Builds one frame. Append numbers and byte strings in the order the kind's
@@ -143,6 +156,10 @@ std::string encodeSort(const std::vector<std::uint32_t>& order, const std::vecto
                        std::int64_t timeMs);
 std::string encodeFilter(const std::vector<std::string>& texts, std::int64_t timeMs);
 std::string encodeMark(Kind undoOrRedo, std::int64_t timeMs);
+// The display order (column at each position) and the widths by column.
+std::string encodeLayout(const std::vector<std::uint32_t>& order, const std::vector<std::uint32_t>& widths,
+                         std::int64_t timeMs);
+std::string encodeDialect(char data, char headerDelimiter, char quote, std::int64_t timeMs);
 // A document without a file: titles, then every record in table order.
 std::string encodeContent(const std::vector<std::string>& titles, const std::vector<PlacedRecord>& records,
                           std::int64_t timeMs);

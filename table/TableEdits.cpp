@@ -212,10 +212,14 @@ void RecordsInsertedEdit::redo()
 
 JournalFrame RecordsInsertedEdit::journalFrame(std::int64_t timeMs) const
 {
+    return journalFrame(journal::Kind::Inserted, timeMs);
+}
+
+JournalFrame RecordsInsertedEdit::journalFrame(journal::Kind kind, std::int64_t timeMs) const
+{
     std::vector<int> positions;
     positions.swap(positions_);
-    return journal::recordsLater(journal::Kind::Inserted,
-                                 journal::recordBatch(*view_.recordModel(), ids_, std::move(positions)), timeMs);
+    return journal::recordsLater(kind, journal::recordBatch(*view_.recordModel(), ids_, std::move(positions)), timeMs);
 }
 
 std::size_t RecordsInsertedEdit::memoryBytes() const

@@ -13,6 +13,7 @@
 //     edits::insertRecord(view, row, fields);
 
 #include "table/EditCommand.h"
+#include "table/JournalFormat.h"
 #include "table/RecordModel.h"
 
 #include <memory>
@@ -67,6 +68,8 @@ public:
     void redo() override;
     std::size_t memoryBytes() const override;
     JournalFrame journalFrame(std::int64_t timeMs) const override;
+    // The same frame under another kind (a paste: journal::Kind::Pasted).
+    JournalFrame journalFrame(journal::Kind kind, std::int64_t timeMs) const;
 
 private:
     CRowvexView& view_;

@@ -25,6 +25,8 @@ Header sampleHeader()
     h.headerDelimiter = ':';
     h.quote = '"';
     h.startedMs = 1700000000000;
+    h.columns = {1, 0};
+    h.widths = {64, 120};
     return h;
 }
 
@@ -42,6 +44,9 @@ std::vector<std::string> sampleFrames()
     f.push_back(encodeFilter({"", "abc"}, 8));
     f.push_back(encodeMark(Kind::Undo, 9));
     f.push_back(encodeMark(Kind::Redo, 10));
+    f.push_back(encodeRecords(Kind::Pasted, {{5, {"v", "w"}}}, 11));
+    f.push_back(encodeLayout({2, 0, 1}, {80, 300, 17}, 12));
+    f.push_back(encodeDialect('\t', 0, '\'', 13));
     return f;
 }
 
@@ -75,7 +80,9 @@ private slots:
         QCOMPARE(d.header.data, h.data);
         QCOMPARE(d.header.quote, h.quote);
         QCOMPARE(d.header.startedMs, h.startedMs);
-        QCOMPARE(d.steps.size(), std::size_t(10));
+        QCOMPARE(d.header.columns, h.columns);
+        QCOMPARE(d.header.widths, h.widths);
+        QCOMPARE(d.steps.size(), std::size_t(13));
 
         const Step& content = d.steps[0];
         QCOMPARE(content.kind, Kind::Content);
@@ -106,6 +113,14 @@ private slots:
         QCOMPARE(d.steps[8].kind, Kind::Undo);
         QCOMPARE(d.steps[9].kind, Kind::Redo);
         QCOMPARE(d.steps[9].timeMs, std::int64_t(10));
+        QCOMPARE(d.steps[10].kind, Kind::Pasted);
+        QCOMPARE(d.steps[10].records.at(0).position, 5u);
+        QCOMPARE(d.steps[10].records[0].fields, (std::vector<std::string>{"v", "w"}));
+        QCOMPARE(d.steps[11].columns, (std::vector<std::uint32_t>{2, 0, 1}));
+        QCOMPARE(d.steps[11].widths, (std::vector<std::uint32_t>{80, 300, 17}));
+        QCOMPARE(d.steps[12].data, '\t');
+        QCOMPARE(d.steps[12].headerDelimiter, '\0');
+        QCOMPARE(d.steps[12].quote, '\'');
     }
 
     // Cut after any byte: the whole frames before the cut, and the rest
@@ -144,7 +159,7 @@ private slots:
             }
             at += frames[k].size();
         }
-        QVERIFY(!decode("TBXJ\x02" + encodeHeader(sampleHeader())).validStart); // another version
+        QVERIFY(!decode("TBXJ\x01" + encodeHeader(sampleHeader())).validStart); // another version
     }
 
     // A replace of every record journals its new values and about two bytes

@@ -7,6 +7,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
 
+#include "base/FrameSettings.h"
 #include "base/PlatformFiles.h"
 #include "base/Ui.h"
 #include "document/CDocManager.h"
@@ -14,6 +15,8 @@
 #include "document/DocumentJournal.h"
 #include "document/JournalReplay.h"
 #include "document/Recovery.h"
+#include "edit/CHeaderEditDlg.h"
+#include "edit/ClipboardCommands.h"
 #include "edit/ColumnCommands.h"
 #include "edit/RecordCommands.h"
 #include "res/Strings.h"
@@ -81,6 +84,7 @@ private slots:
     void cleanup()
     {
         DocumentJournal::setWriteSeam(nullptr);
+        FrameSettings::current().saveWidth = 0;
         tearDown();
     }
 
@@ -117,7 +121,7 @@ void TestJournal::randomRun(CRowvexView& view, quint32 seed, int steps)
     for (int i = 0; i < steps; ++i) {
         const int rows = view.rowCount();
         const int cols = view.columnCount();
-        switch (rng.bounded(12)) {
+        switch (rng.bounded(16)) {
         case 0:
         case 1:
             if (rows > 0) {
@@ -185,6 +189,46 @@ void TestJournal::randomRun(CRowvexView& view, quint32 seed, int steps)
                 view.undoStack().redo();
             break;
         case 11: view.undoStack().redo(); break;
+        case 12: {
+            // Another program's text: one or two records, tab-separated UTF-8.
+            QString text;
+            for (int r = 0; r < 1 + int(rng.bounded(2)); ++r) {
+                QStringList fields;
+                for (int c = 0; c < cols; ++c)
+                    fields << enc.decode(value(rng, enc));
+                text += fields.join(u'\t') + QStringLiteral("\r\n");
+            }
+            ClipboardCommands::insertPlainText(view, text.toStdString());
+            break;
+        }
+        case 13: {
+            // Columns moved in the header edit dialog (not undo steps).
+            const int from = int(rng.bounded(cols));
+            const bool down = rng.bounded(2) != 0;
+            ui->queueDialog([from, down](QDialog& d) {
+                if (auto* dlg = qobject_cast<CHeaderEditDlg*>(&d)) {
+                    dlg->setPosition(from);
+                    down ? dlg->moveDown() : dlg->moveUp();
+                }
+                return int(QDialog::Accepted);
+            });
+            columns->editHeader();
+            break;
+        }
+        case 14:
+            // A column's width dragged (saved in the header line when asked).
+            view.setColumnWidthAt(int(rng.bounded(cols)), 30 + int(rng.bounded(200)));
+            break;
+        case 15: {
+            // Other separators from the delimiters dialog, for saving.
+            static const csv::Dialect dialects[] = {{';', ':', 0}, {',', ':', '"'}, {'\t', '=', 0}, {';', ':', '"'}};
+            const csv::Dialect& d = dialects[rng.bounded(4)];
+            if (!(view.format().dialect == d)) {
+                view.setDialect(d);
+                view.setModified(true);
+            }
+            break;
+        }
         }
     }
 }
@@ -193,9 +237,12 @@ void TestJournal::replayGivesTheSameBytes_data()
 {
     QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("saveWidth");
     for (quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
-        QTest::addRow("utf-8 %u", seed) << QByteArray("UTF-8") << seed;
-        QTest::addRow("windows-1251 %u", seed) << QByteArray("windows-1251") << seed;
+        // Widths and sort keys go into the header line with every other seed.
+        const bool saveWidth = seed % 2 == 0;
+        QTest::addRow("utf-8 %u", seed) << QByteArray("UTF-8") << seed << saveWidth;
+        QTest::addRow("windows-1251 %u", seed) << QByteArray("windows-1251") << seed << !saveWidth;
     }
 }
 
@@ -203,6 +250,8 @@ void TestJournal::replayGivesTheSameBytes()
 {
     QFETCH(QByteArray, encoding);
     QFETCH(quint32, seed);
+    QFETCH(bool, saveWidth);
+    FrameSettings::current().saveWidth = saveWidth ? 1 : 0;
     const text::Encoding enc = text::Encoding::fromName(encoding);
     std::string body;
     enc.encode(QStringLiteral("Имя;Город;Число\r\nАнна;Москва;1\r\nБорис;Тула;22\r\nвика;Омск;3\r\n"
@@ -230,11 +279,14 @@ void TestJournal::replayGivesTheSameBytes()
     QVERIFY(d.validStart);
     QCOMPARE(d.damagedBytes, std::size_t(0));
     // The run made every kind of change (moves, columns, replace, sorts,
-    // filters, undo and redo among them).
+    // filters, pastes, column order and widths, separators, undo and redo).
     QSet<int> kinds;
     for (const journal::Step& s : d.steps)
         kinds.insert(int(s.kind));
-    QVERIFY2(kinds.size() >= 9, qPrintable(QString::number(kinds.size())));
+    for (journal::Kind k : {journal::Kind::Fields, journal::Kind::Inserted, journal::Kind::Removed, journal::Kind::Swap,
+                            journal::Kind::Column, journal::Kind::Sort, journal::Kind::Filter, journal::Kind::Undo,
+                            journal::Kind::Redo, journal::Kind::Pasted, journal::Kind::Layout, journal::Kind::Dialect})
+        QVERIFY2(kinds.contains(int(k)), qPrintable(QString::number(int(k))));
     QCOMPARE(QString::fromStdString(d.header.path), path);
     QCOMPARE(d.header.size, std::uint64_t(original.size()));
     QCOMPARE(d.header.checksum, journal::checksum(body));
@@ -242,7 +294,7 @@ void TestJournal::replayGivesTheSameBytes()
 
     CRowvexDoc* again = manager->openDocumentFile(copy);
     QVERIFY(again && again->view());
-    const ReplayResult r = replayJournal(*again->view(), d.steps);
+    const ReplayResult r = replayJournal(*again->view(), d);
     QVERIFY(!r.stopped);
     QCOMPARE(r.applied, int(d.steps.size()));
     const QString replayed = dir->filePath(QStringLiteral("replayed.csv"));
@@ -253,7 +305,10 @@ void TestJournal::replayGivesTheSameBytes()
     }
     const QString undone = dir->filePath(QStringLiteral("undone.csv"));
     QVERIFY(again->doSave(undone));
-    if (view.sortKeys() == SortKeys() && again->view()->sortKeys() == SortKeys())
+    // Column order, widths and separators are no steps: compared only
+    // where none of them shows.
+    if (view.sortKeys() == SortKeys() && again->view()->sortKeys() == SortKeys() && !saveWidth
+        && again->view()->format().dialect == csv::Dialect{';', ':', 0})
         QCOMPARE(readAll(undone).size(), original.size());
 }
 
@@ -277,7 +332,7 @@ void TestJournal::newDocumentJournalsItsContent()
 
     CRowvexDoc* again = manager->newDocument();
     QVERIFY(fillFromContent(*again->view(), d.steps));
-    const ReplayResult r = replayJournal(*again->view(), d.steps);
+    const ReplayResult r = replayJournal(*again->view(), d);
     QVERIFY(!r.stopped);
     const QString replayed = dir->filePath(QStringLiteral("replayed.csv"));
     QVERIFY(again->doSave(replayed));
@@ -311,6 +366,18 @@ void TestJournal::savingAndClosingEndTheJournal()
     QVERIFY(edits::setFields(*doc->view(), {{m.idAt(0), 1, "z"}}));
     doc->journal()->flush();
     QCOMPARE(journals().size(), 1);
+    // Saved under another name: the journal stands on the file written.
+    const QString other = dir->filePath(QStringLiteral("b.csv"));
+    ui->queueFileName(other);
+    QVERIFY(doc->saveAs());
+    QCOMPARE(journals().size(), 0);
+    QVERIFY(edits::setFields(*doc->view(), {{m.idAt(0), 1, "w"}}));
+    doc->journal()->flush();
+    QCOMPARE(journals().size(), 1);
+    const QByteArray bytes = readAll(journals().front());
+    const journal::Decoded d = journal::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    QCOMPARE(QString::fromStdString(d.header.path), other);
+    QCOMPARE(d.header.size, std::uint64_t(QFileInfo(other).size()));
     doc->onCloseDocument();
     QCOMPARE(journals().size(), 0);
 }
