@@ -5,87 +5,75 @@
 #include "base/FrameSettings.h"
 #include "base/Ui.h"
 #include "base/WaitCursor.h"
+#include "output/ImportReader.h"
 #include "res/Strings.h"
 #include "sort/SortCommands.h"
 #include "table/CRowvexView.h"
 #include "table/CsvCodec.h"
-#include "table/QtByteSource.h"
 #include "table/DialectDetect.h"
 #include "table/DocumentFormat.h"
 #include "table/EncodingDetect.h"
 #include "table/LoadResult.h"
+#include "table/QtByteSource.h"
 #include "table/RecordModel.h"
-#include "table/TableReader.h"
 #include "table/TableEdits.h"
+#include "table/TableReader.h"
 #include "table/TextCodec.h"
 #include "table/UndoStack.h"
+#include "table/Utf16.h"
 #include "table/ViewTurn.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
 // As much of the file as its separators and encoding are judged from.
 constexpr qint64 HeadBytes = 64 * 1024;
-constexpr std::size_t MaxFieldBytes = 255;
 
-// Import's end of the reading loop: the fields in the table's encoding when
-// the file has another, the first overlong field reported, each record
-// appended after the table's rows.
-class ImportSink : public csv::RecordSink {
-public:
-    ImportSink(CRowvexView& view, CProgressDlg& progress, const text::Encoding& from, const text::Encoding& to)
-        : view_(view), progress_(progress), from_(from), to_(to), convert_(!(from == to))
-    {
-    }
-    void lineRead(std::string_view line) override
-    {
-        // The progress window is the window's own: its turn.
-        ViewTurn turn;
-        progress_.advance(qint64(line.size()));
-    }
-    bool record(int number, const std::vector<std::string_view>& fields) override
-    {
-        const std::vector<std::string_view>* shown = &fields;
-        if (convert_) {
-            converted_.resize(fields.size());
-            convertedViews_.resize(fields.size());
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-                converted_[i] = ImportCommands::transcode(fields[i], from_, to_);
-                convertedViews_[i] = converted_[i];
-            }
-            shown = &convertedViews_;
-        }
-        if (!warned_) {
-            for (std::string_view f : *shown) {
-                if (f.size() > MaxFieldBytes) {
-                    showMessage(Strings::format(Strings::text(Strings::FieldTooLong),
-                                                {QString::number(number), view_.displayText(f.substr(0, 1000))}));
-                    warned_ = true;
-                }
-            }
-        }
-        const int result = view_.insertRecord(number, *shown);
-        if (result == -1)
-            outOfMemory_ = shown_ = true; // insertRecord said so
-        return result >= 0;
-    }
-    void outOfMemory(int) override { outOfMemory_ = true; }
-    bool outOfMemory() const { return outOfMemory_; }
-    bool memoryShown() const { return shown_; }
+std::string_view bytesOf(const QByteArray& b)
+{
+    return std::string_view(b.constData(), std::size_t(b.size()));
+}
 
-private:
-    CRowvexView& view_;
-    CProgressDlg& progress_;
-    const text::Encoding& from_;
-    const text::Encoding& to_;
-    const bool convert_;
-    std::vector<std::string> converted_;
-    std::vector<std::string_view> convertedViews_;
-    bool warned_ = false;
-    bool outOfMemory_ = false;
-    bool shown_ = false;
-};
+enum class WideRead : unsigned char { NotWide, Read, Failed };
+// A file that starts with a UTF-16 byte-order mark ("Unicode text" as
+// spreadsheets save it) is read whole into its UTF-8 form, as loading reads
+// it; one that is not UTF-16 after all is read as bytes from its start.
+WideRead readWide(QIODevice& file, const QString& path, QBuffer& utf8)
+{
+    const csv::Utf16 order = csv::utf16MarkOf(bytesOf(file.peek(qint64(csv::Utf16MarkBytes))));
+    if (order == csv::Utf16::None)
+        return WideRead::NotWide;
+    QByteArray all;
+    const qint64 size = file.size();
+    if (size > 0)
+        all.reserve(size);
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 r = file.read(buffer, qint64(sizeof buffer));
+        if (r < 0) {
+            showFileFailure(path, file.errorString());
+            return WideRead::Failed;
+        }
+        if (r == 0)
+            break;
+        all.append(buffer, r);
+    }
+    std::string text;
+    if (!csv::utf16ToUtf8(bytesOf(all).substr(csv::Utf16MarkBytes), order, text)) {
+        if (!file.seek(0)) {
+            showFileFailure(path, file.errorString());
+            return WideRead::Failed;
+        }
+        return WideRead::NotWide;
+    }
+    all = QByteArray();
+    utf8.setData(text.data(), qsizetype(text.size()));
+    utf8.open(QIODevice::ReadOnly);
+    return WideRead::Read;
+}
+
 // The pass before an import whose file has another encoding than the table:
 // finds the first record with a character the table's encoding cannot hold,
 // so the import is refused before anything changes, as typing and paste are.
@@ -146,30 +134,56 @@ int ImportCommands::importFile(const QString& path)
     return importFrom(file, path);
 }
 
-int ImportCommands::importFrom(QIODevice& file, const QString& path)
+int ImportCommands::importFrom(QIODevice& device, const QString& path)
 {
     const int old = view_.rowCount();
     const int columns = view_.columnCount();
     WaitCursor wait;
 
+    QBuffer wide;
+    QIODevice* source = &device;
+    WideRead read = WideRead::NotWide;
+    try {
+        read = readWide(device, path, wide);
+    } catch (const std::bad_alloc&) {
+        UndoStack::showMemoryMessage();
+        return LoadResult::OutOfMemory;
+    }
+    switch (read) {
+    case WideRead::Read: source = &wide; break;
+    case WideRead::Failed: return LoadResult::CannotRead;
+    case WideRead::NotWide: break;
+    }
+    QIODevice& file = *source;
+
     // The file's own form, found out as an opened file's is: its separators
     // and its encoding (the records are converted to the table's).
-    const ImportForm form = importForm(file);
+    ImportForm form = importForm(file);
+    if (source == &wide)
+        form.encoding = text::Encoding();
     const text::Encoding tableEncoding = view_.format().encoding;
-    if (!(form.encoding == tableEncoding)) {
+    const char d = form.dialect.data;
+    const char q = form.dialect.quote;
+    csv::ReadOptions options;
+    options.columns = std::size_t(columns);
+    options.delimiter = d;
+    options.quote = q;
+    options.inputBytes = std::uint64_t(std::max<qint64>(file.size(), 0));
+    // A UTF-16 table holds its fields as UTF-8: those bytes need no change.
+    if (!(form.encoding == tableEncoding) && !(form.encoding.isUtf8() && tableEncoding.isUtf8())) {
         // Every record is checked first, so a refused import leaves the table as it was.
         const qint64 dataStart = file.pos();
         int bad = 0;
         QString missing;
         {
             FileLineReader check(file, path, file.size());
-            if (form.dialect.quote)
-                check.reader().setQuoting(form.dialect.data, form.dialect.quote);
+            if (q)
+                check.reader().setQuoting(d, q);
             std::string_view header;
             if (check.reader().nextLine(header)) {
                 EncodableSink sink(form.encoding, tableEncoding);
-                csv::readRecordLines(check.reader(), std::size_t(columns), form.dialect.data, form.dialect.quote, 1,
-                                     sink);
+                options.first = 1;
+                csv::readRecords(check.reader(), options, sink);
                 bad = sink.firstBad;
                 missing = sink.missing;
             }
@@ -190,10 +204,8 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
         }
     }
     FileLineReader input(file, path, file.size());
-    if (form.dialect.quote)
-        input.reader().setQuoting(form.dialect.data, form.dialect.quote);
-    const char d = form.dialect.data;
-    const char q = form.dialect.quote;
+    if (q)
+        input.reader().setQuoting(d, q);
 
     auto closing = [&](int added) {
         Ui::instance().messageBox(
@@ -237,15 +249,16 @@ int ImportCommands::importFrom(QIODevice& file, const QString& path)
         progress->start(view_.progressOwner(), file.size());
     }
     view_.beginBulkInsert();
-    ImportSink sink(view_, *progress, form.encoding, tableEncoding);
     // Memory that runs out imports nothing: the records read so far go
     // again, before the view is told of them where it was not yet.
     bool memoryShown = false;
     bool outOfMemory = false;
     try {
-        csv::readRecordLines(input.reader(), std::size_t(columns), d, q, old + 1, sink);
-        outOfMemory = sink.outOfMemory();
-        memoryShown = sink.memoryShown();
+        ImportReader reader(view_, *progress, form.encoding, tableEncoding);
+        reader.setSplit(readThreads_, readChunkBytes_);
+        options.first = old + 1;
+        outOfMemory = reader.read(input.reader(), options) == ImportReader::Outcome::OutOfMemory;
+        memoryShown = reader.memoryShown();
         if (!outOfMemory)
             view_.recordModel()->requireViewRoom(std::size_t(view_.rowCount()));
     } catch (const std::bad_alloc&) {

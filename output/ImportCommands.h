@@ -11,6 +11,7 @@
 #include "table/TextCodec.h"
 
 #include <QString>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -36,14 +37,23 @@ public:
     // not fit the table; OutOfMemory, memory ran out (the message shown, the
     // table unchanged); Loaded, imported. Every outcome but CannotRead,
     // Refused and Declined ends with the count message.
-    // The file's separators and encoding are found out as an opened file's;
-    // its records are split with its separators into the table's columns,
+    // The file's separators and encoding are found out as an opened file's
+    // (a file with a UTF-16 byte-order mark is read as its UTF-8 form); its
+    // records are split with its separators into the table's columns,
     // converted to the table's encoding and added as one undoable step.
     int importFile(const QString& path);
     // The same on an open device; path names it in the messages.
     int importFrom(QIODevice& file, const QString& path);
 
     static QString fileFilter();
+
+    // Forces the reading's workers and chunk size (0: as a load of the file
+    // would take them), so that tests read small files in many chunks.
+    void setReadSplit(unsigned threads, std::size_t chunkBytes)
+    {
+        readThreads_ = threads;
+        readChunkBytes_ = chunkBytes;
+    }
 
     // Bytes of one encoding in another (importing checks first that the
     // table's encoding holds every character).
@@ -61,4 +71,6 @@ private:
 
     CRowvexView& view_;
     DialogFolder folder_;
+    unsigned readThreads_ = 0;
+    std::size_t readChunkBytes_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "table/CsvCodec.h"
 #include "table/EncodingDetect.h"
 #include "table/KeptLine.h"
+#include "table/Workers.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -26,7 +27,8 @@ public:
     PartSink(ChunkPart& part, const LineReader& reader, std::size_t chunkBytes, const ReadOptions& o,
              const ChunkedOptions& c)
         : part_(part), reader_(reader), chunkBytes_(chunkBytes), n_(o.columns), d_(o.delimiter), q_(o.quote),
-          longField_(c.longField), guess_(c.guessEncoding), reference_(c.reference), begin_(n_), end_(n_)
+          longField_(c.longField), guess_(c.guessEncoding), keep_(c.kept == ChunkedOptions::Kept::AsRead),
+          reference_(c.reference), begin_(n_), end_(n_)
     {
     }
 
@@ -51,8 +53,8 @@ public:
                 noteLong(number, fields_);
                 return build(number, [&] {
                     KeptLine kept;
-                    const bool keeps = keptLineOf(line, lineEnd, reference_, fields_.data(), n_, d_, q_,
-                                                  keptScratch_, kept);
+                    const bool keeps = keep_
+                        && keptLineOf(line, lineEnd, reference_, fields_.data(), n_, d_, q_, keptScratch_, kept);
                     return part_.arena.build(fields_, keeps ? &kept : nullptr);
                 });
             }
@@ -67,7 +69,7 @@ public:
             noteLongBounds(number, base, begin_.data(), end_.data());
         return build(number, [&] {
             KeptLine kept;
-            const bool keeps = keptOf(line, lineEnd, base, begin_.data(), end_.data(), split.total, kept);
+            const bool keeps = keep_ && keptOf(line, lineEnd, base, begin_.data(), end_.data(), split.total, kept);
             return part_.arena.buildBounds(base, begin_.data(), end_.data(), n_, split.total, keeps ? &kept : nullptr);
         });
     }
@@ -84,8 +86,8 @@ public:
             noteLong(number, *r.fields);
             return build(number, [&] {
                 KeptLine kept;
-                const bool keeps = keptLineOf(r.bytes, r.lineEnd, reference_, r.fields->data(), n_, d_, q_,
-                                              keptScratch_, kept);
+                const bool keeps = keep_
+                    && keptLineOf(r.bytes, r.lineEnd, reference_, r.fields->data(), n_, d_, q_, keptScratch_, kept);
                 return part_.arena.build(*r.fields, keeps ? &kept : nullptr);
             });
         }
@@ -93,8 +95,9 @@ public:
             noteLongBounds(number, r.base, r.begin, r.end);
         return build(number, [&] {
             KeptLine kept;
-            if (r.quotes.regular ? keptLineSeen(r.lineEnd, reference_, n_, r.quotes, keptScratch_, kept)
-                                 : keptOf(r.bytes, r.lineEnd, r.base, r.begin, r.end, r.total, kept))
+            if (keep_
+                && (r.quotes.regular ? keptLineSeen(r.lineEnd, reference_, n_, r.quotes, keptScratch_, kept)
+                                 : keptOf(r.bytes, r.lineEnd, r.base, r.begin, r.end, r.total, kept)))
                 return part_.arena.buildBounds(r.base, r.begin, r.end, n_, r.total, &kept);
             return r.padded ? part_.arena.buildPadded(r.base, r.begin, r.end, n_, r.total)
                             : part_.arena.buildBounds(r.base, r.begin, r.end, n_, r.total);
@@ -212,6 +215,7 @@ private:
     char q_;
     std::size_t longField_;
     bool guess_;
+    bool keep_;
     LineEnding reference_;
     std::string keptScratch_;
     std::vector<std::size_t> begin_, end_;
@@ -299,6 +303,16 @@ void readChunk(std::string_view bytes, const ReadOptions& options, const Chunked
             part.stopAt = int(part.records.size()) + 1;
         }
     }
+}
+
+unsigned readThreadsFor(std::uint64_t inputBytes, unsigned asked)
+{
+    constexpr std::uint64_t AutoChunkedBytes = std::uint64_t(256) << 20;
+    if (asked > 0)
+        return asked;
+    if (!work::threadsSet() && inputBytes < AutoChunkedBytes)
+        return 1;
+    return work::threads();
 }
 
 bool readsInChunks(const LineReader& reader, const ReadOptions& options, const ChunkedOptions& chunked)

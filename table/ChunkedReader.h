@@ -70,8 +70,20 @@ struct ChunkedOptions {
     bool guessEncoding = false;  // keep the lines the encoding guess looks at
     // The line end a record may leave unkept (the header line's; see KeptLine).
     LineEnding reference = LineEnding::None;
+    // What the records keep of their lines: what a save in the file's form
+    // needs (see KeptLine), or nothing, for records new to their table (an
+    // import's, written in the table's form).
+    enum class Kept : unsigned char { AsRead, Nothing };
+    Kept kept = Kept::AsRead;
     static constexpr std::size_t GuessBytes = 16 * 1024;
 };
+
+// The workers a read of inputBytes bytes takes: `asked` when above 0, else
+// work::threads() where a count was set or the input is large. Left to
+// itself, a read below a few hundred megabytes takes one: there the
+// workers' heaps and the hand-over of their parts cost more memory (1.3x the
+// file instead of 1.2x) and, on a busy machine, more time than they win.
+unsigned readThreadsFor(std::uint64_t inputBytes, unsigned asked = 0);
 
 // Whether readRecordsInChunks can read the rest of reader (runs of lines,
 // nothing read ahead, more than a chunk left).

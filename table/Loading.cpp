@@ -20,7 +20,6 @@
 #include "table/RecordModel.h"
 #include "table/TableReader.h"
 #include "table/TextCodec.h"
-#include "table/Workers.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -702,10 +701,6 @@ private:
 
 } // namespace
 
-namespace {
-constexpr std::uint64_t AutoChunkedBytes = std::uint64_t(256) << 20;
-}
-
 int CRowvexView::readRecords(csv::LineReader& reader)
 {
     CProgressDlg progress;
@@ -723,13 +718,7 @@ int CRowvexView::readRecords(csv::LineReader& reader)
     options.first = recordModel()->recordCount() + 1;
     options.inputBytes = std::uint64_t(std::max<qint64>(progress.total(), 0));
     csv::ChunkedOptions chunked;
-    chunked.threads = readThreads_ ? readThreads_ : work::threads();
-    // Left to itself, the load reads on one thread below a few hundred
-    // megabytes: there the workers' heaps and the hand-over of their parts
-    // cost more memory (1.3x the file instead of 1.2x) and, on a busy machine,
-    // more time than the threads win. A count that was asked for is kept.
-    if (!readThreads_ && !work::threadsSet() && options.inputBytes < AutoChunkedBytes)
-        chunked.threads = 1;
+    chunked.threads = csv::readThreadsFor(options.inputBytes, readThreads_);
     if (readChunkBytes_)
         chunked.chunkBytes = readChunkBytes_;
     chunked.longField = MaxFieldBytes;
