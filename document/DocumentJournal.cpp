@@ -299,12 +299,12 @@ void DocumentJournal::stepAdded(const EditCommand& step) noexcept
 
 void DocumentJournal::stepUndone() noexcept
 {
-    record([] { return journal::ready(journal::encodeMark(journal::Kind::Undo, nowMs())); });
+    record([]() -> JournalFrame { return [t = nowMs()] { return journal::encodeMark(journal::Kind::Undo, t); }; });
 }
 
 void DocumentJournal::stepRedone() noexcept
 {
-    record([] { return journal::ready(journal::encodeMark(journal::Kind::Redo, nowMs())); });
+    record([]() -> JournalFrame { return [t = nowMs()] { return journal::encodeMark(journal::Kind::Redo, t); }; });
 }
 
 void DocumentJournal::onSorted(const std::vector<std::uint32_t>& order, const SortKeys& keys)

@@ -40,12 +40,16 @@ void JournalWriter::append(std::function<std::string()> make)
 {
     if (failed_.load())
         return;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(std::move(make));
         ++queued_;
+        wake = idle_;
+        idle_ = false;
     }
-    wake_.notify_one();
+    if (wake)
+        wake_.notify_one();
 }
 
 void JournalWriter::flush()
@@ -78,6 +82,15 @@ void JournalWriter::run()
         busyNs_ += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started).count();
     }
     std::vector<std::function<std::string()>> batch;
+    // Small frames go out together, in one write.
+    std::string gathered;
+    constexpr std::size_t GatherBytes = std::size_t(1) << 20;
+    auto writeOut = [&](const char* data, std::size_t size) {
+        if (ok && size > 0 && !write_(data, size))
+            fail();
+        if (ok)
+            written_ += size;
+    };
     std::uint64_t written = 0; // pieces written, not yet synced
     std::uint64_t syncedHere = 0;
     Clock::time_point syncDue = Clock::time_point::max();
@@ -87,8 +100,13 @@ void JournalWriter::run()
         if (queue_.empty() && !stop_ && !flushWanted)
         {
             const auto until = syncDue == Clock::time_point::max() ? Clock::now() + std::chrono::hours(1) : syncDue;
+            idle_ = true;
             wake_.wait_until(lock, until,
                              [&] { return !queue_.empty() || stop_ || waiting_ > 0 || Clock::now() >= syncDue; });
+            idle_ = false;
+            // The steps that follow the first within a moment come along.
+            if (!queue_.empty() && !stop_ && waiting_ == 0)
+                wake_.wait_for(lock, GatherDelay, [&] { return stop_ || waiting_ > 0; });
         }
         batch.swap(queue_);
         const bool stopping = stop_;
@@ -96,19 +114,29 @@ void JournalWriter::run()
         const auto started = Clock::now();
         for (std::function<std::string()>& make : batch) {
             if (ok) {
-                std::string b;
                 try {
-                    b = make();
+                    const std::string b = make();
+                    if (b.size() >= GatherBytes) {
+                        writeOut(gathered.data(), gathered.size());
+                        gathered.clear();
+                        writeOut(b.data(), b.size());
+                    } else {
+                        gathered += b;
+                        if (gathered.size() >= GatherBytes) {
+                            writeOut(gathered.data(), gathered.size());
+                            gathered.clear();
+                        }
+                    }
                 } catch (const std::bad_alloc&) {
                     fail();
                 }
-                if (ok && !write_(b.data(), b.size()))
-                    fail();
-                if (ok)
-                    written_ += b.size();
             }
             ++written;
         }
+        writeOut(gathered.data(), gathered.size());
+        gathered.clear();
+        if (gathered.capacity() > 4 * GatherBytes)
+            std::string().swap(gathered);
         batch.clear();
         if (written > syncedHere && syncDue == Clock::time_point::max())
             syncDue = started + SyncInterval;

@@ -1,9 +1,13 @@
 #pragma once
 // The thread that writes one recovery journal: the window's thread hands it
-// framed bytes (append, which only queues them), the writer writes them at
-// once (well within 100 ms) and syncs them to the disk at least once a
-// second while any are unsynced. The first bytes come from a function run on
-// the writer (the header, whose file checksum may still be computed).
+// framed bytes (append, which only queues them), the writer writes them well
+// within 100 ms and syncs them to the disk at least once a second while any
+// are unsynced. The first bytes come from a function run on the writer (the
+// header, whose file checksum may still be computed).
+//
+// Only the first step after a quiet spell wakes the writer; it then gathers
+// for GatherDelay, so a burst of small steps (moves, typed edits) costs the
+// window's thread a queued function each and the writer one write.
 //
 // A write or sync that fails ends the writing for good: failed() turns true
 // and onFailure runs once, on the writer thread. Later appends are dropped,
@@ -26,6 +30,7 @@ public:
     using Sync = std::function<bool()>;
 
     static constexpr std::chrono::milliseconds SyncInterval{500};
+    static constexpr std::chrono::milliseconds GatherDelay{20};
 
     // Writes to the open handle (kept open; the caller closes it after the
     // writer is gone).
@@ -61,6 +66,7 @@ private:
     std::uint64_t synced_ = 0;
     int waiting_ = 0; // flush() callers
     bool stop_ = false;
+    bool idle_ = false; // the writer waits for a first step: wake it
     std::atomic<bool> failed_{false};
     std::atomic<std::uint64_t> written_{0};
     std::atomic<std::int64_t> busyNs_{0};

@@ -50,12 +50,15 @@ public:
     JournalFrame journalFrame(std::int64_t timeMs) const override
     {
         // The places the exchange just found, else looked up.
-        std::vector<int> at{placed_[0], placed_[1]};
-        if (at[0] < 0 || at[1] < 0)
-            at = view_.recordModel()->positionsOf({moved_, other_});
+        std::array<int, 2> at = placed_;
+        if (at[0] < 0 || at[1] < 0) {
+            const std::vector<int> found = view_.recordModel()->positionsOf({moved_, other_});
+            at = {found[0], found[1]};
+        }
         if (at[0] < 0 || at[1] < 0)
             return {};
-        return journal::ready(journal::encodeSwap(std::uint32_t(at[0]), std::uint32_t(at[1]), timeMs));
+        // Two places only, encoded on the writer.
+        return [a = std::uint32_t(at[0]), b = std::uint32_t(at[1]), timeMs] { return journal::encodeSwap(a, b, timeMs); };
     }
 
 private:
