@@ -58,23 +58,25 @@ std::string_view getBytes(std::string_view in, std::size_t& at)
 
 FieldChangesEdit::FieldChangesEdit(CRowvexView& view)
     : view_(view)
+    , bytes_(std::make_shared<std::string>())
 {
 }
 
 void FieldChangesEdit::add(RecordModel::RecordId id, int column, std::string_view before, std::string_view after)
 {
     ids_.push_back(id);
-    edits::putNumber(bytes_, std::size_t(column));
-    edits::putNumber(bytes_, before.size());
-    bytes_.append(before);
-    edits::putNumber(bytes_, after.size());
-    bytes_.append(after);
+    std::string& bytes = *bytes_;
+    edits::putNumber(bytes, std::size_t(column));
+    edits::putNumber(bytes, before.size());
+    bytes.append(before);
+    edits::putNumber(bytes, after.size());
+    bytes.append(after);
 }
 
 void FieldChangesEdit::finish()
 {
     ids_.shrink_to_fit();
-    bytes_.shrink_to_fit();
+    bytes_->shrink_to_fit();
 }
 
 void FieldChangesEdit::apply(bool after)
@@ -86,7 +88,7 @@ void FieldChangesEdit::apply(bool after)
         positions_ = rowOfChange;
     std::vector<int> rows;
     rows.reserve(ids_.size());
-    const std::string_view bytes(bytes_);
+    const std::string_view bytes(*bytes_);
     std::size_t at = 0;
     // Every record is rebuilt before the first old one goes: memory that runs
     // out part way puts them all back.
@@ -126,30 +128,35 @@ void FieldChangesEdit::redo()
 
 std::size_t FieldChangesEdit::memoryBytes() const
 {
-    return ids_.capacity() * sizeof(RecordModel::RecordId) + bytes_.capacity();
+    return ids_.capacity() * sizeof(RecordModel::RecordId) + bytes_->capacity();
 }
 
 JournalFrame FieldChangesEdit::journalFrame(std::int64_t timeMs) const
 {
-    std::vector<int> positions;
-    positions.swap(positions_);
-    if (positions.size() != ids_.size())
-        positions = view_.recordModel()->positionsOf(ids_);
-    journal::FieldBatch batch;
-    batch.positions.reserve(ids_.size());
-    batch.columns.reserve(ids_.size());
-    batch.ends.reserve(ids_.size());
-    batch.bytes.reserve(bytes_.size() / 2);
-    const std::string_view bytes(bytes_);
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < ids_.size(); ++i) {
-        const auto column = std::uint32_t(edits::getNumber(bytes, at));
-        getBytes(bytes, at);
-        const std::string_view after = getBytes(bytes, at);
-        if (positions[i] >= 0)
-            batch.add(std::uint32_t(positions[i]), column, after);
-    }
-    return journal::fieldsLater(std::move(batch), timeMs);
+    // The places the change just found (else looked up); the new values are
+    // read on the writer from the step's own bytes.
+    auto positions = std::make_shared<std::vector<int>>();
+    positions->swap(positions_);
+    if (positions->size() != ids_.size())
+        *positions = view_.recordModel()->positionsOf(ids_);
+    return [positions, held = std::shared_ptr<const std::string>(bytes_), timeMs] {
+        const std::vector<int>& at = *positions;
+        journal::FieldBatch batch;
+        batch.positions.reserve(at.size());
+        batch.columns.reserve(at.size());
+        batch.ends.reserve(at.size());
+        batch.bytes.reserve(held->size() / 2);
+        const std::string_view bytes(*held);
+        std::size_t from = 0;
+        for (const int p : at) {
+            const auto column = std::uint32_t(edits::getNumber(bytes, from));
+            getBytes(bytes, from);
+            const std::string_view after = getBytes(bytes, from);
+            if (p >= 0)
+                batch.add(std::uint32_t(p), column, after);
+        }
+        return journal::encodeFields(batch, timeMs);
+    };
 }
 
 // ---- records inserted ----

@@ -48,8 +48,9 @@ private:
     // filter on), kept for the journal's question right after it.
     mutable std::vector<int> positions_;
     // Per change, in ids_ order: column, length before, bytes before, length
-    // after, bytes after (numbers seven bits a byte).
-    std::string bytes_;
+    // after, bytes after (numbers seven bits a byte). Not changed once the
+    // step is done adding: the journal's writer reads them as they are.
+    std::shared_ptr<std::string> bytes_;
 };
 
 // Records that went in at the given rows (any order, as they stand after
