@@ -43,18 +43,33 @@ RecordBatch recordBatch(const RecordModel& model, const std::vector<RecordModel:
     if (!std::is_sorted(order.begin(), order.end(),
                         [&](std::uint32_t a, std::uint32_t b) { return positions[a] < positions[b]; }))
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return positions[a] < positions[b]; });
+    // Sized first, then each record's field bytes copied in one piece.
+    std::size_t fields = 0;
+    std::size_t bytes = 0;
+    std::size_t widest = 0;
+    for (std::uint32_t i : order) {
+        const Record& r = model.tableRecord(positions[i]);
+        fields += r.size();
+        widest = std::max(widest, r.size());
+        bytes += r.blockSize();
+    }
     RecordBatch b;
     b.positions.reserve(order.size());
     b.fieldCounts.reserve(order.size());
+    b.bytes.reserve(bytes);
+    b.ends.reserve(fields);
+    std::vector<std::uint32_t> ends(widest);
     for (std::uint32_t i : order) {
         const int p = positions[i];
         const Record& r = model.tableRecord(p);
         b.positions.push_back(std::uint32_t(p));
         b.fieldCounts.push_back(std::uint32_t(r.size()));
-        for (std::size_t c = 0; c < r.size(); ++c) {
-            b.bytes.append(r.field(c));
-            b.ends.push_back(b.bytes.size());
-        }
+        if (r.size() == 0)
+            continue;
+        const std::size_t base = b.bytes.size();
+        b.bytes.append(r.fieldBytes(ends.data()));
+        for (std::size_t c = 0; c < r.size(); ++c)
+            b.ends.push_back(base + ends[c]);
     }
     return b;
 }
