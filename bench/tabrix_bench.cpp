@@ -1282,7 +1282,7 @@ int main(int argc, char** argv)
                     if (st.kind == journal::Kind::Fields) {
                         for (const journal::FieldChange& c : st.fields)
                             values += c.value.size();
-                        fieldFrames += journal::encodeFields(st.fields, st.timeMs).size();
+                        fieldFrames += st.frameBytes;
                     }
             }
         }

@@ -77,6 +77,11 @@ std::vector<OrphanJournal> findOrphanJournals()
             continue; // a running program's
         const QByteArray bytes = readAll(j.handle, j.fileName);
         j.decoded = journal::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        if (j.decoded.otherVersion) {
+            // Written by another version of the program: not ours to read, nor to delete.
+            PlatformFiles::closeFile(j.handle);
+            continue;
+        }
         const std::size_t base = !j.decoded.steps.empty() && j.decoded.steps.front().kind == journal::Kind::Content;
         if (!j.decoded.validStart || j.decoded.steps.size() <= base) {
             // Nothing to give back (cut before its first change).

@@ -155,3 +155,17 @@ std::ptrdiff_t ReplaceAllMatch::visit(const Visit& visitor, std::string& failure
     }
     return -1;
 }
+
+std::vector<journal::FieldRun> ReplaceAllMatch::takeRuns(std::size_t first)
+{
+    std::vector<journal::FieldRun> runs;
+    runs.reserve(chunks_.size());
+    for (std::size_t k = 0; k < chunks_.size(); ++k) {
+        if (!chunks_[k].changes.empty())
+            runs.push_back(journal::FieldRun{std::uint32_t(first + begins_[k]), std::move(chunks_[k].changes)});
+        chunks_[k].changes.clear();
+        if (chunks_[k].failedAt >= 0)
+            break;
+    }
+    return runs;
+}

@@ -5,6 +5,7 @@
 // window's thread, so the run is the same on one thread as on many.
 
 #include "search/FieldReplace.h"
+#include "table/JournalFormat.h"
 #include "table/Record.h"
 
 #include <atomic>
@@ -40,6 +41,9 @@ public:
     // could not be decided on; returns that record's index (failure: PCRE2's
     // reason), or -1.
     std::ptrdiff_t visit(const Visit& visitor, std::string& failure) const;
+    // The changes visit() gives, taken out as they are packed (the layout of
+    // journal::FieldRun), their indices counted from first.
+    std::vector<journal::FieldRun> takeRuns(std::size_t first);
 
 private:
     // The changes of one chunk of records, packed: per changed record its

@@ -15,6 +15,7 @@
 #include "search/TextMatch.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
+#include "table/TableEdits.h"
 #include "table/UndoStack.h"
 
 #include "table/ViewTurn.h"
@@ -200,6 +201,12 @@ bool ReplaceCommands::replaceRun(int column, RecordModel::Rewrite& rewrite)
     std::vector<int> changedColumns;
     // The former values of the changed fields only.
     auto undo = std::make_unique<ReplaceEdit>(view_);
+    // The new ones for the recovery journal, as they are gathered (indices:
+    // places in rows), when the stack is watched by one.
+    const bool journaled = view_.undoStack().observer() != nullptr;
+    std::vector<journal::FieldRun> newValues;
+    journal::FieldRun asked; // the records changed one by one
+    std::size_t askedLast = 0;
     {
         RecordCounter counter;
         int processed = 0;
@@ -230,6 +237,11 @@ bool ReplaceCommands::replaceRun(int column, RecordModel::Rewrite& rewrite)
                         changedRows.push_back(row);
                     },
                     failure);
+                if (journaled) {
+                    std::vector<journal::FieldRun> runs = all.takeRuns(i);
+                    newValues.insert(newValues.end(), std::make_move_iterator(runs.begin()),
+                                     std::make_move_iterator(runs.end()));
+                }
                 if (failed >= 0) {
                     stop = true;
                     failedRow = rows[i + std::size_t(failed)];
@@ -297,6 +309,16 @@ bool ReplaceCommands::replaceRun(int column, RecordModel::Rewrite& rewrite)
                     changedColumns.push_back(c);
             }
             undo->add(model.idAt(row), changedColumns, copied ? before : slot);
+            if (journaled) {
+                edits::putNumber(asked.bytes, i - askedLast);
+                askedLast = i;
+                edits::putNumber(asked.bytes, changedColumns.size());
+                for (int c : changedColumns) {
+                    edits::putNumber(asked.bytes, std::size_t(c));
+                    edits::putNumber(asked.bytes, fields[std::size_t(c)].size());
+                    asked.bytes.append(fields[std::size_t(c)]);
+                }
+            }
             // Built in the table's arena; the old record stays until the run
             // is over, so that it can come back.
             rewrite.put(model.idAt(row), model.editedRecord(copied ? before : slot, fields));
@@ -313,6 +335,11 @@ bool ReplaceCommands::replaceRun(int column, RecordModel::Rewrite& rewrite)
         // The whole run is one step: undo gives every changed record back,
         // also after a cancel (the replacements made so far stay until then).
         undo->finish();
+        if (journaled) {
+            if (!asked.bytes.empty())
+                newValues.insert(newValues.begin(), std::move(asked));
+            undo->keepNewValues(std::move(newValues), std::move(rows));
+        }
         model.requireViewRoom(std::size_t(model.recordCount()));
         std::vector<int> shown = changedRows;
         view_.undoStack().push(std::move(undo));

@@ -23,10 +23,36 @@ void ReplaceEdit::add(RecordModel::RecordId id, const std::vector<int>& columns,
     }
 }
 
+void ReplaceEdit::keepNewValues(std::vector<journal::FieldRun> runs, std::vector<int> rows)
+{
+    newValues_ = std::make_shared<NewValues>(NewValues{std::move(runs), std::move(rows)});
+}
+
 JournalFrame ReplaceEdit::journalFrame(std::int64_t timeMs) const
 {
-    // Asked while the run is done: the table holds the new values.
     RecordModel& model = *view_.recordModel();
+    if (newValues_) {
+        // Asked right after the run: its rows still hold the records it changed.
+        std::shared_ptr<const NewValues> values = std::move(newValues_);
+        newValues_.reset();
+        const std::vector<int>& rows = values->rows;
+        bool straight = !model.subsetListed();
+        for (std::size_t i = 0; straight && i < rows.size(); ++i)
+            straight = rows[i] == rows.front() + int(i);
+        if (straight) {
+            const auto offset = std::uint32_t(rows.empty() ? 0 : rows.front());
+            return [values, offset, timeMs] { return journal::encodeFieldRuns(values->runs, offset, nullptr, timeMs); };
+        }
+        std::vector<RecordModel::RecordId> ids(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            ids[i] = model.idAt(rows[i]);
+        const std::vector<int> found = model.positionsOf(ids);
+        auto positions = std::make_shared<std::vector<std::uint32_t>>(found.begin(), found.end());
+        return [values, positions, timeMs] {
+            return journal::encodeFieldRuns(values->runs, 0, positions.get(), timeMs);
+        };
+    }
+    // Asked while the run is done: the table holds the new values.
     const std::vector<int> positions = model.positionsOf(ids_);
     journal::FieldBatch batch;
     batch.positions.reserve(ids_.size());

@@ -5,9 +5,11 @@
 // another in one buffer, not a copy of every record.
 
 #include "table/EditCommand.h"
+#include "table/JournalFormat.h"
 #include "table/Record.h"
 #include "table/RecordModel.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,10 @@ public:
     void add(RecordModel::RecordId id, const std::vector<int>& columns, const Record& from);
     // Done adding: gives back the room the buffers grew by.
     void finish();
+    // The run's new values for the journal, as gathered (the run keeps them
+    // only when the stack is watched): changed records whose indices are
+    // places in rows, the run's rows. Handed over whole by journalFrame().
+    void keepNewValues(std::vector<journal::FieldRun> runs, std::vector<int> rows);
 
     void undo() override;
     void redo() override;
@@ -50,4 +56,9 @@ private:
     // other state of each field: before the run while the run is done, after
     // it while undone.
     std::string fields_;
+    struct NewValues {
+        std::vector<journal::FieldRun> runs;
+        std::vector<int> rows;
+    };
+    mutable std::shared_ptr<NewValues> newValues_;
 };

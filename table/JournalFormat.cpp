@@ -70,12 +70,13 @@ public:
             throw BadFrame();
         return std::size_t(v);
     }
-    std::string bytes()
+    std::string bytes() { return std::string(view()); }
+    std::string_view view()
     {
         const std::uint64_t n = number();
         if (n > in_.size() - at_)
             throw BadFrame();
-        std::string s(in_.substr(at_, std::size_t(n)));
+        const std::string_view s = in_.substr(at_, std::size_t(n));
         at_ += std::size_t(n);
         return s;
     }
@@ -153,14 +154,32 @@ Step readStep(Kind kind, Reader& r)
         break;
     }
     case Kind::Fields: {
-        const std::size_t groups = r.count(2);
-        for (std::size_t g = 0; g < groups; ++g) {
-            const std::uint32_t column = r.small();
-            const std::size_t n = r.count(2);
-            std::uint32_t position = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                position += r.small();
-                s.fields.push_back(FieldChange{position, column, r.bytes()});
+        const std::size_t runs = r.count(3);
+        for (std::size_t g = 0; g < runs; ++g) {
+            std::uint64_t position = r.small();
+            const std::uint64_t column = r.number(); // 0: every record names its own
+            Reader run(r.view());
+            const auto next = [&] {
+                position += run.small();
+                if (position > 0xFFFFFFFFu)
+                    throw BadFrame();
+                return std::uint32_t(position);
+            };
+            while (!run.atEnd()) {
+                const std::uint32_t at = next();
+                if (column > 0) {
+                    if (column > 0xFFFFFFFFu)
+                        throw BadFrame();
+                    s.fields.push_back(FieldChange{at, std::uint32_t(column - 1), run.bytes()});
+                    continue;
+                }
+                const std::size_t n = run.count(2);
+                if (n == 0)
+                    throw BadFrame();
+                for (std::size_t f = 0; f < n; ++f) {
+                    const std::uint32_t c = run.small();
+                    s.fields.push_back(FieldChange{at, c, run.bytes()});
+                }
             }
         }
         break;
@@ -305,6 +324,44 @@ std::string encodeHeader(const Header& h)
     return w.take();
 }
 
+namespace {
+
+// One run of a single column's fields, positions ascending.
+class ColumnRun {
+public:
+    ColumnRun(FrameWriter& w, std::size_t column) : w_(w), column_(column) {}
+    void add(std::uint32_t position, std::string_view value)
+    {
+        putNumber(bytes_, position - previous_);
+        previous_ = position;
+        putNumber(bytes_, value.size());
+        bytes_.append(value);
+    }
+    void reserve(std::size_t n) { bytes_.reserve(n); }
+    void finish()
+    {
+        w_.number(0);
+        w_.number(column_ + 1);
+        w_.bytes(bytes_);
+    }
+
+private:
+    static void putNumber(std::string& out, std::uint64_t v)
+    {
+        while (v >= 0x80) {
+            out.push_back(char((v & 0x7F) | 0x80));
+            v >>= 7;
+        }
+        out.push_back(char(v));
+    }
+    FrameWriter& w_;
+    std::size_t column_;
+    std::uint32_t previous_ = 0;
+    std::string bytes_;
+};
+
+} // namespace
+
 std::string encodeFields(std::vector<FieldChange> changes, std::int64_t timeMs)
 {
     std::sort(changes.begin(), changes.end(), [](const FieldChange& a, const FieldChange& b) {
@@ -323,14 +380,10 @@ std::string encodeFields(std::vector<FieldChange> changes, std::int64_t timeMs)
         std::size_t end = i;
         while (end < changes.size() && changes[end].column == changes[i].column)
             ++end;
-        w.number(changes[i].column);
-        w.number(end - i);
-        std::uint32_t previous = 0;
-        for (; i < end; ++i) {
-            w.number(changes[i].position - previous);
-            previous = changes[i].position;
-            w.bytes(changes[i].value);
-        }
+        ColumnRun run(w, changes[i].column);
+        for (; i < end; ++i)
+            run.add(changes[i].position, changes[i].value);
+        run.finish();
     }
     return w.take();
 }
@@ -368,16 +421,98 @@ std::string encodeFields(const FieldBatch& b, std::int64_t timeMs)
     for (std::size_t c = 0; c < columns; ++c) {
         if (start[c] == start[c + 1])
             continue;
-        w.number(c);
-        w.number(start[c + 1] - start[c]);
-        std::uint32_t previous = 0;
+        ColumnRun run(w, c);
+        std::size_t bytes = 0;
         for (std::size_t k = start[c]; k < start[c + 1]; ++k) {
             const std::uint32_t i = order[k];
-            w.number(b.positions[i] - previous);
-            previous = b.positions[i];
-            const std::size_t from = i == 0 ? 0 : b.ends[i - 1];
-            w.bytes(std::string_view(b.bytes).substr(from, b.ends[i] - from));
+            bytes += b.ends[i] - (i == 0 ? 0 : b.ends[i - 1]) + 4;
         }
+        run.reserve(bytes);
+        for (std::size_t k = start[c]; k < start[c + 1]; ++k) {
+            const std::uint32_t i = order[k];
+            const std::size_t from = i == 0 ? 0 : b.ends[i - 1];
+            run.add(b.positions[i], std::string_view(b.bytes).substr(from, b.ends[i] - from));
+        }
+        run.finish();
+    }
+    return w.take();
+}
+
+std::string encodeFieldRuns(const std::vector<FieldRun>& runs, std::uint32_t offset,
+                            const std::vector<std::uint32_t>* positionOf, std::int64_t timeMs)
+{
+    std::size_t total = 16;
+    std::size_t used = 0;
+    for (const FieldRun& run : runs) {
+        total += run.bytes.size() + 16;
+        used += !run.bytes.empty();
+    }
+    FrameWriter w(Kind::Fields, timeMs);
+    if (!positionOf) {
+        // The gathered bytes are the frame's: copied as they stand.
+        w.reserve(total);
+        w.number(used);
+        for (const FieldRun& run : runs) {
+            if (run.bytes.empty())
+                continue;
+            w.number(std::uint64_t(offset) + run.base);
+            w.number(0);
+            w.bytes(run.bytes);
+        }
+        return w.take();
+    }
+    // Indices stand for positions looked up: the differences are made again,
+    // and a position below the one before starts a run of its own.
+    struct Out {
+        std::uint32_t base;
+        std::string bytes;
+    };
+    std::vector<Out> out;
+    const auto put = [](std::string& s, std::uint64_t v) {
+        while (v >= 0x80) {
+            s.push_back(char((v & 0x7F) | 0x80));
+            v >>= 7;
+        }
+        s.push_back(char(v));
+    };
+    const auto get = [](std::string_view in, std::size_t& at) {
+        std::uint64_t v = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto b = static_cast<unsigned char>(in[at++]);
+            v |= std::uint64_t(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                return v;
+        }
+    };
+    std::uint32_t previous = 0;
+    for (const FieldRun& run : runs) {
+        const std::string_view in(run.bytes);
+        std::size_t at = 0;
+        std::uint64_t index = run.base;
+        while (at < in.size()) {
+            index += get(in, at);
+            const std::uint32_t position = (*positionOf)[std::size_t(index)];
+            if (out.empty() || position < previous) {
+                out.push_back(Out{position, {}});
+                previous = position;
+            }
+            put(out.back().bytes, position - previous);
+            previous = position;
+            const std::size_t begin = at;
+            const std::uint64_t n = get(in, at);
+            for (std::uint64_t f = 0; f < n; ++f) {
+                get(in, at);
+                at += std::size_t(get(in, at));
+            }
+            out.back().bytes.append(in.substr(begin, at - begin));
+        }
+    }
+    w.reserve(total);
+    w.number(out.size());
+    for (const Out& o : out) {
+        w.number(o.base);
+        w.number(0);
+        w.bytes(o.bytes);
     }
     return w.take();
 }
@@ -516,6 +651,7 @@ Decoded decode(std::string_view in)
     Decoded d;
     const std::string start = fileStart();
     if (in.substr(0, start.size()) != start) {
+        d.otherVersion = in.size() >= start.size() && in.substr(0, Magic.size()) == Magic;
         d.damagedBytes = in.size();
         return d;
     }
@@ -544,6 +680,7 @@ Decoded decode(std::string_view in)
                 first = false;
             } else {
                 d.steps.push_back(readStep(kind, r));
+                d.steps.back().frameBytes = LengthBytes + std::size_t(body) + ChecksumBytes;
             }
         } catch (const BadFrame&) {
             break;

@@ -16,9 +16,11 @@
 // record, listed or hidden by a filter), never by identities held in memory,
 // so the changes apply to the file as read again.
 //
-// Field changes come grouped by column with their positions ascending as
-// differences, so that a replace over a million records costs its new
-// values and two or three bytes a field.
+// Field changes come in runs: the fields of one column with their positions
+// ascending as differences, so that a replace over a million records costs
+// its new values and two or three bytes a field; or records with their own
+// changed columns (the layout replace all gathers its changes in), written
+// as they were gathered.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +31,7 @@
 namespace journal {
 
 inline constexpr std::string_view Magic = "TBXJ";
-inline constexpr unsigned char Version = 2;
+inline constexpr unsigned char Version = 3;
 
 enum class Kind : unsigned char {
     Header = 1,
@@ -100,6 +102,7 @@ struct Step {
     std::vector<std::uint32_t> columns;
     std::vector<std::uint32_t> widths;
     char data = ';', headerDelimiter = ':', quote = 0; // Dialect
+    std::size_t frameBytes = 0;             // what it took in the journal
 };
 
 // Builds one frame. Append numbers and byte strings in the order the kind's
@@ -144,6 +147,19 @@ struct RecordBatch {
 std::string encodeFields(const FieldBatch& batch, std::int64_t timeMs);
 std::string encodeRecords(Kind kind, const RecordBatch& batch, std::int64_t timeMs);
 
+// Changed records packed one after another: per record the difference of its
+// index to the one before (the first's: to base), its number of changed
+// fields, and each field's column, length and bytes (numbers seven bits a
+// byte). Indices are table positions, or places in positionOf.
+struct FieldRun {
+    std::uint32_t base = 0;
+    std::string bytes;
+};
+// The runs as one Fields frame: as they are when indices are positions
+// (offset added), else with every index looked up in positionOf.
+std::string encodeFieldRuns(const std::vector<FieldRun>& runs, std::uint32_t offset,
+                            const std::vector<std::uint32_t>* positionOf, std::int64_t timeMs);
+
 std::string encodeHeader(const Header& header);
 // Field changes in any order (grouped and sorted here).
 std::string encodeFields(std::vector<FieldChange> changes, std::int64_t timeMs);
@@ -168,6 +184,7 @@ std::string fileStart();
 
 struct Decoded {
     bool validStart = false; // magic, version and header were read
+    bool otherVersion = false; // a journal, but of another version: not read
     Header header;
     std::vector<Step> steps;
     // Bytes after the last whole frame: a cut or damaged end (0: clean).

@@ -5,6 +5,7 @@
 #include "table/JournalFormat.h"
 
 #include <QTest>
+#include <tuple>
 
 using namespace journal;
 
@@ -47,6 +48,12 @@ std::vector<std::string> sampleFrames()
     f.push_back(encodeRecords(Kind::Pasted, {{5, {"v", "w"}}}, 11));
     f.push_back(encodeLayout({2, 0, 1}, {80, 300, 17}, 12));
     f.push_back(encodeDialect('\t', 0, '\'', 13));
+    // Records gathered with their own columns: index 1 changes columns 0 and
+    // 2, index 3 column 1 (to nothing).
+    const std::vector<FieldRun> runs{{1, std::string("\x00\x02\x00\x01" "a" "\x02\x02" "bc" "\x02\x01\x01\x00", 13)}};
+    f.push_back(encodeFieldRuns(runs, 10, nullptr, 11));
+    const std::vector<std::uint32_t> descending{9, 8, 7, 6};
+    f.push_back(encodeFieldRuns(runs, 0, &descending, 12));
     return f;
 }
 
@@ -82,7 +89,7 @@ private slots:
         QCOMPARE(d.header.startedMs, h.startedMs);
         QCOMPARE(d.header.columns, h.columns);
         QCOMPARE(d.header.widths, h.widths);
-        QCOMPARE(d.steps.size(), std::size_t(13));
+        QCOMPARE(d.steps.size(), std::size_t(15));
 
         const Step& content = d.steps[0];
         QCOMPARE(content.kind, Kind::Content);
@@ -121,6 +128,17 @@ private slots:
         QCOMPARE(d.steps[12].data, '\t');
         QCOMPARE(d.steps[12].headerDelimiter, '\0');
         QCOMPARE(d.steps[12].quote, '\'');
+
+        const auto changes = [](const Step& s) {
+            std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> out;
+            for (const FieldChange& c : s.fields)
+                out.emplace_back(c.position, c.column, c.value);
+            return out;
+        };
+        using Changes = std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>>;
+        // As gathered, the offset added; looked up, a lower position starts a run of its own.
+        QCOMPARE(changes(d.steps[13]), (Changes{{11, 0, "a"}, {11, 2, "bc"}, {13, 1, ""}}));
+        QCOMPARE(changes(d.steps[14]), (Changes{{8, 0, "a"}, {8, 2, "bc"}, {6, 1, ""}}));
     }
 
     // Cut after any byte: the whole frames before the cut, and the rest
@@ -159,7 +177,13 @@ private slots:
             }
             at += frames[k].size();
         }
-        QVERIFY(!decode("TBXJ\x01" + encodeHeader(sampleHeader())).validStart); // another version
+        // Another version (an older one's frames read otherwise): nothing read.
+        for (const unsigned char other : {char(Version - 1), char(Version + 1)}) {
+            const Decoded d = decode(std::string(Magic) + char(other) + encodeHeader(sampleHeader()) + frames[1]);
+            QVERIFY(!d.validStart);
+            QVERIFY(d.otherVersion);
+            QVERIFY(d.steps.empty());
+        }
     }
 
     // A replace of every record journals its new values and about two bytes

@@ -516,6 +516,15 @@ void TestJournal::anotherProgramsJournalIsLeftAlone()
     PlatformFiles::closeFile(held);
     QCOMPARE(findOrphanJournals().size(), std::size_t(1));
     QVERIFY(QFile::exists(left));
+
+    // One of another version of the program: neither offered nor deleted.
+    QFile f(left);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(qint64(journal::Magic.size())));
+    QVERIFY(f.putChar(char(journal::Version - 1)));
+    f.close();
+    QVERIFY(findOrphanJournals().empty());
+    QVERIFY(QFile::exists(left));
 }
 
 void TestJournal::discardDeletesTheJournal()
