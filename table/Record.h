@@ -34,6 +34,14 @@
 // whatever takes records out of a table for keeps gets heap copies.
 class RecordArena;
 
+// Marks a prefetch helper always inlined: GCC takes a function whose only
+// effect is a prefetch for one without effects and drops the calls to it.
+#if defined(__GNUC__) || defined(__clang__)
+#define RECORD_PREFETCH __attribute__((always_inline))
+#else
+#define RECORD_PREFETCH
+#endif
+
 // How a record's line was written in its file, where writing its fields in
 // the dialect with the header line's line end would not give it back.
 struct KeptLine {
@@ -159,13 +167,20 @@ public:
     void insertField(std::size_t i, std::string_view value);
     void removeField(std::size_t i);
 
-    // Hints the processor to fetch the block: loops that walk records in an
-    // order unrelated to their place in memory (a save after a sort) call it
-    // a few rows ahead.
-    void prefetch() const noexcept
+    // Hints the processor to fetch the block's first `bytes` bytes (by
+    // default all of a typical record, which may straddle three cache
+    // lines): loops that walk records in an order unrelated to their place
+    // in memory (a save after a sort) call it a few rows ahead.
+    RECORD_PREFETCH void prefetch(std::size_t bytes = 128) const noexcept
     {
 #if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(block());
+        const auto* b = reinterpret_cast<const char*>(block());
+        for (std::size_t at = 0; at < bytes; at += 64)
+            __builtin_prefetch(b + at);
+        if (bytes > 64)
+            __builtin_prefetch(b + bytes - 1);
+#else
+        (void)bytes;
 #endif
     }
 

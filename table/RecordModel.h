@@ -69,7 +69,7 @@ public:
     int tableCount() const { return store_.tableCount(); }
     const Record& tableRecord(int position) const { return store_.tableRecord(position); }
     Record& tableRecord(int position) { return store_.tableRecord(position); }
-    void prefetchTable(int position) const noexcept { store_.prefetchTable(position); }
+    RECORD_PREFETCH void prefetchTable(int position) const noexcept { store_.prefetchTable(position); }
     // Records of the table that are not listed.
     int unlistedCount() const { return store_.unlistedCount(); }
 

@@ -91,7 +91,7 @@ public:
     Record& tableRecord(int position) { return slots_[order_[std::size_t(position)]]; }
     // For walks in table order: fetches ahead what reading position p + a
     // few will need (the slot, then the record's block).
-    void prefetchTable(int position) const noexcept
+    RECORD_PREFETCH void prefetchTable(int position) const noexcept
     {
         const auto p = std::size_t(position);
         if (p + 64 < order_.size())
