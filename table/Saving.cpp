@@ -21,9 +21,13 @@
 #include <QFileDevice>
 #include <QIODevice>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -99,63 +103,119 @@ std::string withLineEnds(std::string_view lines, std::string_view end)
     return out;
 }
 
-// Rows a thread formats at a time in a parallel save: its slice of a
-// batch is a few megabytes of text.
-constexpr int DefaultRowsPerThread = 32768;
+// Rows a thread formats at a time in a parallel save: a slice of under a
+// megabyte of text, so that the first write starts a moment after the save
+// does and the slices waiting to be written stay few.
+constexpr int DefaultRowsPerThread = 8192;
 int rowsPerThread = DefaultRowsPerThread;
 
-// Writes rows [0, r) formatted by format(buffer, row) on `threads` threads:
-// each batch of rows is cut into one slice per thread, and while this
-// thread writes a batch, in order, the workers format the next one. A
-// worker that runs out of memory throws here after every worker is joined.
+// What writeInSlices gives when no thread could be started for it: nothing
+// was written, and one thread writes the table instead.
+constexpr int NotStarted = 1;
+
+// Writes rows [0, r) formatted by format(buffer, row) on `threads` threads
+// while this thread writes: the rows are cut into slices, which the workers
+// take in order and format into a ring of a few slices per thread, and this
+// thread writes each slice as soon as it is formatted, in order, freeing its
+// place in the ring for a slice further on. No worker waits for the others,
+// and the writing never waits for more than the slice it writes. A worker
+// that runs out of memory stops the save; its exception is thrown here after
+// every worker is joined.
 template <class Format>
-int writeInBatches(QIODevice& file, WriteBack& writeBack, CProgressDlg& progress, int r, unsigned threads,
-                   const Format& format)
+int writeInSlices(QIODevice& file, WriteBack& writeBack, CProgressDlg& progress, int r, unsigned threads,
+                  const Format& format)
 {
-    const int batch = rowsPerThread * int(threads);
-    const auto formatBatch = [&](std::vector<std::string>& slices, int from) {
-        const int to = std::min(r, from + batch);
-        work::onThreads(threads, [&](unsigned t) {
-            std::string& out = slices[t];
-            out.clear();
-            const int b = from + int(std::int64_t(to - from) * t / threads);
-            const int e = from + int(std::int64_t(to - from) * (t + 1) / threads);
-            for (int row = b; row < e; ++row)
-                format(out, row);
-        });
+    const int per = rowsPerThread;
+    const int count = int((std::int64_t(r) + per - 1) / per);
+    struct Slot {
+        std::string bytes;
+        int slice = -1; // the slice it holds once formatted
     };
-    std::vector<std::string> ready(threads), next(threads);
-    formatBatch(ready, 0);
-    for (int from = 0; from < r; from += batch) {
-        const int following = from + batch;
-        std::exception_ptr failure;
-        std::thread ahead;
-        if (following < r)
-            ahead = std::thread([&] {
-                try {
-                    formatBatch(next, following);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            });
-        bool written = true;
-        for (const std::string& slice : ready) {
-            if (!writeAll(file, slice)) {
-                written = false;
-                break;
-            }
-            writeBack.wrote(qint64(slice.size()));
+    std::vector<Slot> ring(std::min(std::size_t(count), std::size_t(threads) * 4));
+    const int places = int(ring.size());
+
+    std::mutex lock;
+    std::condition_variable formatted; // a slice is ready, or the save stops
+    std::condition_variable freed;     // a slice was written, or the save stops
+    int written = 0;                   // slices written, under lock
+    bool stop = false;                 // under lock
+    std::exception_ptr failure;
+    std::atomic<int> next{0};
+    const auto halt = [&] {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            stop = true;
         }
-        if (ahead.joinable())
-            ahead.join();
-        if (failure)
-            std::rethrow_exception(failure);
-        if (!written)
-            return -1;
-        progress.advance(std::min(batch, r - from));
-        ready.swap(next);
+        formatted.notify_all();
+        freed.notify_all();
+    };
+    const auto formatSlices = [&](unsigned) {
+        try {
+            for (;;) {
+                const int i = next.fetch_add(1, std::memory_order_relaxed);
+                if (i >= count)
+                    return;
+                // The place is this worker's once the slice a round before
+                // it was written.
+                Slot& slot = ring[std::size_t(i % places)];
+                {
+                    std::unique_lock<std::mutex> hold(lock);
+                    freed.wait(hold, [&] { return stop || written > i - places; });
+                    if (stop)
+                        return;
+                }
+                slot.bytes.clear();
+                const int to = int(std::min(std::int64_t(r), std::int64_t(i + 1) * per));
+                for (int row = i * per; row < to; ++row)
+                    format(slot.bytes, row);
+                {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    slot.slice = i;
+                }
+                formatted.notify_one();
+            }
+        } catch (...) {
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+            halt();
+        }
+    };
+    std::thread workers;
+    try {
+        workers = std::thread([&] { work::onThreads(threads, formatSlices); });
+    } catch (const std::system_error&) {
+        return NotStarted;
     }
-    return 0;
+
+    int result = 0;
+    for (int i = 0; i < count; ++i) {
+        Slot& slot = ring[std::size_t(i % places)];
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            formatted.wait(hold, [&] { return stop || slot.slice == i; });
+            if (slot.slice != i)
+                break;
+        }
+        if (!writeAll(file, slot.bytes)) {
+            result = -1;
+            halt();
+            break;
+        }
+        writeBack.wrote(qint64(slot.bytes.size()));
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            written = i + 1;
+        }
+        freed.notify_all();
+        progress.advance(int(std::min(std::int64_t(r), std::int64_t(i + 1) * per) - std::int64_t(i) * per));
+    }
+    workers.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
 }
 
 } // namespace
@@ -434,9 +494,12 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
     // Converting goes through the text codecs, which stay on this thread.
     const unsigned threads = convert.active() ? 1u : work::threads();
     if (threads > 1 && r >= 2 * rowsPerThread) {
-        result = writeInBatches(file, writeBack, progress, r, threads, formatRow);
-        progress.finish();
-        return result;
+        result = writeInSlices(file, writeBack, progress, r, threads, formatRow);
+        if (result != NotStarted) {
+            progress.finish();
+            return result;
+        }
+        result = 0;
     }
     std::string buffer;
     buffer.reserve(WriteChunk + WriteChunk / 4);

@@ -1,6 +1,8 @@
-// A save formatted on several threads, in small batches, writes the bytes
+// A save formatted on several threads, in small slices, writes the bytes
 // one thread writes: records kept as read and rebuilt ones, in table order
-// after a reordering (as a sort leaves it) and with the columns moved.
+// after a reordering (as a sort leaves it) and with the columns moved. A
+// write that fails or memory that runs out on a worker ends the save (no
+// thread left waiting) with the table as it was.
 
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
@@ -16,9 +18,51 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <random>
+#include <thread>
 
 namespace {
+// Set: every allocation off the test's own thread fails (the save's workers).
+std::atomic<bool> workersStarve{false};
+const std::thread::id testThread = std::this_thread::get_id();
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (workersStarve.load(std::memory_order_relaxed) && std::this_thread::get_id() != testThread)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+#include "support/ReplacedNew.h"
+
+namespace {
+
+// A device that takes `room` bytes and then refuses more, as a full disk does.
+class FullDevice : public QIODevice {
+public:
+    explicit FullDevice(qint64 room) : room_(room) { open(QIODevice::WriteOnly); }
+    const QByteArray& taken() const { return taken_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        const qint64 n = std::min(size, room_ - qint64(taken_.size()));
+        if (n <= 0)
+            return -1;
+        taken_.append(data, n);
+        return n;
+    }
+
+private:
+    qint64 room_;
+    QByteArray taken_;
+};
 
 QByteArray saved(CRowvexView& view, unsigned threads, int rowsPerThread)
 {
@@ -89,6 +133,64 @@ private slots:
         QCOMPARE(saved(view, 2, 1), shuffled);
         QCOMPARE(saved(view, 3, 5), shuffled);
         QCOMPARE(view.rowCount(), rows);
+    }
+
+    void failureEndsTheSave_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("rowsPerThread");
+        QTest::addColumn<double>("share"); // of the file written before the failure
+        QTest::addColumn<bool>("starve");  // the workers' memory runs out instead
+        QTest::newRow("disk full in the first slice") << 3 << 4 << 0.001 << false;
+        QTest::newRow("disk full halfway") << 3 << 4 << 0.5 << false;
+        QTest::newRow("disk full at the last line") << 8 << 1 << 0.999 << false;
+        QTest::newRow("memory out on the workers") << 3 << 4 << 1.0 << true;
+        QTest::newRow("memory out, one row a slice") << 8 << 1 << 1.0 << true;
+    }
+
+    void failureEndsTheSave()
+    {
+        QFETCH(int, threads);
+        QFETCH(int, rowsPerThread);
+        QFETCH(double, share);
+        QFETCH(bool, starve);
+        QByteArray text = "id;name\r\n";
+        for (int i = 0; i < 2000; ++i)
+            text += QByteArray::number(i) + ";n" + QByteArray::number(i * 7 % 13) + "\r\n";
+        const QString path = dir.filePath(QStringLiteral("fail.csv"));
+        testfiles::writeBytes(path, text);
+        ScriptedUi ui;
+        CRowvexView view;
+        QCOMPARE(view.loadFile(path), LoadResult::Loaded);
+        std::vector<std::uint32_t> order(std::size_t(view.recordModel()->tableCount()));
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = std::uint32_t(order.size() - 1 - i);
+        view.recordModel()->permuteTable(order);
+        const QByteArray whole = saved(view, 1, 0);
+
+        work::setThreads(unsigned(threads));
+        CRowvexView::setSaveRowsPerThread(rowsPerThread);
+        FullDevice device(qint64(share * whole.size()));
+        bool threw = false;
+        int result = 0;
+        workersStarve = starve;
+        try {
+            result = view.writeFile(device);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        workersStarve = false;
+        work::setThreads(0);
+        CRowvexView::setSaveRowsPerThread(0);
+        if (starve) {
+            QVERIFY(threw);
+        } else {
+            QVERIFY(!threw);
+            QCOMPARE(result, -1);
+            QCOMPARE(device.taken(), whole.left(device.taken().size()));
+        }
+        // Nothing of the table changed: the next save writes it all.
+        QCOMPARE(saved(view, unsigned(threads), rowsPerThread), whole);
     }
 };
 
