@@ -21,6 +21,7 @@ void ReplaceEdit::add(RecordModel::RecordId id, const std::vector<int>& columns,
         edits::putNumber(fields_, f.size());
         fields_.append(f);
     }
+    edits::putKept(fields_, from);
 }
 
 void ReplaceEdit::keepNewValues(std::vector<journal::FieldRun> runs, std::vector<int> rows)
@@ -69,6 +70,8 @@ JournalFrame ReplaceEdit::journalFrame(std::int64_t timeMs) const
             if (current && column < current->size())
                 batch.add(std::uint32_t(positions[i]), std::uint32_t(column), current->field(column));
         }
+        KeptLine kept;
+        edits::getKept(fields_, at, kept);
     }
     return journal::fieldsLater(std::move(batch), timeMs);
 }
@@ -80,7 +83,7 @@ void ReplaceEdit::finish()
 }
 
 bool ReplaceEdit::exchangeOne(RecordModel::Rewrite& rewrite, RecordModel& model, RecordModel::RecordId id,
-                              const std::vector<Stored>& stored, std::string& other,
+                              const std::vector<Stored>& stored, const KeptLine* kept, std::string& other,
                               std::vector<std::string_view>& views)
 {
     const Record* current = model.recordById(id);
@@ -94,7 +97,9 @@ bool ReplaceEdit::exchangeOne(RecordModel::Rewrite& rewrite, RecordModel& model,
         views[c] = current->field(c);
     for (const Stored& s : stored)
         views[s.column] = s.bytes;
-    Record rebuilt = model.buildRecord(views);
+    // What the record kept of its line comes back with its fields, so that
+    // it is saved as it was.
+    Record rebuilt = model.buildRecord(views, kept);
     edits::putNumber(other, stored.size());
     for (const Stored& s : stored) {
         const std::string_view now = current->field(s.column);
@@ -102,6 +107,7 @@ bool ReplaceEdit::exchangeOne(RecordModel::Rewrite& rewrite, RecordModel& model,
         edits::putNumber(other, now.size());
         other.append(now);
     }
+    edits::putKept(other, *current);
     rewrite.put(id, std::move(rebuilt));
     return true;
 }
@@ -129,7 +135,9 @@ void ReplaceEdit::exchange()
             s.bytes = std::string_view(fields_).substr(at, length);
             at += length;
         }
-        if (exchangeOne(rewrite, model, id, stored, other, views))
+        KeptLine kept;
+        const bool keeps = edits::getKept(fields_, at, kept);
+        if (exchangeOne(rewrite, model, id, stored, keeps ? &kept : nullptr, other, views))
             changed.push_back(id);
         else // not in the table (or not with these columns): kept for a later exchange
             other.append(fields_, start, at - start);

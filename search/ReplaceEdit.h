@@ -46,15 +46,16 @@ private:
     // Exchanges the stored fields with the record's; false (nothing done)
     // when the record is not in the table or lacks a column.
     static bool exchangeOne(RecordModel::Rewrite& rewrite, RecordModel& model, RecordModel::RecordId id,
-                            const std::vector<Stored>& stored, std::string& other,
+                            const std::vector<Stored>& stored, const KeptLine* kept, std::string& other,
                             std::vector<std::string_view>& views);
 
     CRowvexView& view_;
     std::vector<RecordModel::RecordId> ids_;
     // Per record, in ids_ order: the number of fields, then for each its
-    // column, its length and its bytes (numbers seven bits a byte). The
-    // other state of each field: before the run while the run is done, after
-    // it while undone.
+    // column, its length and its bytes (numbers seven bits a byte), then
+    // what the record kept of its line (edits::putKept). The other state of
+    // each record: before the run while the run is done, after it while
+    // undone.
     std::string fields_;
     struct NewValues {
         std::vector<journal::FieldRun> runs;

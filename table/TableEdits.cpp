@@ -88,21 +88,64 @@ void FieldChangesEdit::apply(bool after)
         positions_ = rowOfChange;
     std::vector<int> rows;
     rows.reserve(ids_.size());
+    // The changes as stored: an undo takes them last first, each giving the
+    // record back as it stood before that change.
+    struct Change {
+        std::size_t column;
+        std::string_view before;
+        std::string_view now;
+        std::size_t kept; // where keptBefore_ holds its record's line, or npos
+    };
+    std::vector<Change> changes(ids_.size());
     const std::string_view bytes(*bytes_);
+    const std::string_view keptBytes(keptBefore_);
     std::size_t at = 0;
+    std::size_t keptAt = 0;
+    for (Change& c : changes) {
+        c.column = std::size_t(edits::getNumber(bytes, at));
+        c.before = getBytes(bytes, at);
+        c.now = getBytes(bytes, at);
+        c.kept = std::string_view::npos;
+        if (!after && keptAt < keptBytes.size()) {
+            c.kept = keptBytes[keptAt] ? keptAt : std::string_view::npos;
+            KeptLine skipped;
+            edits::getKept(keptBytes, keptAt, skipped);
+        }
+    }
+    std::string keptNow;
+    std::vector<std::string_view> fields;
     // Every record is rebuilt before the first old one goes: memory that runs
     // out part way puts them all back.
     RecordModel::Rewrite rewrite(model);
     rewrite.reserve(ids_.size());
-    for (std::size_t i = 0; i < ids_.size(); ++i) {
-        const auto column = std::size_t(edits::getNumber(bytes, at));
-        const std::string_view before = getBytes(bytes, at);
-        const std::string_view now = getBytes(bytes, at);
+    for (std::size_t k = 0; k < ids_.size(); ++k) {
+        const std::size_t i = after ? k : ids_.size() - 1 - k;
+        const Change& c = changes[i];
         const Record* current = model.recordById(ids_[i]);
         // A record hidden by the filter is rebuilt all the same.
-        if (!current || column >= current->size())
+        if (!current || c.column >= current->size()) {
+            if (after)
+                keptNow.push_back('\0');
             continue;
-        rewrite.put(ids_[i], model.editedRecord(*current, int(column), after ? now : before));
+        }
+        if (after) {
+            const KeptLine::Shape shape = current->keepsLine() ? current->keptLine().shape : KeptLine::Fields;
+            if (shape == KeptLine::Own || shape == KeptLine::Marked)
+                edits::putKept(keptNow, *current);
+            else
+                keptNow.push_back('\0');
+            rewrite.put(ids_[i], model.editedRecord(*current, int(c.column), c.now));
+        } else if (c.kept != std::string_view::npos) {
+            std::size_t from = c.kept;
+            KeptLine kept;
+            edits::getKept(keptBytes, from, kept);
+            fields.resize(current->size());
+            for (std::size_t f = 0; f < fields.size(); ++f)
+                fields[f] = f == c.column ? c.before : current->field(f);
+            rewrite.put(ids_[i], model.buildRecord(fields, &kept));
+        } else {
+            rewrite.put(ids_[i], model.editedRecord(*current, int(c.column), c.before));
+        }
         if (rowOfChange[i] >= 0)
             rows.push_back(rowOfChange[i]);
     }
@@ -111,6 +154,8 @@ void FieldChangesEdit::apply(bool after)
     std::vector<int> changed = rows;
     model.requireViewRoom(std::size_t(model.recordCount()));
     rewrite.commit();
+    if (after)
+        keptBefore_.swap(keptNow);
     model.recordsChanged(std::move(changed));
     if (!rows.empty())
         edits::selectOnly(view_, rows);
@@ -128,7 +173,7 @@ void FieldChangesEdit::redo()
 
 std::size_t FieldChangesEdit::memoryBytes() const
 {
-    return ids_.capacity() * sizeof(RecordModel::RecordId) + bytes_->capacity();
+    return ids_.capacity() * sizeof(RecordModel::RecordId) + bytes_->capacity() + keptBefore_.capacity();
 }
 
 JournalFrame FieldChangesEdit::journalFrame(std::int64_t timeMs) const
@@ -438,6 +483,36 @@ std::size_t getNumber(std::string_view in, std::size_t& at)
         if (!(b & 0x80))
             return v;
     }
+}
+
+void putKept(std::string& out, const Record& record)
+{
+    if (!record.keepsLine()) {
+        out.push_back('\0');
+        return;
+    }
+    const KeptLine kept = record.keptLine();
+    out.push_back(char(1 + kept.shape * 4 + kept.lineEnd));
+    if (kept.shape == KeptLine::Own || kept.shape == KeptLine::Marked) {
+        putNumber(out, kept.bytes.size());
+        out.append(kept.bytes);
+    }
+}
+
+bool getKept(std::string_view in, std::size_t& at, KeptLine& kept)
+{
+    const auto mark = static_cast<unsigned char>(in[at++]);
+    kept = KeptLine();
+    if (mark == 0)
+        return false;
+    kept.shape = KeptLine::Shape((mark - 1) / 4);
+    kept.lineEnd = static_cast<unsigned char>((mark - 1) % 4);
+    if (kept.shape == KeptLine::Own || kept.shape == KeptLine::Marked) {
+        const std::size_t n = getNumber(in, at);
+        kept.bytes = in.substr(at, n);
+        at += n;
+    }
+    return true;
 }
 
 } // namespace edits

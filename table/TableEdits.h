@@ -51,6 +51,11 @@ private:
     // after, bytes after (numbers seven bits a byte). Not changed once the
     // step is done adding: the journal's writer reads them as they are.
     std::shared_ptr<std::string> bytes_;
+    // Per change, in ids_ order, as the last redo found the record before
+    // it: what it kept of its line where the edit may lose that (a line of
+    // its own, marks of quoted fields; see edits::putKept), else a 0 byte.
+    // Undo gives it back, so that the record is saved as it was read.
+    std::string keptBefore_;
 };
 
 // Records that went in at the given rows (any order, as they stand after
@@ -140,5 +145,12 @@ void selectOnly(CRowvexView& view, const std::vector<int>& rows);
 // at `at` (moving it past).
 void putNumber(std::string& out, std::size_t v);
 std::size_t getNumber(std::string_view in, std::size_t& at);
+
+// What a record keeps of its line (see KeptLine), packed for an undo step
+// that must give it back as it was: one byte when it keeps nothing. getKept
+// reads it at `at` (moving past it) into `kept`, whose bytes then point into
+// `in`; false: the record kept nothing.
+void putKept(std::string& out, const Record& record);
+bool getKept(std::string_view in, std::size_t& at, KeptLine& kept);
 
 } // namespace edits

@@ -9,6 +9,8 @@
 #include "base/FrameSettings.h"
 #include "document/CDocManager.h"
 #include "document/CRowvexDoc.h"
+#include "search/ReplaceCommands.h"
+#include "search/ReplaceSettings.h"
 #include "table/CRowvexView.h"
 #include "sort/SortCommands.h"
 #include "table/RecordModel.h"
@@ -58,6 +60,8 @@ private slots:
     void otherDialectRewritesEveryRecord();
     void sortedLineEndsStayApart_data();
     void sortedLineEndsStayApart();
+    void undoGivesTheLineBack_data();
+    void undoGivesTheLineBack();
     void realisticFiles_data();
     void realisticFiles();
     void unicodeText_data();
@@ -431,6 +435,79 @@ void TestRoundTrip::sortedLineEndsStayApart()
     QCOMPARE(again->view()->rowCount(), int(records.size()));
     for (int row = 0; row < again->view()->rowCount(); ++row)
         QCOMPARE(again->view()->recordModel()->record(row).fields(), records[std::size_t(row)]);
+}
+
+void TestRoundTrip::undoGivesTheLineBack_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<char>("quote");
+    // A field edit (row, column, value; with `also` >= 0 that column too,
+    // in the same step), or with column -1 a replace of `value` by "Я" in
+    // every field.
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("also");
+    const char none = 0;
+    QTest::newRow("field past a short line's end") << QByteArray("a;b;c\r\n1\r\n4;5;6\r\n") << none << 0 << 2
+                                                   << QByteArray("E") << -1;
+    QTest::newRow("field past the end, trailing blanks")
+        << QByteArray("a;b;c\n1;x  \n4;5;6\n") << none << 0 << 2 << QByteArray("E") << -1;
+    QTest::newRow("quoted where not needed, edited to need it")
+        << QByteArray("id;name;sum\r\n2;\"Smith\";10\r\n1;Brown;5\r\n") << '"' << 0 << 2 << QByteArray("x;y") << -1;
+    QTest::newRow("a line of its own, edited to need quotes")
+        << QByteArray("a;b\r\n\"x\"y;c\r\n1;2\r\n") << '"' << 0 << 1 << QByteArray("p;q") << -1;
+    QTest::newRow("two fields of a line of its own in one step")
+        << QByteArray("a;b;c\r\n\"x\"y;c;d;\r\n1;2;3\r\n") << '"' << 0 << 1 << QByteArray("p;q") << 2;
+    QTest::newRow("replace in two fields of a line of its own")
+        << QByteArray("a;b;c\r\n1;ab;ab;\r\n2;x;y\r\n") << none << 0 << -1 << QByteArray("a") << -1;
+    QTest::newRow("replace in a fully quoted file")
+        << QByteArray("\"id\",\"name\"\n\"1\",\"abc\"\n\"2\",\"xyz\"\n") << '"' << 0 << -1 << QByteArray("a") << -1;
+    QTest::newRow("replace on a line with its own line end")
+        << QByteArray("a;b\r\n1;ab\n2;x\r\n") << none << 0 << -1 << QByteArray("a") << -1;
+    QTest::newRow("replace, quoted where not needed")
+        << QByteArray("a;b;c\r\n\"ab\";\"b\";ab\r\n2;x;y\r\n") << '"' << 0 << -1 << QByteArray("a") << -1;
+}
+
+void TestRoundTrip::undoGivesTheLineBack()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(char, quote);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QByteArray, value);
+    QFETCH(int, also);
+    FrameSettings::current().delimiters.quote = quote;
+    CRowvexDoc* doc = manager->openDocumentFile(write(QStringLiteral("u.csv"), bytes));
+    QVERIFY(doc);
+    CRowvexView& view = *doc->view();
+    QCOMPARE(view.delimiter(DelimiterKind::Quote), quote);
+    RecordModel& model = *view.recordModel();
+    if (column >= 0) {
+        std::vector<edits::FieldValue> values{{model.idAt(row), column, value.toStdString()}};
+        if (also >= 0)
+            values.push_back({model.idAt(row), also, value.toStdString()});
+        QVERIFY(edits::setFields(view, values));
+    } else {
+        ReplaceSettings::shared() = ReplaceSettings();
+        ReplaceSettings::shared().searchText = value.toStdString();
+        ReplaceSettings::shared().replacementText = "Я";
+        view.clearSelection();
+        view.selectRow(row);
+        ui->queueDialog([](QDialog&) { return 5; }); // replace all
+        ReplaceCommands replace(view);
+        QVERIFY(replace.replaceRun(-1));
+        QVERIFY(replace.changedRecords() > 0);
+        ui->clear();
+    }
+    const QByteArray edited = saved(doc);
+    QVERIFY(edited != bytes);
+    view.undoStack().undo();
+    QCOMPARE(saved(doc), bytes);
+    view.undoStack().redo();
+    QCOMPARE(saved(doc), edited);
+    view.undoStack().undo();
+    QCOMPARE(saved(doc), bytes);
 }
 
 void TestRoundTrip::realisticFiles_data()
