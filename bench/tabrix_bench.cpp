@@ -1036,7 +1036,8 @@ int main(int argc, char** argv)
                "  heap=" + againstFile(difference(beforeLoad.heapInUse, now.heapInUse), fileBytes);
     };
     // A fingerprint of every byte of the table in table order, field ends
-    // included: undo must give back exactly what was there.
+    // and what the records keep of their lines included: undo must give back
+    // exactly what was there, and what a save writes.
     const auto tableHash = [&] {
         std::uint64_t h = 1469598103934665603ull;
         for (int p = 0; p < model.tableCount(); ++p) {
@@ -1048,6 +1049,16 @@ int main(int argc, char** argv)
                 }
                 h ^= 0x100 + c;
                 h *= 1099511628211ull;
+            }
+            // What the record keeps of its line: what a save writes back.
+            if (r.keepsLine()) {
+                const KeptLine kept = r.keptLine();
+                h ^= 0x200 + kept.shape * 4 + kept.lineEnd;
+                h *= 1099511628211ull;
+                for (const char b : kept.bytes) {
+                    h ^= static_cast<unsigned char>(b);
+                    h *= 1099511628211ull;
+                }
             }
         }
         return h;
