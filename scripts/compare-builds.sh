@@ -5,14 +5,18 @@
 # found before a user finds it (a faster reader or writer must give the same
 # bytes).
 #
-#   scripts/compare-builds.sh OLD_BENCH NEW_BENCH [FIRST_SEED LAST_SEED] [rough|clean]
+#   scripts/compare-builds.sh OLD_BENCH NEW_BENCH [FIRST_SEED LAST_SEED] [rough|mixed|clean]
 #
 # Steps tried for every table are in STEPS (one set per line); the tables
-# that differ are kept in the work folder (WORK, default a new temporary one).
+# that differ are kept in the work folder (WORK, default a new temporary one),
+# with each build's load line and save (differ-SEED-RUN.old.csv, ...).
 # A save that differs is counted apart when the new one keeps the file's own
-# lines (scripts/kept_lines.py: the same bytes, or the lines reordered by a
-# sort, less the deleted ones, or all but the replaced ones) and the load
-# line is the same: the old build rewrote lines the new one writes as read.
+# records (scripts/kept_lines.py, which splits both files into records as
+# the program reads them in the load line's dialect: the same bytes, or the
+# records reordered by a sort, less the deleted ones, or all but the replaced
+# ones) and the load line is the same: the old build rewrote lines the new
+# one writes as read. A difference is said to be in the load line or in the
+# save.
 set -u
 old=$1 new=$2 first=${3:-1} last=${4:-50} kind=${5:-clean}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -43,11 +47,18 @@ for seed in $(seq "$first" "$last"); do
             cmp -s "$work/old.csv" "$work/new.csv" || same=0
         fi
         if [ $same = 0 ] && cmp -s "$work/old.load" "$work/new.load" && [ -e "$work/new.csv" ] \
-            && python3 "$here/kept_lines.py" "$table" "$work/new.csv" "$opts"; then
+            && python3 "$here/kept_lines.py" "$table" "$work/new.csv" "$opts" "$work/new.load"; then
             kept=$((kept + 1))
         elif [ $same = 0 ]; then
-            echo "differ: seed $seed ($kind), steps: $opts"
+            what=save
+            cmp -s "$work/old.load" "$work/new.load" || what=load
+            echo "differ ($what): seed $seed ($kind), steps: $opts"
             cp "$table" "$work/differ-$seed.csv"
+            # What each build made of it, for a look at the difference.
+            for b in old new; do
+                cp "$work/$b.load" "$work/differ-$seed-$tried.$b.load"
+                [ -e "$work/$b.csv" ] && cp "$work/$b.csv" "$work/differ-$seed-$tried.$b.csv"
+            done
             differ=$((differ + 1))
         fi
         rm -f "$work/old.csv" "$work/new.csv"

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Writes a random table file for comparing two builds' reading and writing.
 
-random_tables.py SEED OUT [rough|clean]
+random_tables.py SEED OUT [rough|mixed|clean]
 
 rough: any bytes a table file may hold (NUL, lone quotes, CR, LF, CR LF, short
-and long lines, surplus fields, a BOM now and then); clean: a header and
+and long lines, surplus fields, a BOM now and then); mixed: the same with
+every line end drawn apart and many blank lines (what a sort reorders into
+new neighbours); clean: a header and
 records of one delimiter and one line end, with quoted fields that hold the
 delimiter, doubled quotes or line breaks, Cyrillic UTF-8, up to 6,000 records
 of up to 70 fields. The same seed always gives the same bytes.
@@ -13,7 +15,7 @@ import random
 import sys
 
 
-def rough(r):
+def rough(r, mixed=False):
     alpha = [b'a', b'b', b'Z', b'1', b'2', b' ', b';', b',', b'"', b'""', b'\t', b'|', b'\r', b'\n', b'\r\n',
              b'\xd0\x96', b'\xc6', b'\x00', b"'", b'x' * r.randint(1, 300)]
     ends = [b'\r\n', b'\n', b'\r']
@@ -24,6 +26,8 @@ def rough(r):
     lines = r.randint(1, 400)
     for i in range(lines):
         n = cols if r.random() < 0.8 else r.randint(0, cols + 3)
+        if mixed and i > 0 and r.random() < 0.15:
+            n = 0
         fields = []
         for _ in range(n):
             k = r.random()
@@ -38,7 +42,7 @@ def rough(r):
             fields.append(f)
         out += d.join(fields)
         if i < lines - 1 or r.random() < 0.7:
-            out += end if r.random() < 0.9 else r.choice(ends)
+            out += end if r.random() < (0.34 if mixed else 0.9) else r.choice(ends)
     return out
 
 
@@ -77,6 +81,7 @@ def clean(r):
 if __name__ == '__main__':
     seed, path = int(sys.argv[1]), sys.argv[2]
     kind = sys.argv[3] if len(sys.argv) > 3 else 'clean'
-    data = (rough if kind == 'rough' else clean)(random.Random(seed))
+    r = random.Random(seed)
+    data = rough(r) if kind == 'rough' else rough(r, True) if kind == 'mixed' else clean(r)
     with open(path, 'wb') as f:
         f.write(data)
