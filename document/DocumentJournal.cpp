@@ -83,13 +83,17 @@ DocumentJournal::DocumentJournal(CRowvexView& view, Source source, QObject* pare
         try {
             content_ = journal::contentFrame(*view.recordModel(), nowMs());
         } catch (const std::bad_alloc&) {
-            dead_ = true;
+            lostForMemory();
         }
     } else {
         const QString path = source_.path;
         checksum_ = std::async(std::launch::async, [path] { return fileChecksum(path); }).share();
     }
-    known_ = base_ = currentLayout();
+    try {
+        known_ = base_ = currentLayout();
+    } catch (const std::bad_alloc&) {
+        lostForMemory();
+    }
     dialect_ = format.dialect;
     view.undoStack().setObserver(this);
     connect(&view, &CRowvexView::tableSorted, this, &DocumentJournal::onSorted);
@@ -125,21 +129,26 @@ bool DocumentJournal::savedDiffer(const Layout& a, const Layout& b)
     return a.order != b.order || (FrameSettings::current().saveWidth != 0 && a.widths != b.widths);
 }
 
-void DocumentJournal::onSectionMoved()
+void DocumentJournal::onSectionMoved() noexcept
 {
-    if (!view_)
+    if (dead_ || !view_)
         return;
     if (view_->undoStack().isApplying()) {
         headerTouched_ = true; // the step's replay makes it again
         return;
     }
-    known_ = currentLayout();
+    try {
+        known_ = currentLayout();
+    } catch (const std::bad_alloc&) {
+        lostForMemory();
+        return;
+    }
     layoutTimer_.start();
 }
 
-void DocumentJournal::onSectionResized(int column, int width)
+void DocumentJournal::onSectionResized(int column, int width) noexcept
 {
-    if (!view_)
+    if (dead_ || !view_)
         return;
     if (view_->undoStack().isApplying()) {
         headerTouched_ = true;
@@ -147,10 +156,16 @@ void DocumentJournal::onSectionResized(int column, int width)
     }
     // A command may size every column in turn: one width at a time here.
     if (column >= 0 && std::size_t(column) < known_.widths.size()
-        && known_.widths.size() == std::size_t(view_->columnCount()))
+        && known_.widths.size() == std::size_t(view_->columnCount())) {
         known_.widths[std::size_t(column)] = std::uint32_t(std::max(width, 0));
-    else
-        known_ = currentLayout();
+    } else {
+        try {
+            known_ = currentLayout();
+        } catch (const std::bad_alloc&) {
+            lostForMemory();
+            return;
+        }
+    }
     if (!layoutTimer_.isActive())
         layoutTimer_.start();
 }
@@ -170,7 +185,7 @@ void DocumentJournal::onLayoutTimer() noexcept
         if (start())
             writeLayout();
     } catch (const std::bad_alloc&) {
-        dead_ = true;
+        lostForMemory();
     }
 }
 
@@ -223,7 +238,7 @@ bool DocumentJournal::start()
     if (handle_ < 0) {
         fileName_.clear();
         dead_ = true;
-        reportFailure();
+        postFailure();
         return false;
     }
     header_.startedMs = nowMs();
@@ -243,9 +258,26 @@ bool DocumentJournal::start()
     const int h = handle_;
     auto write = seam ? seam : WriteSeam([h](const char* d, std::size_t n) { return PlatformFiles::writeAll(h, d, n); });
     writer_ = std::make_unique<JournalWriter>(
-        std::move(write), [h] { return PlatformFiles::dataSync(h); }, std::move(makeFirst),
-        [this] { QMetaObject::invokeMethod(this, [this] { reportFailure(); }, Qt::QueuedConnection); });
+        std::move(write), [h] { return PlatformFiles::dataSync(h); }, std::move(makeFirst), [this] { postFailure(); });
     return true;
+}
+
+void DocumentJournal::postFailure() noexcept
+{
+    // Told in the window's turn: the writer thread and a step's observer
+    // may not show a message themselves.
+    try {
+        QMetaObject::invokeMethod(
+            this, [this] { reportFailure(); }, Qt::QueuedConnection);
+    } catch (const std::bad_alloc&) {
+        reportLater_ = true; // at the next change, when there may be memory again
+    }
+}
+
+void DocumentJournal::lostForMemory() noexcept
+{
+    dead_ = true;
+    postFailure();
 }
 
 void DocumentJournal::reportFailure()
@@ -263,6 +295,10 @@ void DocumentJournal::reportFailure()
 
 void DocumentJournal::record(const std::function<JournalFrame()>& make) noexcept
 {
+    if (reportLater_) {
+        reportLater_ = false;
+        postFailure();
+    }
     if (dead_ || !view_)
         return;
     const auto started = std::chrono::steady_clock::now();
@@ -287,7 +323,8 @@ void DocumentJournal::record(const std::function<JournalFrame()>& make) noexcept
             writeLayout();
         }
     } catch (const std::bad_alloc&) {
-        dead_ = true;
+        // The change stands; the journal cannot follow it.
+        lostForMemory();
     }
     handOffNs_ += double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count());
 }
@@ -309,13 +346,13 @@ void DocumentJournal::stepRedone() noexcept
 
 void DocumentJournal::onSorted(const std::vector<std::uint32_t>& order, const SortKeys& keys)
 {
-    std::vector<std::int16_t> k;
-    for (int i = 0; i < SortKeys::Count; ++i) {
-        k.push_back(keys.column[i]);
-        k.push_back(keys.type[i]);
-    }
-    k.push_back(keys.reversed ? 1 : 0);
     record([&]() -> JournalFrame {
+        std::vector<std::int16_t> k;
+        for (int i = 0; i < SortKeys::Count; ++i) {
+            k.push_back(keys.column[i]);
+            k.push_back(keys.type[i]);
+        }
+        k.push_back(keys.reversed ? 1 : 0);
         auto held = std::make_shared<std::vector<std::uint32_t>>(order);
         return [held, k, time = nowMs()] { return journal::encodeSort(*held, k, time); };
     });

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -92,13 +93,17 @@ private:
     // The columns as they now stand, when they differ from the last written.
     void writeLayout();
     // A change of the header outside a step.
-    void onSectionMoved();
-    void onSectionResized(int column, int width);
+    void onSectionMoved() noexcept;
+    void onSectionResized(int column, int width) noexcept;
     void onLayoutTimer() noexcept;
     void onFormatChanged();
     bool start();
     void stop(bool removeFile);
     void reportFailure();
+    // Tells the failure in the window's turn; memory that ran out while a
+    // step was described ends the journal as a failed write does.
+    void postFailure() noexcept;
+    void lostForMemory() noexcept;
     void onSorted(const std::vector<std::uint32_t>& order, const SortKeys& keys);
     void onFiltered(const std::vector<std::string>& texts);
 
@@ -120,5 +125,6 @@ private:
     csv::Dialect dialect_;
     bool dead_ = false;     // could not be written: nothing more is tried
     bool reported_ = false;
+    std::atomic<bool> reportLater_{false}; // the failure could not even be posted
     double handOffNs_ = 0;
 };

@@ -74,10 +74,15 @@ void JournalWriter::run()
     };
     if (first_) {
         const auto started = Clock::now();
-        const std::string head = first_();
-        if (!write_(head.data(), head.size()))
+        std::string head;
+        try {
+            head = first_();
+        } catch (const std::bad_alloc&) {
             fail();
-        else
+        }
+        if (ok && !write_(head.data(), head.size()))
+            fail();
+        else if (ok)
             written_ += head.size();
         busyNs_ += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started).count();
     }

@@ -149,10 +149,16 @@ void SortCommands::sortRun()
         // The records are laid out again in their new order (while the
         // program is idle, in a large table), so that a save or the next
         // sort reads memory front to back. Without the memory for it the
-        // table simply stays as it is.
-        model->beginRelayout();
+        // table simply stays as it is: the sort stands and is told on.
+        try {
+            model->beginRelayout();
+        } catch (const std::bad_alloc&) {
+        }
     }
-    emit view_.tableSorted(moves ? order : std::vector<std::uint32_t>(), d);
+    // Handed on by reference: a copy could run out of memory after the sort
+    // stands, and the journal would not hear of it.
+    static const std::vector<std::uint32_t> unmoved;
+    emit view_.tableSorted(moves ? order : unmoved, d);
 
     const int focus = view_.focusedRow();
     if (focus >= 0) {
