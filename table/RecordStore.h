@@ -30,6 +30,7 @@
 #include "table/PlatformMemory.h"
 #include "table/Record.h"
 #include "table/RecordArena.h"
+#include "table/Workers.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -49,6 +50,9 @@ public:
     static constexpr std::size_t RelayoutSlice = 16384;
     // Idle time before the first slice, and between tries while busy.
     static constexpr int IdleStartMs = 100;
+    // Fewer records than this for one thread of a walk over all of them are
+    // not worth the thread.
+    static constexpr std::size_t SlotsPerThread = 65536;
 
     // Given when a record enters the table and kept through sorting, moving,
     // filtering and being taken out and put back; never reused until the
@@ -101,6 +105,11 @@ public:
     }
     int unlistedCount() const { return subset_ ? int(order_.size() - listed_.size()) : 0; }
     bool subsetListed() const { return subset_; }
+    // The first table position (from 0) whose record `holds` is true of, or
+    // -1. The records are looked at where they lie in memory, on the
+    // loops' threads: after a sort, table order jumps all over it.
+    template <class Holds>
+    int firstTableWhere(const Holds& holds) const;
 
     // A record of the fields in the store's arena; with `kept`, the record
     // keeps that much of its line (see KeptLine). Throws std::bad_alloc or
@@ -365,3 +374,33 @@ private:
     std::size_t markedCount_ = 0;
     AddressRoom viewRoom_;
 };
+
+template <class Holds>
+int RecordStore::firstTableWhere(const Holds& holds) const
+{
+    const std::size_t n = slots_.size();
+    const unsigned threads = unsigned(std::clamp<std::size_t>(n / SlotsPerThread, 1, work::threads()));
+    // Slots whose record holds, each thread's in its own list: mostly none.
+    std::vector<std::vector<std::uint32_t>> found(threads);
+    work::onThreads(threads, [&](unsigned t) {
+        const std::size_t from = n * t / threads;
+        const std::size_t to = n * (t + 1) / threads;
+        for (std::size_t s = from; s < to; ++s)
+            if (holds(slots_[s]))
+                found[t].push_back(std::uint32_t(s));
+    });
+    std::vector<bool> hit;
+    for (const std::vector<std::uint32_t>& f : found)
+        for (const std::uint32_t s : f) {
+            if (hit.empty())
+                hit.resize(n, false);
+            hit[s] = true;
+        }
+    if (hit.empty())
+        return -1;
+    // A slot out of the table (gone) is in no position.
+    for (std::size_t p = 0; p < order_.size(); ++p)
+        if (hit[order_[p]])
+            return int(p);
+    return -1;
+}

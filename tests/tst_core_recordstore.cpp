@@ -3,8 +3,10 @@
 // slices between edits, and memory that runs out at any allocation.
 
 #include "table/RecordStore.h"
+#include "table/Workers.h"
 
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -197,6 +199,8 @@ private slots:
     void subsetListing();
     void identitiesAcrossSortsAndRelayout();
     void relayoutSlicesBetweenEdits();
+    void firstTableWhere_data();
+    void firstTableWhere();
     void failingAllocations_data();
     void failingAllocations();
 };
@@ -356,6 +360,53 @@ void TestRecordStore::relayoutSlicesBetweenEdits()
     for (int p = 0; p < f.store.tableCount(); ++p)
         QCOMPARE(std::string(f.store.tableRecord(p).field(0)), model[std::size_t(p)]);
     QVERIFY(!f.store.relayoutPending());
+}
+
+void TestRecordStore::firstTableWhere_data()
+{
+    QTest::addColumn<unsigned>("threads");
+    QTest::newRow("one thread") << 1u;
+    QTest::newRow("eight threads") << 8u;
+}
+
+// Records are looked at where they lie in memory; the answer is still the
+// first in table order, among the records still in the table, listed or not.
+void TestRecordStore::firstTableWhere()
+{
+    QFETCH(unsigned, threads);
+    work::setThreads(threads);
+    const int n = int(RecordStore::SlotsPerThread) * 2 + 100;
+    Fixture f(n, 1);
+    std::vector<std::uint32_t> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0u);
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    f.store.permute(order);
+    std::vector<std::string> holding = {"17a", std::to_string(n - 3) + "a", std::to_string(n / 2) + "a"};
+    const auto holds = [&](const Record& r) {
+        return std::find(holding.begin(), holding.end(), r.field(0)) != holding.end();
+    };
+    const auto walked = [&] {
+        for (int p = 0; p < f.store.tableCount(); ++p)
+            if (holds(f.store.tableRecord(p)))
+                return p;
+        return -1;
+    };
+    const int first = walked();
+    QVERIFY(first >= 0);
+    QCOMPARE(f.store.firstTableWhere(holds), first);
+    // Not listed: still in the table.
+    std::vector<bool> keep(static_cast<std::size_t>(n), true);
+    keep[std::size_t(first)] = false;
+    f.store.listSubset(keep);
+    QCOMPARE(f.store.firstTableWhere(holds), first);
+    f.store.listAll();
+    // Gone from the table: the next one.
+    f.store.removeRows({first}, false);
+    QCOMPARE(f.store.firstTableWhere(holds), walked());
+    QVERIFY(walked() >= 0);
+    holding.clear();
+    QCOMPARE(f.store.firstTableWhere(holds), -1);
+    work::setThreads(0);
 }
 
 void TestRecordStore::failingAllocations_data()
