@@ -111,6 +111,17 @@ struct Table {
 class Runner {
 public:
     Runner(const Job& job, BatchUi& ui) : job_(job), ui_(ui) { }
+    // The tables are left to the end of the process: the system takes their
+    // memory back at once, where freeing a million records one by one (and
+    // a view over them) takes about as long as sorting them.
+    ~Runner()
+    {
+        (void)table_.release();
+        for (std::unique_ptr<Table>& t : made_)
+            (void)t.release();
+    }
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
     int run();
 
 private:
@@ -127,6 +138,8 @@ private:
     bool report(const Step& s);
     bool columns(const Step& s);
     bool writeCsv(const QString& path);
+    // OUT's format: "csv", "txt", "html", "xml", "xls" or "xlsx".
+    QString outputFormat() const;
     bool sameAsInput() const;
 
     CRowvexView& view() { return *table_->view; }
@@ -174,6 +187,11 @@ bool Runner::load()
         input_.flush();
         path = input_.fileName();
     }
+    // Column widths reach only a header line's metadata and the other
+    // formats: for a CSV without them the load need not measure the data.
+    FrameSettings& settings = FrameSettings::current();
+    if (settings.saveWidth == 0 && outputFormat() == u"csv")
+        settings.widthByData = 0;
     LoadOptions options;
     options.encoding = job_.encoding;
     if (job_.delimiter || job_.quote) {
@@ -383,14 +401,18 @@ bool Runner::sameAsInput() const
            || (out.exists() && in.canonicalFilePath() == out.canonicalFilePath());
 }
 
+QString Runner::outputFormat() const
+{
+    if (!job_.format.isEmpty())
+        return job_.format;
+    const output::ExportFormat f =
+        job_.output == u"-" ? output::ExportFormat::Csv : output::exportFormatFor(job_.output);
+    return f == output::ExportFormat::Csv ? QStringLiteral("csv") : QFileInfo(job_.output).suffix().toLower();
+}
+
 bool Runner::write()
 {
-    QString format = job_.format;
-    if (format.isEmpty()) {
-        const output::ExportFormat f =
-            job_.output == u"-" ? output::ExportFormat::Csv : output::exportFormatFor(job_.output);
-        format = f == output::ExportFormat::Csv ? QStringLiteral("csv") : QFileInfo(job_.output).suffix().toLower();
-    }
+    const QString format = outputFormat();
     // The separators and encoding of the written table.
     if (job_.outDelimiter || job_.outQuote) {
         csv::Dialect d = view().format().dialect;

@@ -22,7 +22,9 @@ bool isBatch(int argc, char** argv);
 // arguments or QT_QPA_PLATFORM name one, so no display is needed.
 void choosePlatform(int argc, char** argv);
 
-// Runs the job of the arguments after "--batch" (an application object exists).
+// Runs the job of the arguments after "--batch" (an application object
+// exists). Its tables are left for the end of the process, which should
+// follow at once.
 int run(const QStringList& arguments);
 
 } // namespace batch

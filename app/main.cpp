@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -46,7 +47,12 @@ int main(int argc, char** argv)
     if (batchRun) {
         CRowvexApp::setUpProcess();
         arguments.removeFirst(); // "--batch"
-        return batch::run(arguments);
+        // Once the output is complete (committed or flushed) and the
+        // messages are written, the process ends without taking its objects
+        // down one by one: the system frees their memory at once.
+        const int code = batch::run(arguments);
+        std::fflush(nullptr);
+        std::_Exit(code);
     }
 
     CRowvexApp app;
