@@ -1,5 +1,7 @@
 #include "table/PlatformMemory.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +25,26 @@ constexpr std::size_t HugePage = std::size_t(2) << 20;
 // chunks take 4 KB pages; then huge pages are tried again.
 constexpr double SlowFillMsPerMB = 0.4;
 constexpr int SmallPageChunks = 16;
+// What a slow fill taught holds for every arena of the process: the chunks of
+// a file read on several threads each go to an arena of their own, and each
+// would otherwise find out again (the slow fills of 8 workers at once also
+// hold up every other mapping of the process).
+constexpr int MostSmallPageChunks = SmallPageChunks * 8;
+std::atomic<int> smallPagesLeft{0};
+
+bool takeSmallPages() noexcept
+{
+    int left = smallPagesLeft.load(std::memory_order_relaxed);
+    while (left > 0 && !smallPagesLeft.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) { }
+    return left > 0;
+}
+
+void filledSlowly() noexcept
+{
+    int left = smallPagesLeft.load(std::memory_order_relaxed);
+    while (!smallPagesLeft.compare_exchange_weak(left, std::min(left + SmallPageChunks, MostSmallPageChunks),
+                                                 std::memory_order_relaxed)) { }
+}
 
 void* mapRoom(std::size_t bytes) noexcept
 {
@@ -49,17 +71,16 @@ void unmapRoom(void* p, std::size_t bytes) noexcept
 
 namespace platform {
 
-void* mapChunk(std::size_t size, int& smallPages, bool& tookSmall, bool hugePages) noexcept
+void* mapChunk(std::size_t size, HugeFill fill, bool& tookSmall, bool hugePages) noexcept
 {
-    (void)smallPages; // where there are no huge pages to choose
+    (void)fill; // where there are no huge pages to choose
     (void)hugePages;
     tookSmall = false;
 #if defined(__unix__)
     void* p = MAP_FAILED;
 #if defined(MADV_HUGEPAGE)
     const bool huge = size % HugePage == 0 && hugePages;
-    if (huge && smallPages > 0) {
-        --smallPages;
+    if (huge && fill == HugeFill::AsLearned && takeSmallPages()) {
         tookSmall = true;
     } else if (huge) {
         // Over-map by one huge page, then cut the ends off to align.
@@ -78,8 +99,8 @@ void* mapChunk(std::size_t size, int& smallPages, bool& tookSmall, bool hugePage
             const auto started = std::chrono::steady_clock::now();
             ::madvise(p, size, MADV_POPULATE_WRITE);
             const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-            if (smallPages >= 0 && took.count() > SlowFillMsPerMB * double(size >> 20))
-                smallPages = SmallPageChunks;
+            if (fill == HugeFill::AsLearned && took.count() > SlowFillMsPerMB * double(size >> 20))
+                filledSlowly();
 #endif
         }
     }
@@ -88,6 +109,16 @@ void* mapChunk(std::size_t size, int& smallPages, bool& tookSmall, bool hugePage
     // front to back, instead of a page fault every 4 kB.
     if (p == MAP_FAILED)
         p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+#else
+    return std::malloc(size);
+#endif
+}
+
+void* mapBytes(std::size_t size) noexcept
+{
+#if defined(__unix__)
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
 #else
     return std::malloc(size);

@@ -7,13 +7,18 @@
 
 namespace platform {
 
+// Whether huge pages are taken however slowly the system fills them, or
+// only while they fill fast: after a slow fill the process's next chunks
+// take 4 KB pages for a while, then huge pages are tried again.
+enum class HugeFill { AsLearned, Always };
 // A chunk of `size` bytes for records, mapped apart from the allocator so that
-// a freed chunk goes back at once; huge pages unless `smallPages` (chunks
-// still to take 4 KB pages; -1: huge pages however slowly they fill) says
-// otherwise, and `tookSmall` tells that it took 4 KB pages for that reason.
-// nullptr when memory ran out.
-void* mapChunk(std::size_t size, int& smallPages, bool& tookSmall, bool hugePages) noexcept;
+// a freed chunk goes back at once; huge pages as `fill` says, and `tookSmall`
+// tells that it took 4 KB pages for that reason. nullptr when memory ran out.
+void* mapChunk(std::size_t size, HugeFill fill, bool& tookSmall, bool hugePages) noexcept;
 void unmapChunk(void* p, std::size_t size) noexcept;
+// Bytes mapped apart from the allocator, in 4 KB pages filled as they are
+// written (a buffer used again and again); freed with unmapChunk.
+void* mapBytes(std::size_t size) noexcept;
 // Gives the whole pages of [from, to) back to the system; they come back,
 // empty, when written.
 void releasePages(void* from, void* to) noexcept;

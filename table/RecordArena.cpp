@@ -19,9 +19,9 @@ std::atomic<bool> hugePages{true};
 // Chunks come straight from the system, not from the allocator: a freed
 // chunk goes back at once instead of staying in a heap that cannot shrink
 // past the blocks allocated after it.
-void* chunkMemory(std::size_t size, int& smallPages, bool& tookSmall) noexcept
+void* chunkMemory(std::size_t size, platform::HugeFill fill, bool& tookSmall) noexcept
 {
-    void* p = platform::mapChunk(size, smallPages, tookSmall, hugePages.load(std::memory_order_relaxed));
+    void* p = platform::mapChunk(size, fill, tookSmall, hugePages.load(std::memory_order_relaxed));
     if (p)
         mapped += size;
     return p;
@@ -41,15 +41,15 @@ RecordArena::~RecordArena()
 }
 
 RecordArena::RecordArena(RecordArena&& other) noexcept
-    : ranges_(std::move(other.ranges_))
-    , current_(std::exchange(other.current_, 0))
-    , next_(std::exchange(other.next_, nullptr))
-    , end_(std::exchange(other.end_, nullptr))
-    , used_(std::exchange(other.used_, 0))
-    , held_(std::exchange(other.held_, 0))
-    , smallPages_(std::exchange(other.smallPages_, 0))
-    , smallChunks_(std::exchange(other.smallChunks_, 0))
-    , chunkBytes_(other.chunkBytes_)
+    : ranges_(std::move(other.ranges_)),
+      current_(std::exchange(other.current_, 0)),
+      next_(std::exchange(other.next_, nullptr)),
+      end_(std::exchange(other.end_, nullptr)),
+      used_(std::exchange(other.used_, 0)),
+      held_(std::exchange(other.held_, 0)),
+      fill_(std::exchange(other.fill_, platform::HugeFill::AsLearned)),
+      smallChunks_(std::exchange(other.smallChunks_, 0)),
+      chunkBytes_(other.chunkBytes_)
 {
     other.ranges_.clear();
 }
@@ -65,7 +65,7 @@ RecordArena& RecordArena::operator=(RecordArena&& other) noexcept
         end_ = std::exchange(other.end_, nullptr);
         used_ = std::exchange(other.used_, 0);
         held_ = std::exchange(other.held_, 0);
-        smallPages_ = std::exchange(other.smallPages_, 0);
+        fill_ = std::exchange(other.fill_, platform::HugeFill::AsLearned);
         smallChunks_ = std::exchange(other.smallChunks_, 0);
         chunkBytes_ = other.chunkBytes_;
     }
@@ -81,7 +81,7 @@ void RecordArena::clear() noexcept
     current_ = 0;
     next_ = end_ = nullptr;
     used_ = held_ = 0;
-    smallPages_ = 0;
+    fill_ = platform::HugeFill::AsLearned;
     smallChunks_ = 0;
 }
 
@@ -89,7 +89,7 @@ unsigned char* RecordArena::addChunk(std::size_t size, bool own)
 {
     ranges_.reserve(ranges_.size() + 1);
     bool tookSmall = false;
-    auto* c = static_cast<unsigned char*>(chunkMemory(size, smallPages_, tookSmall));
+    auto* c = static_cast<unsigned char*>(chunkMemory(size, fill_, tookSmall));
     if (c && !Record::holds(c + size - 1)) {
         freeChunk(c, size);
         c = nullptr;
@@ -286,7 +286,7 @@ std::size_t RecordArena::mappedBytes() noexcept
 
 void RecordArena::fillHugePagesAlways(bool on) noexcept
 {
-    smallPages_ = on ? -1 : 0;
+    fill_ = on ? platform::HugeFill::Always : platform::HugeFill::AsLearned;
 }
 
 bool RecordArena::manySmallPages() const noexcept

@@ -4,6 +4,7 @@
 // instead of a million, records read in table order lie side by side, and a
 // closing table frees its chunks instead of every record.
 
+#include "table/PlatformMemory.h"
 #include "table/Record.h"
 
 #include <cstddef>
@@ -120,7 +121,7 @@ private:
     unsigned char* end_ = nullptr;
     std::size_t used_ = 0;
     std::size_t held_ = 0;
-    int smallPages_ = 0; // chunks to take 4 KB pages after a slow fill of huge ones; -1: never
+    platform::HugeFill fill_ = platform::HugeFill::AsLearned;
     std::size_t smallChunks_ = 0; // chunks that took 4 KB pages so
     std::size_t chunkBytes_ = ChunkBytes;
 };
