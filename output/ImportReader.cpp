@@ -274,8 +274,7 @@ ImportReader::Outcome ImportReader::read(csv::LineReader& reader, const csv::Rea
     ImportSink sink(view_, progress_, from_, to_, options.columns);
     csv::ChunkedOptions chunked;
     chunked.threads = csv::readThreadsFor(options.inputBytes, threads_);
-    if (chunkBytes_)
-        chunked.chunkBytes = chunkBytes_;
+    chunked.chunkBytes = chunkBytes_ ? chunkBytes_ : csv::chunkBytesFor(options.inputBytes, chunked.threads);
     chunked.longField = MaxFieldBytes;
     chunked.kept = csv::ChunkedOptions::Kept::Nothing;
     if (csv::readsInChunks(reader, options, chunked)) {

@@ -4,6 +4,7 @@
 #include "table/EncodingDetect.h"
 #include "table/KeptLine.h"
 #include "table/Workers.h"
+#include "table/PlatformMemory.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace csv {
 
@@ -136,7 +138,11 @@ private:
     bool build(int number, const Build& make)
     {
         try {
-            part_.records.reserve(part_.records.size() + 1);
+            // Room first (the record is built only where it can be kept),
+            // growing by half so that an estimate short of the chunk's records
+            // costs no copy per record.
+            if (part_.records.size() == part_.records.capacity())
+                part_.records.reserve(part_.records.size() + part_.records.size() / 2 + 16);
             const std::size_t before = part_.arena.bytesUsed();
             part_.records.push_back(make());
             part_.arenaBytes += part_.arena.bytesUsed() - before;
@@ -239,28 +245,81 @@ std::size_t lineCut(std::string_view b) noexcept
     return cut;
 }
 
-// A chunk's bytes: not zeroed first, as a string would be.
+// A chunk's bytes, mapped apart from the allocator: not zeroed first, as a
+// string would be, and freeing them changes nothing in how the heaps behave
+// (a freed block of megabytes makes the allocator keep that much free in
+// every worker's heap from then on). Where the system refuses a mapping the
+// allocator may still have room.
 struct Bytes {
-    std::unique_ptr<char[]> data;
+    char* data = nullptr;
     std::size_t size = 0;
     std::size_t capacity = 0;
+    bool mapped = false;
+    Bytes() = default;
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+    Bytes(Bytes&& other) noexcept
+        : data(std::exchange(other.data, nullptr)),
+          size(std::exchange(other.size, 0)),
+          capacity(std::exchange(other.capacity, 0)),
+          mapped(std::exchange(other.mapped, false))
+    {
+    }
+    Bytes& operator=(Bytes&& other) noexcept
+    {
+        if (this != &other) {
+            free();
+            data = std::exchange(other.data, nullptr);
+            size = std::exchange(other.size, 0);
+            capacity = std::exchange(other.capacity, 0);
+            mapped = std::exchange(other.mapped, false);
+        }
+        return *this;
+    }
+    ~Bytes() { free(); }
+    void free() noexcept
+    {
+        if (mapped)
+            platform::unmapChunk(data, capacity);
+        else
+            delete[] data;
+        data = nullptr;
+        size = capacity = 0;
+        mapped = false;
+    }
     void grow(std::size_t to)
     {
         if (to <= capacity)
             return;
-        std::unique_ptr<char[]> bigger(new char[to]);
+        constexpr std::size_t Page = 64 * 1024;
+        to = (to + Page - 1) / Page * Page;
+        auto* bigger = static_cast<char*>(platform::mapBytes(to));
+        const bool isMapped = bigger != nullptr;
+        if (!bigger)
+            bigger = new char[to];
         if (size)
-            std::memcpy(bigger.get(), data.get(), size);
-        data = std::move(bigger);
+            std::memcpy(bigger, data, size);
+        const std::size_t keep = size;
+        free();
+        data = bigger;
+        size = keep;
         capacity = to;
+        mapped = isMapped;
     }
     void append(const Bytes& more)
     {
         grow(size + more.size);
-        std::memcpy(data.get() + size, more.data.get(), more.size);
+        std::memcpy(data + size, more.data, more.size);
         size += more.size;
     }
-    std::string_view view() const noexcept { return std::string_view(data.get(), size); }
+    // The chunk is read in place: the run's scan reads (and ignores) bytes
+    // past its end.
+    void pad()
+    {
+        grow(size + LineReader::RunPadding);
+        std::memset(data + size, 0, LineReader::RunPadding);
+    }
+    std::string_view view() const noexcept { return std::string_view(data, size); }
 };
 
 struct Job {
@@ -268,22 +327,35 @@ struct Job {
     bool last = false;
     std::unique_ptr<ChunkPart> part;
     bool done = false;
-    bool taken = false; // a worker has it (or had it)
 };
 
+} // namespace
+
+namespace {
+// The arena chunk for the records of `bytes` of the file: about what they
+// take, in whole huge pages where that is large enough for them.
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+constexpr std::size_t arenaChunkFor(std::size_t bytes) noexcept
+{
+    constexpr std::size_t Small = std::size_t(64) << 10;
+    const std::size_t need = bytes / 4 * 5 + 4096;
+    return need >= HugePage ? (need + HugePage - 1) / HugePage * HugePage : (need + Small - 1) / Small * Small;
+}
+// The most bytes whose records fill `pages` huge pages.
+constexpr std::size_t fillingHugePages(std::size_t pages) noexcept
+{
+    return (pages * HugePage - 4096) / 5 * 4;
+}
+static_assert(arenaChunkFor(fillingHugePages(2)) == 2 * HugePage);
 } // namespace
 
 void readChunk(std::string_view bytes, const ReadOptions& options, const ChunkedOptions& chunked,
                std::size_t maxJoinedBytes, std::size_t maxJoinedLines, ChunkPart& part)
 {
     try {
-        // About what the records of the chunk take: a chunk of the arena
-        // for them, in huge pages where it is large enough for them.
-        constexpr std::size_t Huge = std::size_t(2) << 20, Small = std::size_t(64) << 10;
-        const std::size_t need = bytes.size() / 4 * 5 + 4096;
-        part.arena.setChunkBytes(need >= Huge ? (need + Huge - 1) / Huge * Huge : (need + Small - 1) / Small * Small);
+        part.arena.setChunkBytes(arenaChunkFor(bytes.size()));
         MemorySource source(bytes);
-        LineReader reader(source);
+        LineReader reader(source, bytes);
         if (options.quote)
             reader.setQuoting(options.delimiter, options.quote, maxJoinedBytes, maxJoinedLines);
         ReadOptions o = options;
@@ -315,6 +387,19 @@ unsigned readThreadsFor(std::uint64_t inputBytes, unsigned asked)
     return work::threads();
 }
 
+std::size_t chunkBytesFor(std::uint64_t inputBytes, unsigned threads) noexcept
+{
+    // At most threads + 2 buffers are out at once: a sixteenth of the file
+    // for all of them. A chunk whose records fill whole huge pages wastes
+    // none of the arena's room.
+    constexpr std::size_t Least = std::size_t(256) << 10;
+    const std::uint64_t share = inputBytes / 16 / (std::uint64_t(std::max(threads, 1u)) + 2);
+    for (std::size_t pages : {std::size_t(2), std::size_t(1)})
+        if (share >= fillingHugePages(pages))
+            return fillingHugePages(pages);
+    return std::size_t(std::max<std::uint64_t>(share, Least));
+}
+
 bool readsInChunks(const LineReader& reader, const ReadOptions& options, const ChunkedOptions& chunked)
 {
     if (chunked.threads < 2 || !reader.canHandOver() || reader.sourceEnded())
@@ -333,6 +418,34 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
     const std::size_t maxLines = reader.maxJoinedLines();
     ByteSource& source = reader.source();
 
+    std::mutex lock;
+    std::condition_variable wake, finished;
+    std::deque<Job*> queue;
+    bool quit = false;
+
+    // The chunks' bytes are read into a few buffers used again and again: the
+    // bytes of the file in memory at once are those of the chunks being
+    // read, not of every chunk whose records wait to be taken. Without quotes
+    // a chunk's bytes are done with once its records are built; with them,
+    // once every chunk before it is known to end outside a quote (else the
+    // next ones are read again together).
+    const std::size_t mostBuffers = std::size_t(std::max(chunked.threads, 1u)) + 2;
+    std::vector<Bytes> spare;
+    std::size_t buffersOut = 0;
+    const bool keepsBytes = options.quote != 0;
+    // Under lock: a buffer back for the next chunk (freed outside it).
+    const auto giveBack = [&](Bytes& b, std::vector<Bytes>& drop) {
+        if (!b.data)
+            return;
+        --buffersOut;
+        b.size = 0;
+        if (spare.size() < mostBuffers)
+            spare.push_back(std::move(b));
+        else
+            drop.push_back(std::move(b));
+    };
+    const auto bufferFree = [&] { return buffersOut < mostBuffers; };
+
     // What reading the source gave past the last chunk's end.
     std::string carry(reader.takeBuffered());
     bool ended = reader.sourceEnded();
@@ -345,9 +458,18 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
         if (failed || memoryOut)
             return nullptr; // what is left is no whole line
         auto job = std::make_unique<Job>();
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (!spare.empty()) {
+                job->bytes = std::move(spare.back());
+                spare.pop_back();
+            }
+            ++buffersOut;
+        }
         Bytes& b = job->bytes;
+        b.size = 0;
         b.grow(std::max(chunkBytes, carry.size()) + chunkBytes / 8 + 1);
-        std::memcpy(b.data.get(), carry.data(), carry.size());
+        std::memcpy(b.data, carry.data(), carry.size());
         b.size = carry.size();
         std::size_t cut = 0;
         for (;;) {
@@ -359,7 +481,10 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
                 break;
             if (b.size == b.capacity)
                 b.grow(b.capacity * 2);
-            const long r = source.read(b.data.get() + b.size, b.capacity - b.size);
+            // No more than the chunk's size while it is short of it: the
+            // chunk then ends at the last line end within it.
+            const std::size_t room = b.size < chunkBytes ? chunkBytes - b.size : b.capacity - b.size;
+            const long r = source.read(b.data + b.size, room);
             if (r < 0) {
                 failed = true;
                 ended = true;
@@ -371,8 +496,9 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
         }
         if (cut == 0)
             return nullptr;
-        carry.assign(b.data.get() + cut, b.size - cut);
+        carry.assign(b.data + cut, b.size - cut);
         b.size = cut;
+        b.pad();
         job->last = ended && carry.empty();
         job->part = std::make_unique<ChunkPart>();
         return job;
@@ -380,21 +506,19 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
     // A line longer than the memory left ends the reading there: the chunks
     // before it are still taken, as one thread takes the lines before it.
     const auto nextChunk = [&]() -> std::unique_ptr<Job> {
+        std::unique_ptr<Job> job;
         try {
-            return readNext();
+            job = readNext();
         } catch (const std::bad_alloc&) {
             memoryOut = true;
             ended = true;
-            return nullptr;
         }
+        return job;
     };
 
-    std::mutex lock;
-    std::condition_variable wake, finished;
-    std::deque<Job*> queue;
-    bool quit = false;
     const auto work = [&] {
         std::unique_lock<std::mutex> hold(lock);
+        std::vector<Bytes> drop;
         for (;;) {
             wake.wait(hold, [&] { return quit || !queue.empty(); });
             if (queue.empty())
@@ -402,8 +526,11 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
             Job* job = queue.front();
             queue.pop_front();
             hold.unlock();
+            drop.clear();
             readChunk(job->bytes.view(), options, chunked, maxBytes, maxLines, *job->part);
             hold.lock();
+            if (!keepsBytes)
+                giveBack(job->bytes, drop);
             job->done = true;
             finished.notify_all();
         }
@@ -415,21 +542,36 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
             pool.emplace_back(work);
     } catch (const std::exception&) {
     }
-    // The job done here when no worker could be started.
-    const auto await = [&](Job& job) {
+
+    const std::size_t inFlight = std::size_t(chunked.threads) * 4;
+    std::deque<std::unique_ptr<Job>> jobs;
+    // Under lock: the bytes no chunk can need again go back (see above).
+    const auto freeKnown = [&](std::vector<Bytes>& drop) {
+        for (std::unique_ptr<Job>& job : jobs) {
+            if (!job->done || job->part->openAtEnd)
+                break;
+            giveBack(job->bytes, drop);
+        }
+    };
+    // Waits for the front job, or (readAhead) for a buffer to read the next
+    // chunk into; true when the front job is done. Done here when no worker
+    // could be started.
+    const auto await = [&](Job& job, bool readAhead) {
+        std::vector<Bytes> drop;
         std::unique_lock<std::mutex> hold(lock);
         if (pool.empty() && !job.done) {
             queue.erase(std::find(queue.begin(), queue.end(), &job));
             hold.unlock();
             readChunk(job.bytes.view(), options, chunked, maxBytes, maxLines, *job.part);
             job.done = true;
-            return;
+            hold.lock();
         }
-        finished.wait(hold, [&] { return job.done; });
+        finished.wait(hold, [&] { return job.done || (readAhead && bufferFree()); });
+        if (keepsBytes)
+            freeKnown(drop);
+        return job.done;
     };
 
-    const std::size_t inFlight = std::size_t(chunked.threads) * 2;
-    std::deque<std::unique_ptr<Job>> jobs;
     LineEndCounts ends;
     std::uint64_t lines = 0;
     std::uint64_t bytes = 0;
@@ -438,7 +580,13 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
     const std::uint64_t linesBefore = reader.linesConsumed();
     try {
         for (;;) {
-            while (!ended && jobs.size() < inFlight) {
+            const auto reads = [&] {
+                if (ended || jobs.size() >= inFlight)
+                    return false;
+                std::lock_guard<std::mutex> hold(lock);
+                return bufferFree();
+            };
+            while (reads()) {
                 std::unique_ptr<Job> job = nextChunk();
                 if (!job)
                     break;
@@ -450,7 +598,11 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
             if (jobs.empty())
                 break;
             Job& front = *jobs.front();
-            await(front);
+            {
+                const bool done = await(front, !ended && jobs.size() < inFlight);
+                if (!done)
+                    continue; // a buffer came free first: read on
+            }
             // The next chunk started inside a quote open at this one's end:
             // they are read again as one, with as many chunks more as this
             // one holds (a quote open for many chunks costs no more reading
@@ -469,6 +621,7 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
                         jobs.push_back(std::move(job));
                     }
                     Job& next = *jobs[1];
+                    std::vector<Bytes> drop;
                     {
                         std::unique_lock<std::mutex> hold(lock);
                         const auto queued = std::find(queue.begin(), queue.end(), &next);
@@ -478,7 +631,12 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
                             finished.wait(hold, [&] { return next.done; });
                     }
                     front.bytes.append(next.bytes);
+                    front.bytes.pad();
                     front.last = next.last;
+                    {
+                        std::lock_guard<std::mutex> hold(lock);
+                        giveBack(next.bytes, drop);
+                    }
                     jobs.erase(jobs.begin() + 1);
                     grew = true;
                 }
@@ -500,7 +658,12 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
             bytes += part.bytes;
             number += records;
             const bool stopped = part.stop != ChunkPart::Stop::None;
-            jobs.pop_front();
+            {
+                std::vector<Bytes> drop;
+                std::lock_guard<std::mutex> hold(lock);
+                giveBack(front.bytes, drop);
+                jobs.pop_front();
+            }
             if (!go || stopped)
                 break;
         }
@@ -515,6 +678,8 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
     wake.notify_all();
     for (std::thread& t : pool)
         t.join();
+    jobs.clear();
+    spare.clear();
     reader.readElsewhere(ends, lines, lastHadEnd, bytes, failed, memoryOut);
     return number;
 }

@@ -85,6 +85,12 @@ struct ChunkedOptions {
 // file instead of 1.2x) and, on a busy machine, more time than they win.
 unsigned readThreadsFor(std::uint64_t inputBytes, unsigned asked = 0);
 
+// The chunk size for a file of `inputBytes` read on `threads` workers: the
+// bytes of the chunks being read at once stay a small share of the file's
+// (a few chunks per worker are in memory beside the records), and no chunk
+// is larger than ChunkedOptions' default.
+std::size_t chunkBytesFor(std::uint64_t inputBytes, unsigned threads) noexcept;
+
 // Whether readRecordsInChunks can read the rest of reader (runs of lines,
 // nothing read ahead, more than a chunk left).
 bool readsInChunks(const LineReader& reader, const ReadOptions& options, const ChunkedOptions& chunked);
@@ -102,7 +108,8 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
                         const PartTaker& take);
 
 // One chunk of bytes (ending at a line end, or the input's end) read as a
-// part on the calling thread, as a worker does.
+// part on the calling thread, as a worker does. The bytes are read where
+// they lie: LineReader::RunPadding readable bytes must follow them.
 void readChunk(std::string_view bytes, const ReadOptions& options, const ChunkedOptions& chunked,
                std::size_t maxJoinedBytes, std::size_t maxJoinedLines, ChunkPart& part);
 

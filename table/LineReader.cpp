@@ -17,7 +17,17 @@ long MemorySource::read(char* buf, std::size_t max)
 }
 
 LineReader::LineReader(ByteSource& source)
-    : source_(source), buf_(new char[bufferSize + RunPadding]())
+    : source_(source), buf_(new char[bufferSize + RunPadding]()), data_(buf_.get())
+{
+}
+
+LineReader::LineReader(ByteSource& source, std::string_view inPlace)
+    : source_(source),
+      data_(const_cast<char*>(inPlace.data())),
+      inPlace_(true),
+      capacity_(inPlace.size()),
+      end_(inPlace.size()),
+      eof_(true)
 {
 }
 
@@ -36,7 +46,7 @@ bool LineReader::refill()
     known_ = false;
     if (eof_ || error_)
         return false;
-    const long r = source_.read(buf_.get(), bufferSize);
+    const long r = source_.read(data_, bufferSize);
     if (r < 0) {
         error_ = true;
         return false;
@@ -51,7 +61,7 @@ bool LineReader::refill()
 
 std::size_t LineReader::findLineEnd()
 {
-    const char* const b = buf_.get();
+    const char* const b = data_;
     auto search = [&](char c) {
         const void* s = std::memchr(b + begin_, c, end_ - begin_);
         return s ? static_cast<std::size_t>(static_cast<const char*>(s) - b) : end_;
@@ -71,7 +81,7 @@ bool LineReader::physicalLine(std::string_view& line, End& end)
     spill_.clear();
     bool spilled = false;
     for (;;) {
-        char* const b = buf_.get();
+        char* const b = data_;
         const std::size_t k = begin_ < end_ ? findLineEnd() : end_;
         if (k < end_) {
             const std::size_t start = begin_;
@@ -155,12 +165,39 @@ bool LineReader::growBuffer(std::size_t capacity)
     if (!bigger)
         return false;
     if (end_ > begin_)
-        std::memcpy(bigger.get(), buf_.get() + begin_, end_ - begin_);
+        std::memcpy(bigger.get(), data_ + begin_, end_ - begin_);
     offset_ += begin_;
     end_ -= begin_;
     begin_ = 0;
     buf_ = std::move(bigger);
+    data_ = buf_.get();
+    inPlace_ = false;
     capacity_ = capacity;
+    known_ = false;
+    return true;
+}
+
+bool LineReader::nextRunInPlace(std::string_view& run)
+{
+    if (begin_ >= end_)
+        return false;
+    // Runs of the buffered size, cut as nextRun cuts them; a line longer
+    // than that goes whole with the rest.
+    const char* const b = data_;
+    const std::size_t limit = std::min(end_, begin_ + runBufferSize);
+    std::size_t cut = 0;
+    if (limit < end_) {
+        if (const char* lf = lastOf(b + begin_, '\n', limit - begin_))
+            cut = std::size_t(lf - b) + 1;
+        const std::size_t from = std::max(begin_, cut);
+        if (limit - from > 1)
+            if (const char* cr = lastOf(b + from, '\r', limit - from - 1))
+                cut = std::max(cut, std::size_t(cr - b) + 1);
+    }
+    if (cut <= begin_)
+        cut = end_;
+    run = std::string_view(b + begin_, cut - begin_);
+    begin_ = cut;
     known_ = false;
     return true;
 }
@@ -169,6 +206,8 @@ bool LineReader::nextRun(std::string_view& run)
 {
     if (error_ || outOfMemory_)
         return false;
+    if (inPlace_)
+        return nextRunInPlace(run);
     if (capacity_ < runBufferSize && !growBuffer(runBufferSize)) {
         outOfMemory_ = true;
         return false;
@@ -177,7 +216,7 @@ bool LineReader::nextRun(std::string_view& run)
     // may still be followed by an LF).
     std::size_t searched = begin_;
     for (;;) {
-        char* const b = buf_.get();
+        char* const b = data_;
         if (eof_) {
             if (begin_ == end_)
                 return false;
@@ -215,7 +254,7 @@ bool LineReader::nextRun(std::string_view& run)
             end_ = kept;
         }
         searched = end_ > 0 ? end_ - 1 : 0;
-        const long r = source_.read(buf_.get() + end_, capacity_ - end_);
+        const long r = source_.read(data_ + end_, capacity_ - end_);
         if (r < 0) {
             error_ = true;
             return false;

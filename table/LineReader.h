@@ -66,6 +66,10 @@ public:
     static constexpr std::size_t defaultMaxJoinedLines = 10000;
 
     explicit LineReader(ByteSource& source);
+    // Reads the bytes `inPlace` where they lie, without a buffer of its own
+    // (a chunk of a file in memory): they must be followed by RunPadding
+    // readable bytes and stay until the reader goes; the source is never read.
+    LineReader(ByteSource& source, std::string_view inPlace);
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
@@ -133,7 +137,7 @@ public:
     bool canHandOver() const noexcept { return !linesAhead() && !error_ && !outOfMemory_; }
     std::string_view takeBuffered() noexcept
     {
-        const std::string_view rest(buf_.get() + begin_, end_ - begin_);
+        const std::string_view rest(data_ + begin_, end_ - begin_);
         begin_ = end_;
         known_ = false;
         return rest;
@@ -172,9 +176,12 @@ private:
     // Runs read this much at a time: fewer reads, and the run stays in the cache.
     static constexpr std::size_t runBufferSize = std::size_t(256) << 10;
     bool growBuffer(std::size_t capacity);
+    bool nextRunInPlace(std::string_view& run);
 
     ByteSource& source_;
     std::unique_ptr<char[]> buf_; // capacity_ bytes and RunPadding more
+    char* data_ = nullptr;        // buf_, or the bytes read in place
+    bool inPlace_ = false;
     std::size_t capacity_ = bufferSize;
     std::size_t begin_ = 0; // unread bytes are buf_[begin_, end_)
     std::size_t end_ = 0;

@@ -719,8 +719,7 @@ int CRowvexView::readRecords(csv::LineReader& reader)
     options.inputBytes = std::uint64_t(std::max<qint64>(progress.total(), 0));
     csv::ChunkedOptions chunked;
     chunked.threads = csv::readThreadsFor(options.inputBytes, readThreads_);
-    if (readChunkBytes_)
-        chunked.chunkBytes = readChunkBytes_;
+    chunked.chunkBytes = readChunkBytes_ ? readChunkBytes_ : csv::chunkBytesFor(options.inputBytes, chunked.threads);
     chunked.longField = MaxFieldBytes;
     chunked.guessEncoding = sniffer_ != nullptr;
     chunked.reference = recordsAsRead_.lineEnd;

@@ -143,6 +143,21 @@ QByteArray quotedBreaks()
     return out;
 }
 
+// Many short lines ending in CRLF, LF and CR, now and then a quoted field
+// holding line breaks: long enough that a chunk is split into several runs
+// where it is read, and that runs end right after a CR or inside a quote.
+QByteArray shortLines()
+{
+    QByteArray out("k;v\r\n");
+    for (int i = 0; i < 220000; ++i) {
+        out += QByteArray::number(i % 97) + ';' + QByteArray::number(i % 13);
+        if (i % 20 == 0)
+            out += ";\"q\r\nq\rq\nq\"";
+        out += i % 11 == 0 ? "\n" : i % 17 == 0 ? "\r" : "\r\n";
+    }
+    return out;
+}
+
 } // namespace
 
 class TestChunkedLoad : public QObject {
@@ -162,11 +177,12 @@ private:
         return path;
     }
 
-    void compareThreads(const QString& path)
+    void compareThreads(const QString& path, std::initializer_list<std::size_t> chunks = {
+                                                 std::size_t(1), std::size_t(61), std::size_t(4000)})
     {
         const Loaded one = load(path, 1, 0);
         for (const unsigned threads : {2u, 3u, 8u})
-            for (const std::size_t chunk : {std::size_t(1), std::size_t(61), std::size_t(4000)}) {
+            for (const std::size_t chunk : chunks) {
                 const Loaded many = load(path, threads, chunk);
                 const QString diff = firstDifference(one, many);
                 QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("%1 threads, chunks of %2: %3")
@@ -212,6 +228,17 @@ private slots:
         // The long field and the quote that never closes are reported.
         QCOMPARE(one.messages.size(), 2);
         compareThreads(path);
+    }
+
+    // Chunks many times a run's size (the size one thread reads at a time)
+    // are cut into runs where they lie, as one thread cuts its buffer.
+    void chunksOfManyRunsLoadAsWithOneThread()
+    {
+        const QString path = testfiles::writeBytes(dir.filePath(QStringLiteral("short.csv")), shortLines());
+        const Loaded one = load(path, 1, 0);
+        QCOMPARE(one.result, int(LoadResult::Loaded));
+        QCOMPARE(one.records.size(), 220000);
+        compareThreads(path, {std::size_t(300000), std::size_t(1) << 20});
     }
 
     // A worker refused memory: the load stops at the first record, in file
