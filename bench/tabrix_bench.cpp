@@ -116,6 +116,34 @@ MemoryReading readMemory()
     return m;
 }
 
+// The process's resident high-water mark starts again from what is resident
+// now; peakResident() then tells the most the process held since.
+void restartPeak()
+{
+#if defined(__linux__)
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+#endif
+}
+
+std::optional<long long> peakResident()
+{
+    std::optional<long long> peak;
+#if defined(__linux__)
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        long long kb = 0;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1)
+                peak = kb * 1024;
+        std::fclose(f);
+    }
+#endif
+    return peak;
+}
+
 // ---- a Ui seam that never blocks ----
 
 // Every message goes to stderr and is answered affirmatively (OK, Yes): a
@@ -709,6 +737,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     // ---- load ----
+    restartPeak();
     const MemoryReading beforeLoad = readMemory();
     int loaded = 0;
     const double loadCpu = processCpu();
@@ -720,6 +749,7 @@ int main(int argc, char** argv)
     const PlatformFiles::FileIdentity identity = PlatformFiles::fileIdentity(opt.file);
     const double loadSeconds = timed([&] { loaded = view->loadFile(opt.file); });
     const MemoryReading afterLoad = readMemory();
+    const std::optional<long long> loadPeak = peakResident();
     if (loaded != LoadResult::Loaded) {
         std::fprintf(stderr, "tabrix-bench: loading failed (%d)\n", loaded);
         return 1;
@@ -740,6 +770,7 @@ int main(int argc, char** argv)
                   "  lineend=" + (form.lineEnd == LineEnd::Lf ? "LF" : form.lineEnd == LineEnd::Cr ? "CR" : "CRLF") +
                   "  table=" + againstFile(difference(beforeLoad.resident, afterLoad.resident), fileBytes) +
                   "  heap=" + againstFile(difference(beforeLoad.heapInUse, afterLoad.heapInUse), fileBytes) +
+                  "  peak=" + againstFile(difference(beforeLoad.resident, loadPeak), fileBytes) +
                   "  payload=" + againstFile(payload, fileBytes) + "  " + cpuSince(loadCpu) +
                   "  threads=" + std::to_string(work::threads()));
 
