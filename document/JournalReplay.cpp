@@ -222,10 +222,8 @@ ReplayResult replayJournal(CRowvexView& view, const journal::Decoded& journal)
     ReplayResult result;
     view.recordModel()->listAll();
     const std::vector<journal::Step>& steps = journal.steps;
-    if (!applyLayout(view, journal.header.columns, journal.header.widths, true)) {
-        result.stopped = true;
-        return result;
-    }
+    // A file changed since may have other columns: its own then stand.
+    applyLayout(view, journal.header.columns, journal.header.widths, true);
     // The separators the document had when the journal began.
     const journal::Header& h = journal.header;
     if (!(view.format().dialect == csv::Dialect{h.data, h.headerDelimiter, h.quote}))

@@ -97,6 +97,7 @@ private slots:
     void recoveryReplaysOntoTheFile();
     void anotherProgramsJournalIsLeftAlone();
     void discardDeletesTheJournal();
+    void changedFileKeepsItsOwnColumns();
 
 private:
     // Edits a document of the file, keeps a copy of its journal as a crash
@@ -539,6 +540,31 @@ void TestJournal::discardDeletesTheJournal()
     QCOMPARE(offerRecovery(host()), 0);
     QVERIFY(!QFile::exists(left));
     QCOMPARE(manager->documentCount(), 0);
+}
+
+// A file changed since the journal began may have other columns than the
+// journal's header names: its own order and widths stand, and the changes
+// that fit it are made.
+void TestJournal::changedFileKeepsItsOwnColumns()
+{
+    const QString path = write(QStringLiteral("a.csv"), "a;b;c\r\n1;2;3\r\n");
+    CRowvexDoc* doc = manager->openDocumentFile(path);
+    QVERIFY(doc);
+    CRowvexView& view = *doc->view();
+    journal::Decoded d;
+    d.validStart = true;
+    d.header.columns = {1, 0};
+    d.header.widths = {40, 50};
+    journal::Step edit;
+    edit.kind = journal::Kind::Fields;
+    edit.fields = {{0, 2, "x"}};
+    d.steps = {edit};
+    const std::vector<int> order = view.displayOrder();
+    const ReplayResult r = replayJournal(view, d);
+    QVERIFY(!r.stopped);
+    QCOMPARE(r.applied, 1);
+    QCOMPARE(view.recordModel()->tableRecord(0).field(2), std::string_view("x"));
+    QCOMPARE(view.displayOrder(), order);
 }
 
 QTEST_MAIN(TestJournal)
