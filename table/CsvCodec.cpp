@@ -622,7 +622,168 @@ bool quoteFree(const char* p, const char* e, char d, char q) noexcept
     return true;
 }
 
+// Copies len bytes with a few fixed-size moves that stay inside them
+// (overlapping where len is not a whole number of them): a call to memcpy
+// per field costs more than most fields.
+inline char* putBytes(char* dst, const char* src, std::size_t len) noexcept
+{
+    if (len >= 16) {
+        if (len > 64) {
+            std::memcpy(dst, src, len);
+            return dst + len;
+        }
+        for (std::size_t i = 0; i + 16 < len; i += 16)
+            std::memcpy(dst + i, src + i, 16);
+        std::memcpy(dst + len - 16, src + len - 16, 16);
+    } else if (len >= 8) {
+        std::memcpy(dst, src, 8);
+        std::memcpy(dst + len - 8, src + len - 8, 8);
+    } else if (len >= 4) {
+        std::memcpy(dst, src, 4);
+        std::memcpy(dst + len - 4, src + len - 4, 4);
+    } else if (len > 0) {
+        dst[0] = src[0];
+        dst[len / 2] = src[len / 2];
+        dst[len - 1] = src[len - 1];
+    }
+    return dst + len;
+}
+
+// Copies a field in whole moves of sixteen bytes where they may be read
+// before srcEnd (dst has room for sixteen bytes past the field): one kind
+// of move whatever the field's length, so its length costs no guess.
+inline char* putField(char* dst, const char* src, std::size_t len, const char* srcEnd) noexcept
+{
+    if (len <= 64 && std::size_t(srcEnd - src) >= ((len + 15) & ~std::size_t(15))) {
+        for (std::size_t i = 0; i < len; i += 16)
+            std::memcpy(dst + i, src + i, 16);
+        return dst + len;
+    }
+    return putBytes(dst, src, len);
+}
+
+// The same with every Q doubled.
+char* putDoubled(char* dst, const char* src, std::size_t len, char q) noexcept
+{
+    const char* const e = src + len;
+    while (const char* s = detail::find(src, e, q)) {
+        dst = putBytes(dst, src, std::size_t(s + 1 - src));
+        *dst++ = q;
+        src = s + 1;
+    }
+    return putBytes(dst, src, std::size_t(e - src));
+}
+
+// Which of the fields in [p, p + size) (field i ends at ends[i]) hold D, Q,
+// CR or LF, which hold Q, and how many Q there are.
+struct Specials {
+    std::uint64_t any = 0;
+    std::uint64_t quotes = 0;
+    std::size_t quoteCount = 0;
+};
+
+Specials specialsOf(const char* p, std::size_t size, const std::uint32_t* ends, char d, char q) noexcept
+{
+    Specials s;
+    std::size_t field = 0;
+    const auto hit = [&](std::size_t at) {
+        while (ends[field] <= at)
+            ++field;
+        s.any |= std::uint64_t(1) << field;
+        if (p[at] == q) {
+            s.quotes |= std::uint64_t(1) << field;
+            ++s.quoteCount;
+        }
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i vd = _mm_set1_epi8(d), vq = _mm_set1_epi8(q), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    const auto specialAt = [&](std::size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, vd), _mm_cmpeq_epi8(v, vq)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))));
+    };
+    for (; i + 16 <= size; i += 16)
+        for (unsigned mask = specialAt(i); mask; mask &= mask - 1)
+            hit(i + std::size_t(__builtin_ctz(mask)));
+    // The rest in one more block that ends with the bytes, its first bytes
+    // (seen already) masked off.
+    if (i < size && size >= 16) {
+        const std::size_t from = size - 16;
+        for (unsigned mask = specialAt(from) & (0xFFFFu << (i - from)); mask; mask &= mask - 1)
+            hit(from + std::size_t(__builtin_ctz(mask)));
+        i = size;
+    }
+#endif
+    for (; i < size; ++i)
+        if (p[i] == d || p[i] == q || p[i] == '\r' || p[i] == '\n')
+            hit(i);
+    return s;
+}
+
 } // namespace
+
+void appendFieldsQuoted(std::string& out, std::string_view bytes, const std::uint32_t* ends, std::size_t n, char d,
+                        char q, Enclose which, const unsigned char* marks, FieldQuotes quotes)
+{
+    assert(n >= 1 && n <= MostFieldsQuotedAtOnce && q);
+    // Enclosing by marks or every field, with no Q to double, needs no look at the bytes.
+    const Specials special = which != Enclose::Needed && quotes == FieldQuotes::None
+                                 ? Specials()
+                                 : specialsOf(bytes.data(), bytes.size(), ends, d, q);
+    const std::uint64_t all = n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
+    std::uint64_t enclosed = special.any;
+    if (which == Enclose::Every) {
+        enclosed = all;
+    } else if (which == Enclose::Marked) {
+        enclosed = 0;
+        for (std::size_t k = 0; k < (n + 7) / 8; ++k)
+            enclosed |= std::uint64_t(marks[k]) << (8 * k);
+        enclosed &= all;
+    }
+    const std::uint64_t doubled = enclosed & special.quotes;
+    // At most: every field enclosed, every Q doubled; and room for the last
+    // whole move and the delimiter written after the last field.
+    const std::size_t room = bytes.size() + 3 * n + (doubled ? special.quoteCount : 0) + 16;
+    const std::size_t start = out.size();
+    out.resize(start + room);
+    char* p = out.data() + start;
+    const char* const src = bytes.data();
+    const char* const srcEnd = src + bytes.size();
+    std::size_t from = 0;
+    if (!doubled) {
+        // The quotes go in unconditionally and stay only where the field is
+        // enclosed: no guess per field.
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t len = ends[i] - from;
+            const std::size_t quote = (enclosed >> i) & 1;
+            *p = q;
+            p += quote;
+            p = putField(p, src + from, len, srcEnd);
+            *p = q;
+            p += quote;
+            *p++ = d;
+            from = ends[i];
+        }
+        out.resize(std::size_t(p - 1 - out.data()));
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i)
+            *p++ = d;
+        const std::size_t len = ends[i] - from;
+        if ((enclosed >> i) & 1) {
+            *p++ = q;
+            p = (doubled >> i) & 1 ? putDoubled(p, src + from, len, q) : putField(p, src + from, len, srcEnd);
+            *p++ = q;
+        } else {
+            p = putField(p, src + from, len, srcEnd);
+        }
+        from = ends[i];
+    }
+    out.resize(std::size_t(p - out.data()));
+}
 
 void appendRecord(std::string& out, const Record& record, std::size_t n, char d, char q, const std::vector<int>* order)
 {
@@ -637,8 +798,15 @@ void appendRecord(std::string& out, const Record& record, std::size_t n, char d,
     }
     std::uint32_t ends[Few]; // left uninitialised: fieldBytes sets the first m
     const std::string_view bytes = record.fieldBytes(ends);
+    bool inPlace = n == m;
+    if (order)
+        for (std::size_t p = 0; p < n && p < order->size() && inPlace; ++p)
+            inPlace = (*order)[p] == static_cast<int>(p);
     if (q && !quoteFree(bytes.data(), bytes.data() + bytes.size(), d, q)) {
-        detail::appendJoined(out, detail::RecordFields{record}, n, d, q, order);
+        if (inPlace)
+            appendFieldsQuoted(out, bytes, ends, n, d, q, Enclose::Needed, nullptr, FieldQuotes::Unknown);
+        else
+            detail::appendJoined(out, detail::RecordFields{record}, n, d, q, order);
         return;
     }
     constexpr std::size_t Move = 16;
@@ -646,10 +814,6 @@ void appendRecord(std::string& out, const Record& record, std::size_t n, char d,
     // Sixteen bytes may be read only inside the block.
     const std::size_t safe = bytes.size() >= Move ? bytes.size() - Move + 1 : 0;
     const std::size_t start = out.size();
-    bool inPlace = n == m;
-    if (order)
-        for (std::size_t p = 0; p < n && p < order->size() && inPlace; ++p)
-            inPlace = (*order)[p] == static_cast<int>(p);
     if (inPlace) {
         // Every field in its own place: the line is the bytes with a
         // delimiter after each field but the last.

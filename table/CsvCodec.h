@@ -7,6 +7,7 @@
 #include "table/HeaderCellCodec.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,5 +96,21 @@ std::string joinRecordQuoted(const std::vector<std::string>& fields, std::size_t
 // growth of `out`).
 void appendRecord(std::string& out, const Record& record, std::size_t n, char d, char q,
                   const std::vector<int>* order = nullptr);
+
+// Which fields appendFieldsQuoted encloses in Q: those holding D, Q, CR or LF
+// (the quoted join's choice), every field, or those whose bit is set in the
+// marks (field i: bit i % 8 of byte i / 8).
+enum class Enclose : unsigned char { Needed, Every, Marked };
+// Whether the fields may hold Q, or are known to hold none.
+enum class FieldQuotes : unsigned char { Unknown, None };
+// Appends n fields (1 to 64) lying side by side in `bytes` (field i ends at
+// ends[i], as Record::fieldBytes gives them), joined with D; an enclosed field
+// gets its Q doubled. One scan of the bytes finds the fields holding D, Q, CR
+// or LF (none when the marks or every field are enclosed and the fields are
+// known to hold no Q), and the line is written into room made once (the
+// save's path for quoted records).
+constexpr std::size_t MostFieldsQuotedAtOnce = 64;
+void appendFieldsQuoted(std::string& out, std::string_view bytes, const std::uint32_t* ends, std::size_t n, char d,
+                        char q, Enclose which, const unsigned char* marks, FieldQuotes quotes);
 
 } // namespace csv

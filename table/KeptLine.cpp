@@ -91,6 +91,25 @@ bool keptLineOf(std::string_view line, LineEnding end, LineEnding reference, con
 
 namespace {
 
+Enclose encloseOf(const KeptLine& kept) noexcept
+{
+    switch (kept.shape) {
+    case KeptLine::AllQuoted: return Enclose::Every;
+    case KeptLine::Marked: return Enclose::Marked;
+    default: return Enclose::Needed;
+    }
+}
+
+FieldQuotes quotesOf(const KeptLine& kept) noexcept
+{
+    return kept.noQuoteInFields ? FieldQuotes::None : FieldQuotes::Unknown;
+}
+
+const unsigned char* marksOf(const KeptLine& kept) noexcept
+{
+    return kept.shape == KeptLine::Marked ? reinterpret_cast<const unsigned char*>(kept.bytes.data()) : nullptr;
+}
+
 // Where field `column` of the line lies, delimiters excluded, when the line
 // holds it (of its first n fields); false otherwise.
 bool fieldSpan(std::string_view line, std::size_t n, std::size_t column, char d, char q, std::size_t& begin,
@@ -125,6 +144,8 @@ bool keptAfterEdit(const Record& old, std::size_t column, std::string_view value
     if (!old.keepsLine())
         return false;
     out = old.keptLine();
+    // The new value may hold Q.
+    out.noQuoteInFields = false;
     if (out.shape == KeptLine::Marked) {
         storage.assign(out.bytes);
         if (q && column < old.size() && needsQuoting(value, d, q))
@@ -170,6 +191,7 @@ bool keptAfterEdit(const Record& old, const std::vector<std::string_view>& field
     if (changed == 1 && fields.size() == old.size())
         return keptAfterEdit(old, column, fields[column], d, q, storage, out);
     out = old.keptLine();
+    out.noQuoteInFields = false;
     if (out.shape == KeptLine::Own) {
         out.shape = KeptLine::Fields;
         out.bytes = {};
@@ -187,49 +209,49 @@ bool keptAfterEdit(const Record& old, const std::vector<std::string_view>& field
 void appendKeptFields(std::string& out, const Record& record, std::size_t n, char d, char q, const KeptLine& kept)
 {
     const std::size_t m = record.size();
-    const auto quotedAt = [&](std::size_t i, std::string_view f) {
-        switch (kept.shape) {
-        case KeptLine::AllQuoted: return true;
-        case KeptLine::Marked: return i < m && kept.quoted(i);
-        default: return needsQuoting(f, d, q);
-        }
-    };
-    // Most records hold no Q: the field ends are read once, and each field
-    // goes in with one move, into room made once.
-    constexpr std::size_t Few = 64;
-    std::uint32_t ends[Few];
-    const bool marks = kept.shape == KeptLine::AllQuoted || kept.shape == KeptLine::Marked;
-    const std::string_view bytes = marks && m == n && n > 0 && n <= Few && q ? record.fieldBytes(ends)
-                                                                             : std::string_view();
-    if (bytes.data() == nullptr || holdsByte(bytes, q)) {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i)
-                out += d;
-            const std::string_view f = record.field(i);
-            appendField(out, f, q, q && quotedAt(i, f));
-        }
+    if (q && m == n && n > 0 && n <= MostFieldsQuotedAtOnce) {
+        std::uint32_t ends[MostFieldsQuotedAtOnce];
+        const std::string_view bytes = record.fieldBytes(ends);
+        appendFieldsQuoted(out, bytes, ends, n, d, q, encloseOf(kept), marksOf(kept), quotesOf(kept));
         return;
     }
-    std::size_t room = bytes.size() + n - 1;
-    for (std::size_t i = 0; i < n; ++i)
-        room += kept.shape == KeptLine::AllQuoted || kept.quoted(i) ? 2 : 0;
-    const std::size_t start = out.size();
-    out.resize(start + room);
-    char* p = out.data() + start;
-    std::size_t from = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (i)
-            *p++ = d;
-        const bool quoted = kept.shape == KeptLine::AllQuoted || kept.quoted(i);
-        if (quoted)
-            *p++ = q;
-        const std::size_t len = ends[i] - from;
-        std::memcpy(p, bytes.data() + from, len);
-        p += len;
-        from = ends[i];
-        if (quoted)
-            *p++ = q;
+            out += d;
+        const std::string_view f = record.field(i);
+        bool quoted = false;
+        if (q) {
+            switch (kept.shape) {
+            case KeptLine::AllQuoted: quoted = true; break;
+            case KeptLine::Marked: quoted = i < m && kept.quoted(i); break;
+            default: quoted = needsQuoting(f, d, q); break;
+            }
+        }
+        appendField(out, f, q, quoted);
     }
+}
+
+bool appendAsKept(std::string& out, const Record& record, std::size_t n, char d, char q, KeptLine& kept)
+{
+    const std::size_t m = record.size();
+    if (!q || m != n || n == 0 || n > MostFieldsQuotedAtOnce) {
+        kept = record.keptLine();
+        if (kept.shape == KeptLine::Own)
+            out += kept.bytes;
+        else if (kept.shape == KeptLine::Fields)
+            appendRecord(out, record, n, d, q);
+        else
+            appendKeptFields(out, record, n, d, q, kept);
+        return record.keepsLine();
+    }
+    std::uint32_t ends[MostFieldsQuotedAtOnce];
+    const std::string_view bytes = record.fieldBytes(ends);
+    kept = record.keptLineAfter(bytes);
+    if (kept.shape == KeptLine::Own)
+        out += kept.bytes;
+    else
+        appendFieldsQuoted(out, bytes, ends, n, d, q, encloseOf(kept), marksOf(kept), quotesOf(kept));
+    return record.keepsLine();
 }
 
 } // namespace csv

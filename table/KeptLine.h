@@ -113,6 +113,7 @@ bool keptLineOf(std::string_view line, LineEnding end, LineEnding reference, std
         return own();
     if (all) {
         out.shape = KeptLine::AllQuoted;
+        out.noQuoteInFields = quotedQuotes == 2 * n;
         return true;
     }
     out.shape = KeptLine::Marked;
@@ -143,6 +144,8 @@ inline bool keptLineSeen(LineEnding end, LineEnding reference, std::size_t n, co
 {
     out = KeptLine();
     out.lineEnd = static_cast<unsigned char>(end);
+    // Regular: no field holds Q.
+    out.noQuoteInFields = true;
     if (seen.quoted == (n >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1)) {
         out.shape = KeptLine::AllQuoted;
         return true;
@@ -179,5 +182,11 @@ bool keptAfterEdit(const Record& old, const std::vector<std::string_view>& field
 // Appends the record's first n fields as the kept line says (Fields,
 // AllQuoted or Marked; the dialect's way for Fields).
 void appendKeptFields(std::string& out, const Record& record, std::size_t n, char d, char q, const KeptLine& kept);
+
+// Appends the record's line as a save in the dialect it was read with
+// writes it (its n fields, or its own bytes), without its line end; `kept`
+// gets what it keeps (its line end among it). False: it keeps nothing, and
+// the fields were written in the dialect.
+bool appendAsKept(std::string& out, const Record& record, std::size_t n, char d, char q, KeptLine& kept);
 
 } // namespace csv

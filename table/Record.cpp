@@ -107,7 +107,9 @@ void writeFields(unsigned char* offsets, const std::string_view* fields, std::si
 
 std::size_t writeKeptLine(unsigned char* p, const KeptLine& kept) noexcept
 {
-    p[0] = static_cast<unsigned char>((kept.shape << 2) | (kept.lineEnd & 3));
+    const bool marksQuotes = kept.shape == KeptLine::AllQuoted || kept.shape == KeptLine::Marked;
+    p[0] = static_cast<unsigned char>((kept.shape << 2) | (kept.lineEnd & 3)
+                                      | (marksQuotes && kept.noQuoteInFields ? 0x10 : 0));
     if (kept.shape == KeptLine::Marked) {
         std::memcpy(p + 1, kept.bytes.data(), kept.bytes.size());
         return 1 + kept.bytes.size();
@@ -147,19 +149,7 @@ void Record::build(const std::string_view* fields, std::size_t count, const Kept
 
 KeptLine Record::keptLine() const noexcept
 {
-    KeptLine out;
-    if (!keepsLine())
-        return out;
-    const unsigned char* k = keptAt();
-    out.shape = static_cast<KeptLine::Shape>((k[0] >> 2) & 3);
-    out.lineEnd = k[0] & 3;
-    if (out.shape == KeptLine::Own) {
-        const std::size_t len = offsetAt(k + 1, 0, 4);
-        out.bytes = std::string_view(reinterpret_cast<const char*>(k + 5), len);
-    } else if (out.shape == KeptLine::Marked) {
-        out.bytes = std::string_view(reinterpret_cast<const char*>(k + 1), (size() + 7) / 8);
-    }
-    return out;
+    return keepsLine() ? keptFrom(keptAt()) : KeptLine();
 }
 
 std::size_t Record::blockSize() const noexcept

@@ -19,10 +19,11 @@
 // K (0x40) marks a record whose line in its file is not what writing its
 // fields in the file's dialect, with the line end of the file's header line,
 // gives back (see KeptLine); such a record always takes the three-byte header,
-// and after its field bytes comes one byte 0000SSEE: EE its own line end (0
+// and after its field bytes comes one byte 000NSSEE: EE its own line end (0
 // none, 1 LF, 2 CR LF, 3 CR), SS how its line is made (0 its fields as the
 // dialect writes them, 1 every field quoted, 2 bytes of its own, 3 the
-// fields quoted as marked). For 2, four bytes of length (low first) and the
+// fields quoted as marked), N (for 1 and 3) set when the reader saw that no
+// field holds the quote character. For 2, four bytes of length (low first) and the
 // line's bytes, without its line end, follow; for 3, one bit per field
 // (field i: bit i % 8 of byte i / 8; set: quoted), (count + 7) / 8 bytes.
 // Most lines are of the first kind and cost nothing more.
@@ -50,6 +51,9 @@ struct KeptLine {
     unsigned char lineEnd = 0; // 0 none, 1 LF, 2 CR LF, 3 CR
     // Own: the line, without its line end; Marked: the bits of the quoted fields.
     std::string_view bytes;
+    // AllQuoted, Marked: known that no field holds Q, so a save has no Q to
+    // double and need not look for one. False: not known.
+    bool noQuoteInFields = false;
     bool quoted(std::size_t i) const noexcept
     {
         return (static_cast<unsigned char>(bytes[i / 8]) >> (i % 8)) & 1;
@@ -161,6 +165,14 @@ public:
     // That line's shape, line end and bytes; valid while the record lives
     // and is not changed. For a record that keeps none: Fields, line end 0.
     KeptLine keptLine() const noexcept;
+    // The same for a record of at least one field whose fieldBytes() gave
+    // `bytes`: the kept bytes follow them, so the block is not walked again.
+    KeptLine keptLineAfter(std::string_view bytes) const noexcept
+    {
+        if (!keepsLine())
+            return KeptLine();
+        return keptFrom(reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size()));
+    }
     // Replaces field i (rebuilds the block). Throws std::bad_alloc.
     void setField(std::size_t i, std::string_view value);
     // Inserts a field before index i (i == size() appends); removes field i.
@@ -257,6 +269,18 @@ private:
         return b[0] < 0x80 ? (b[0] & 0x40 ? 2 : 1) : std::size_t(b[0] & 0x07);
     }
     std::size_t headerBytes() const noexcept { return block()[0] < 0x80 ? 1 : 3; }
+    KeptLine keptFrom(const unsigned char* k) const noexcept
+    {
+        KeptLine out;
+        out.shape = static_cast<KeptLine::Shape>((k[0] >> 2) & 3);
+        out.lineEnd = k[0] & 3;
+        out.noQuoteInFields = (k[0] & 0x10) != 0;
+        if (out.shape == KeptLine::Own)
+            out.bytes = std::string_view(reinterpret_cast<const char*>(k + 5), offsetAt(k + 1, 0, 4));
+        else if (out.shape == KeptLine::Marked)
+            out.bytes = std::string_view(reinterpret_cast<const char*>(k + 1), (size() + 7) / 8);
+        return out;
+    }
     // Where the kept line's bytes start (just past the field bytes).
     const unsigned char* keptAt() const noexcept
     {

@@ -451,19 +451,9 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
         const std::size_t start = buffer.size();
         std::string_view end;
         if (keptLines) {
-            const Record& record = model.tableRecord(row);
-            if (record.keepsLine()) {
-                const KeptLine kept = record.keptLine();
-                switch (kept.shape) {
-                case KeptLine::Own: buffer += kept.bytes; break;
-                case KeptLine::Fields: csv::appendRecord(buffer, record, std::size_t(n), d, q); break;
-                default: csv::appendKeptFields(buffer, record, std::size_t(n), d, q, kept); break;
-                }
-                end = endOf(row, &kept);
-            } else {
-                csv::appendRecord(buffer, record, std::size_t(n), d, q);
-                end = endOf(row, nullptr);
-            }
+            KeptLine kept;
+            const bool keeps = csv::appendAsKept(buffer, model.tableRecord(row), std::size_t(n), d, q, kept);
+            end = endOf(row, keeps ? &kept : nullptr);
         } else if (convert.active()) {
             const Record& source = model.tableRecord(row);
             std::vector<std::string> fields;

@@ -6,6 +6,9 @@
 
 #include <QTest>
 
+#include <array>
+#include <random>
+
 // The record block must give back every field byte for byte whatever its
 // size (the offset width changes at 256 and 65536 bytes) and whatever it holds.
 class TestRecord : public QObject {
@@ -19,6 +22,8 @@ private slots:
     void keptFromScan();
     void keptAfterEdit_data();
     void keptAfterEdit();
+    void editKeepsQuotesDoubled();
+    void writtenAsKept();
     void editing();
     void copyIsIndependent();
     void arenaGivesEmptyChunksBack();
@@ -291,6 +296,110 @@ void TestRecord::keptAfterEdit()
     QCOMPARE(QByteArray(out.bytes.data(), qsizetype(out.bytes.size())), written);
     // A record that keeps nothing keeps nothing after an edit either.
     QVERIFY(!csv::keptAfterEdit(Record(fields), std::size_t(column), "v", ';', quote, storage, out));
+}
+
+// A record read with every field (or the marked ones) quoted and no quote
+// inside is written without a look for quotes to double; a value edited in
+// may hold one, and gets it doubled.
+void TestRecord::editKeepsQuotesDoubled()
+{
+    const char q = '"';
+    const std::vector<std::string_view> fields{"a", "b", "c"};
+    const char marks[] = {0x5};
+    const KeptLine shapes[] = {{KeptLine::AllQuoted, 2, {}, true}, {KeptLine::Marked, 2, {marks, 1}, true}};
+    for (const KeptLine& read : shapes) {
+        const Record old(fields.data(), fields.size(), &read);
+        QVERIFY(old.keptLine().noQuoteInFields);
+        std::string storage;
+        KeptLine kept;
+        QVERIFY(csv::keptAfterEdit(old, 0, "say \"hi\"", ';', q, storage, kept));
+        const std::vector<std::string_view> edited{"say \"hi\"", "b", "c"};
+        const Record r(edited.data(), edited.size(), &kept);
+        std::string out;
+        KeptLine written;
+        QVERIFY(csv::appendAsKept(out, r, 3, ';', q, written));
+        QCOMPARE(QByteArray::fromStdString(out), read.shape == KeptLine::AllQuoted
+                                                      ? QByteArray("\"say \"\"hi\"\"\";\"b\";\"c\"")
+                                                      : QByteArray("\"say \"\"hi\"\"\";b;\"c\""));
+        // Several fields at once.
+        const std::vector<std::string_view> both{"\"", "b", "c\""};
+        QVERIFY(csv::keptAfterEdit(old, both, ';', q, storage, kept));
+        const Record r2(both.data(), both.size(), &kept);
+        out.clear();
+        QVERIFY(csv::appendAsKept(out, r2, 3, ';', q, written));
+        QCOMPARE(QByteArray::fromStdString(out), read.shape == KeptLine::AllQuoted
+                                                      ? QByteArray("\"\"\"\";\"b\";\"c\"\"\"")
+                                                      : QByteArray("\"\"\"\";b;\"c\"\"\""));
+    }
+}
+
+// The save's writer of kept shapes against the field-by-field rule, over
+// fields of every length class, with D, Q, CR and LF anywhere (at the edges
+// of its 16-byte blocks too), up to and past 64 fields, from the heap and
+// from an arena.
+void TestRecord::writtenAsKept()
+{
+    std::mt19937 rng(23);
+    const std::string plain = "abcdefgh";
+    const std::string special = "ab;\"\r\n";
+    RecordArena arena;
+    for (int round = 0; round < 20000; ++round) {
+        const std::size_t n = round % 200 == 0 ? 60 + rng() % 8 : 1 + rng() % 12;
+        std::vector<std::string> fields(n);
+        const bool rough = rng() % 3 == 0;
+        for (std::string& f : fields) {
+            const std::size_t len = rng() % 8 == 0 ? rng() % 90 : rng() % 18;
+            for (std::size_t k = 0; k < len; ++k)
+                f += rough && rng() % 6 == 0 ? special[rng() % special.size()] : plain[rng() % plain.size()];
+        }
+        bool holdsQuote = false;
+        for (const std::string& f : fields)
+            holdsQuote = holdsQuote || f.find('"') != std::string::npos;
+        const std::string marks = [&] {
+            std::string m((n + 7) / 8, '\0');
+            for (std::size_t i = 0; i < n; ++i)
+                if (rng() % 2)
+                    m[i / 8] = char(m[i / 8] | (1 << (i % 8)));
+            return m;
+        }();
+        KeptLine kept;
+        kept.shape = KeptLine::Shape(std::array{KeptLine::Fields, KeptLine::AllQuoted, KeptLine::Marked}[rng() % 3]);
+        kept.lineEnd = 1;
+        if (kept.shape == KeptLine::Marked)
+            kept.bytes = marks;
+        kept.noQuoteInFields = !holdsQuote && kept.shape != KeptLine::Fields && rng() % 2;
+        std::string expected;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i)
+                expected += ';';
+            const bool quoted = kept.shape == KeptLine::AllQuoted
+                || (kept.shape == KeptLine::Marked && ((marks[i / 8] >> (i % 8)) & 1))
+                || (kept.shape == KeptLine::Fields && fields[i].find_first_of(";\"\r\n") != std::string::npos);
+            if (quoted) {
+                expected += '"';
+                for (const char c : fields[i])
+                    expected += c == '"' ? std::string("\"\"") : std::string(1, c);
+                expected += '"';
+            } else {
+                expected += fields[i];
+            }
+        }
+        const std::vector<std::string_view> views(fields.begin(), fields.end());
+        const Record records[] = {Record(views.data(), n, &kept), arena.build(views, &kept)};
+        for (const Record& r : records) {
+            std::string out = "x";
+            KeptLine written;
+            QVERIFY(csv::appendAsKept(out, r, n, ';', '"', written));
+            QCOMPARE(int(written.shape), int(kept.shape));
+            if (out != "x" + expected)
+                QFAIL(qPrintable(QStringLiteral("round %1: %2 instead of %3")
+                                     .arg(round)
+                                     .arg(QString::fromStdString(out), QString::fromStdString(expected))));
+            out = "x";
+            csv::appendKeptFields(out, r, n, ';', '"', r.keptLine());
+            QCOMPARE(out, "x" + expected);
+        }
+    }
 }
 
 void TestRecord::editing()
