@@ -536,6 +536,26 @@ std::string encodeRecords(Kind kind, const RecordBatch& b, std::int64_t timeMs)
     return w.take();
 }
 
+std::string encodeRecords(Kind kind, const std::vector<std::uint32_t>& positions, const FieldsOf& fieldsOf,
+                          std::size_t bytes, std::int64_t timeMs)
+{
+    FrameWriter w(kind, timeMs);
+    w.reserve(bytes + 3 * positions.size() + 16);
+    w.number(positions.size());
+    std::uint32_t previous = 0;
+    std::vector<std::string_view> fields;
+    for (std::size_t r = 0; r < positions.size(); ++r) {
+        w.number(positions[r] - previous);
+        previous = positions[r];
+        fields.clear();
+        fieldsOf(r, fields);
+        w.number(fields.size());
+        for (const std::string_view f : fields)
+            w.bytes(f);
+    }
+    return w.take();
+}
+
 namespace {
 
 void putRecords(FrameWriter& w, const std::vector<PlacedRecord>& records)

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,6 +147,11 @@ struct RecordBatch {
 };
 std::string encodeFields(const FieldBatch& batch, std::int64_t timeMs);
 std::string encodeRecords(Kind kind, const RecordBatch& batch, std::int64_t timeMs);
+// Records read one at a time as the frame is made: record i's fields, at
+// positions[i] (ascending); about `bytes` bytes in all.
+using FieldsOf = std::function<void(std::size_t i, std::vector<std::string_view>& fields)>;
+std::string encodeRecords(Kind kind, const std::vector<std::uint32_t>& positions, const FieldsOf& fieldsOf,
+                          std::size_t bytes, std::int64_t timeMs);
 
 // Changed records packed one after another: per record the difference of its
 // index to the one before (the first's: to base), its number of changed

@@ -1,6 +1,11 @@
 #include "table/JournalSteps.h"
 
+#include "table/PlatformMemory.h"
+#include "table/RecordArena.h"
+
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <memory>
 #include <numeric>
 
@@ -30,8 +35,51 @@ JournalFrame fieldsLater(FieldBatch batch, std::int64_t timeMs)
     return [held, timeMs] { return encodeFields(*held, timeMs); };
 }
 
-RecordBatch recordBatch(const RecordModel& model, const std::vector<RecordModel::RecordId>& ids,
-                        std::vector<int> positions)
+namespace {
+
+// Copies of record blocks side by side: in the heap when small, else in
+// memory mapped for them (huge pages where there are, so that filling it
+// costs a few page faults, not one per 4 kB), given back by the writer.
+class Blocks {
+public:
+    explicit Blocks(std::size_t bytes)
+    {
+        if (bytes >= MappedFrom) {
+            size_ = (bytes + HugePage - 1) / HugePage * HugePage;
+            int smallPages = 0;
+            bool tookSmall = false;
+            data_ = static_cast<unsigned char*>(platform::mapChunk(size_, smallPages, tookSmall, true));
+            if (!data_)
+                throw std::bad_alloc();
+        } else {
+            heap_.resize(bytes + Record::BlockAlignment);
+            data_ = heap_.data();
+            const auto misplaced = reinterpret_cast<std::uintptr_t>(data_) % Record::BlockAlignment;
+            if (misplaced)
+                data_ += Record::BlockAlignment - misplaced;
+        }
+    }
+    ~Blocks()
+    {
+        if (heap_.empty() && data_)
+            platform::unmapChunk(data_, size_);
+    }
+    Blocks(const Blocks&) = delete;
+    Blocks& operator=(const Blocks&) = delete;
+    unsigned char* data() { return data_; }
+
+private:
+    static constexpr std::size_t MappedFrom = std::size_t(1) << 20;
+    static constexpr std::size_t HugePage = std::size_t(2) << 20;
+    std::vector<unsigned char> heap_;
+    unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+} // namespace
+
+JournalFrame recordsLater(Kind kind, const RecordModel& model, const std::vector<RecordModel::RecordId>& ids,
+                          std::vector<int> positions, std::int64_t timeMs)
 {
     if (positions.size() != ids.size())
         positions = model.positionsOf(ids);
@@ -43,41 +91,44 @@ RecordBatch recordBatch(const RecordModel& model, const std::vector<RecordModel:
     if (!std::is_sorted(order.begin(), order.end(),
                         [&](std::uint32_t a, std::uint32_t b) { return positions[a] < positions[b]; }))
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return positions[a] < positions[b]; });
-    // Sized first, then each record's field bytes copied in one piece.
-    std::size_t fields = 0;
-    std::size_t bytes = 0;
-    std::size_t widest = 0;
+    struct Copied {
+        std::vector<std::uint32_t> positions;
+        std::vector<std::size_t> offsets; // of each block in blocks
+        std::unique_ptr<Blocks> blocks;
+        std::size_t bytes = 0;
+    };
+    auto held = std::make_shared<Copied>();
+    held->positions.reserve(order.size());
+    held->offsets.reserve(order.size());
     for (std::uint32_t i : order) {
-        const Record& r = model.tableRecord(positions[i]);
-        fields += r.size();
-        widest = std::max(widest, r.size());
-        bytes += r.blockSize();
+        held->positions.push_back(std::uint32_t(positions[i]));
+        held->offsets.push_back(held->bytes);
+        held->bytes += RecordArena::footprint(model.tableRecord(positions[i]));
     }
-    RecordBatch b;
-    b.positions.reserve(order.size());
-    b.fieldCounts.reserve(order.size());
-    b.bytes.reserve(bytes);
-    b.ends.reserve(fields);
-    std::vector<std::uint32_t> ends(widest);
-    for (std::uint32_t i : order) {
-        const int p = positions[i];
-        const Record& r = model.tableRecord(p);
-        b.positions.push_back(std::uint32_t(p));
-        b.fieldCounts.push_back(std::uint32_t(r.size()));
-        if (r.size() == 0)
-            continue;
-        const std::size_t base = b.bytes.size();
-        b.bytes.append(r.fieldBytes(ends.data()));
-        for (std::size_t c = 0; c < r.size(); ++c)
-            b.ends.push_back(base + ends[c]);
+    held->blocks = std::make_unique<Blocks>(held->bytes);
+    unsigned char* to = held->blocks->data();
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Record& r = model.tableRecord(int(held->positions[k]));
+        if (!r.isNull())
+            std::memcpy(to + held->offsets[k], r.blockData(), r.blockSize());
     }
-    return b;
-}
-
-JournalFrame recordsLater(Kind kind, RecordBatch batch, std::int64_t timeMs)
-{
-    auto held = std::make_shared<RecordBatch>(std::move(batch));
-    return [held, kind, timeMs] { return encodeRecords(kind, *held, timeMs); };
+    return [held, kind, timeMs] {
+        const unsigned char* from = held->blocks->data();
+        const std::vector<std::size_t>& at = held->offsets;
+        return encodeRecords(
+            kind, held->positions,
+            [&](std::size_t i, std::vector<std::string_view>& fields) {
+                // An empty record's copy took no bytes: its place may be the next one's.
+                const bool empty = (i + 1 < at.size() ? at[i + 1] : held->bytes) == at[i];
+                if (empty)
+                    return;
+                const Record r = Record::borrowed(from + at[i]);
+                fields.resize(r.size());
+                for (std::size_t c = 0; c < fields.size(); ++c)
+                    fields[c] = r.field(c);
+            },
+            held->bytes, timeMs);
+    };
 }
 
 std::string contentFrame(const RecordModel& model, std::int64_t timeMs)

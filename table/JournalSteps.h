@@ -17,11 +17,11 @@ JournalFrame ready(std::string frame);
 // Field changes: encoded on the writer thread.
 JournalFrame fieldsLater(FieldBatch batch, std::int64_t timeMs);
 // The records (listed or not) with their fields, ascending by table position;
-// records no longer in the table are passed over.
-// positions: theirs when the caller knows them (else looked up).
-RecordBatch recordBatch(const RecordModel& model, const std::vector<RecordModel::RecordId>& ids,
-                        std::vector<int> positions = {});
-JournalFrame recordsLater(Kind kind, RecordBatch batch, std::int64_t timeMs);
+// records no longer in the table are passed over. positions: theirs when the
+// caller knows them (else looked up). Their blocks are copied as they are,
+// into memory mapped for them when large; the frame is made on the writer.
+JournalFrame recordsLater(Kind kind, const RecordModel& model, const std::vector<RecordModel::RecordId>& ids,
+                          std::vector<int> positions, std::int64_t timeMs);
 // The whole table: its titles and every record in table order.
 std::string contentFrame(const RecordModel& model, std::int64_t timeMs);
 

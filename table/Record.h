@@ -198,6 +198,16 @@ public:
 
     // Bytes held by the block (for memory accounting).
     std::size_t blockSize() const noexcept;
+    // The block's bytes, for a copy read elsewhere (see borrowed()).
+    const void* blockData() const noexcept { return block(); }
+    // A record reading a copy of a block at p (BlockAlignment-aligned) that it
+    // neither owns nor frees: p must stay as it is while the record lives.
+    static Record borrowed(const void* p) noexcept
+    {
+        Record r;
+        r.setBits(reinterpret_cast<std::uintptr_t>(p) | ArenaBit);
+        return r;
+    }
 
     // Arena blocks may start at any multiple of this (see bits()).
 #if defined(__x86_64__)

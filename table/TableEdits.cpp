@@ -271,7 +271,7 @@ JournalFrame RecordsInsertedEdit::journalFrame(journal::Kind kind, std::int64_t 
 {
     std::vector<int> positions;
     positions.swap(positions_);
-    return journal::recordsLater(kind, journal::recordBatch(*view_.recordModel(), ids_, std::move(positions)), timeMs);
+    return journal::recordsLater(kind, *view_.recordModel(), ids_, std::move(positions), timeMs);
 }
 
 std::size_t RecordsInsertedEdit::memoryBytes() const

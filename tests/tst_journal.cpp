@@ -91,6 +91,7 @@ private slots:
     void replayGivesTheSameBytes_data();
     void replayGivesTheSameBytes();
     void newDocumentJournalsItsContent();
+    void largeInsertionReadsBack();
     void savingAndClosingEndTheJournal();
     void fullDiskIsToldOnce();
     void recoveryReplaysOntoTheFile_data();
@@ -338,6 +339,37 @@ void TestJournal::newDocumentJournalsItsContent()
     const QString replayed = dir->filePath(QStringLiteral("replayed.csv"));
     QVERIFY(again->doSave(replayed));
     QCOMPARE(readAll(replayed), readAll(expected));
+}
+
+// Records of more than a megabyte go to the writer in memory mapped for
+// them, small ones through the heap: either way the frame holds their fields.
+void TestJournal::largeInsertionReadsBack()
+{
+    const QString path = write(QStringLiteral("a.csv"), "a;b\r\n1;2\r\n");
+    CRowvexDoc* doc = manager->openDocumentFile(path);
+    QVERIFY(doc);
+    CRowvexView& view = *doc->view();
+    RecordModel& m = *view.recordModel();
+    std::vector<std::vector<std::string>> fields;
+    for (int k = 0; k < 300; ++k)
+        fields.push_back({std::string(4000 + k, char('a' + k % 26)), std::to_string(k)});
+    fields.push_back({"", ""}); // the smallest record after the largest
+    std::vector<Record> records;
+    for (const std::vector<std::string>& f : fields)
+        records.push_back(m.buildRecord(std::vector<std::string_view>(f.begin(), f.end())));
+    QVERIFY(edits::insertRecords(view, 1, std::move(records)));
+    QVERIFY(edits::insertRecord(view, 0, std::vector<std::string>{"small", "one"}) == 0);
+    doc->journal()->flush();
+    const QByteArray bytes = readAll(doc->journal()->fileName());
+    const journal::Decoded d = journal::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    QCOMPARE(d.steps.size(), std::size_t(2));
+    QCOMPARE(d.steps[0].records.size(), fields.size());
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        QCOMPARE(d.steps[0].records[k].position, std::uint32_t(1 + k));
+        QCOMPARE(d.steps[0].records[k].fields, fields[k]);
+    }
+    QCOMPARE(d.steps[1].records.at(0).fields, (std::vector<std::string>{"small", "one"}));
+    doc->setModified(false);
 }
 
 void TestJournal::savingAndClosingEndTheJournal()
