@@ -438,6 +438,58 @@ std::string encodeFields(const FieldBatch& b, std::int64_t timeMs)
     return w.take();
 }
 
+std::string encodeFields(const std::function<void(const FieldChangeSink&)>& visit, std::int64_t timeMs)
+{
+    const auto numberSize = [](std::uint64_t v) {
+        std::size_t n = 1;
+        while (v >= 0x80) {
+            v >>= 7;
+            ++n;
+        }
+        return n;
+    };
+    // First the runs and their sizes, then their bytes straight into the frame.
+    struct Run {
+        std::uint32_t column;
+        std::size_t changes = 0;
+        std::size_t bytes = 0;
+    };
+    std::vector<Run> runs;
+    std::uint32_t previous = 0;
+    std::size_t total = 16;
+    visit([&](std::uint32_t position, std::uint32_t column, std::string_view value) {
+        if (runs.empty() || runs.back().column != column || position < previous) {
+            runs.push_back(Run{column});
+            previous = 0;
+        }
+        const std::size_t n = numberSize(position - previous) + numberSize(value.size()) + value.size();
+        runs.back().bytes += n;
+        ++runs.back().changes;
+        previous = position;
+        total += n;
+    });
+    FrameWriter w(Kind::Fields, timeMs);
+    w.reserve(total + 16 * runs.size());
+    w.number(runs.size());
+    std::size_t run = 0;
+    std::size_t left = 0;
+    visit([&](std::uint32_t position, std::uint32_t column, std::string_view value) {
+        if (left == 0) {
+            left = runs[run].changes;
+            w.number(0);
+            w.number(std::uint64_t(column) + 1);
+            w.number(runs[run].bytes);
+            previous = 0;
+            ++run;
+        }
+        w.number(position - previous);
+        w.bytes(value);
+        previous = position;
+        --left;
+    });
+    return w.take();
+}
+
 std::string encodeFieldRuns(const std::vector<FieldRun>& runs, std::uint32_t offset,
                             const std::vector<std::uint32_t>* positionOf, std::int64_t timeMs)
 {

@@ -153,6 +153,13 @@ using FieldsOf = std::function<void(std::size_t i, std::vector<std::string_view>
 std::string encodeRecords(Kind kind, const std::vector<std::uint32_t>& positions, const FieldsOf& fieldsOf,
                           std::size_t bytes, std::int64_t timeMs);
 
+// Field changes in the order visit gives them, each call of visit giving
+// every change (position, column, new value) to its function; it is called
+// twice. A change of another column, or at a lower position than the one
+// before, starts a new run.
+using FieldChangeSink = std::function<void(std::uint32_t position, std::uint32_t column, std::string_view value)>;
+std::string encodeFields(const std::function<void(const FieldChangeSink&)>& visit, std::int64_t timeMs);
+
 // Changed records packed one after another: per record the difference of its
 // index to the one before (the first's: to base), its number of changed
 // fields, and each field's column, length and bytes (numbers seven bits a

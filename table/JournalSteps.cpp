@@ -46,9 +46,8 @@ public:
     {
         if (bytes >= MappedFrom) {
             size_ = (bytes + HugePage - 1) / HugePage * HugePage;
-            int smallPages = 0;
             bool tookSmall = false;
-            data_ = static_cast<unsigned char*>(platform::mapChunk(size_, smallPages, tookSmall, true));
+            data_ = static_cast<unsigned char*>(platform::mapChunk(size_, platform::HugeFill::AsLearned, tookSmall, true));
             if (!data_)
                 throw std::bad_alloc();
         } else {

@@ -185,22 +185,19 @@ JournalFrame FieldChangesEdit::journalFrame(std::int64_t timeMs) const
     if (positions->size() != ids_.size())
         *positions = view_.recordModel()->positionsOf(ids_);
     return [positions, held = std::shared_ptr<const std::string>(bytes_), timeMs] {
-        const std::vector<int>& at = *positions;
-        journal::FieldBatch batch;
-        batch.positions.reserve(at.size());
-        batch.columns.reserve(at.size());
-        batch.ends.reserve(at.size());
-        batch.bytes.reserve(held->size() / 2);
-        const std::string_view bytes(*held);
-        std::size_t from = 0;
-        for (const int p : at) {
-            const auto column = std::uint32_t(edits::getNumber(bytes, from));
-            getBytes(bytes, from);
-            const std::string_view after = getBytes(bytes, from);
-            if (p >= 0)
-                batch.add(std::uint32_t(p), column, after);
-        }
-        return journal::encodeFields(batch, timeMs);
+        return journal::encodeFields(
+            [&](const journal::FieldChangeSink& sink) {
+                const std::string_view bytes(*held);
+                std::size_t from = 0;
+                for (const int p : *positions) {
+                    const auto column = std::uint32_t(edits::getNumber(bytes, from));
+                    getBytes(bytes, from);
+                    const std::string_view after = getBytes(bytes, from);
+                    if (p >= 0)
+                        sink(std::uint32_t(p), column, after);
+                }
+            },
+            timeMs);
     };
 }
 
