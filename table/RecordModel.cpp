@@ -490,6 +490,6 @@ void RecordModel::relayoutWhenIdle()
         relayoutWanted(IdleStartMs);
         return;
     }
-    if (!store_.relayoutStep(RelayoutSlice))
+    if (!store_.relayoutStep(RelayoutSlice, RelayoutSliceTime))
         relayoutWanted(0);
 }

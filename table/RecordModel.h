@@ -44,6 +44,7 @@ public:
     static constexpr std::size_t MaxRemovalSpans = RecordStore::MaxRemovalSpans;
     static constexpr std::size_t RelayoutAtOnceBelow = RecordStore::RelayoutAtOnceBelow;
     static constexpr std::size_t RelayoutSlice = RecordStore::RelayoutSlice;
+    static constexpr std::chrono::milliseconds RelayoutSliceTime = RecordStore::RelayoutSliceTime;
     static constexpr int IdleStartMs = RecordStore::IdleStartMs;
     using RecordId = RecordStore::RecordId;
     static constexpr RecordId NoRecord = RecordStore::NoRecord;
@@ -260,9 +261,13 @@ public:
     // from the first record (records already moved stay).
     void beginRelayout() { store_.beginRelayout(); }
     bool relayoutPending() const { return store_.relayoutPending(); }
-    // Moves up to `records` records into the new layout; at the end frees
-    // the old chunks. True when the relayout is over (or none was pending).
-    bool relayoutStep(std::size_t records) { return store_.relayoutStep(records); }
+    // Moves up to `records` records into the new layout (in no longer than
+    // `within`, when given); at the end frees the old chunks. True when the
+    // relayout is over (or none was pending).
+    bool relayoutStep(std::size_t records, std::chrono::milliseconds within = {})
+    {
+        return store_.relayoutStep(records, within);
+    }
     // Starts a relayout when edits or removals left more dead bytes in the
     // arena than half the live ones.
     void compactIfWasteful() noexcept { store_.compactIfWasteful(); }

@@ -33,6 +33,7 @@
 #include "table/Workers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,6 +49,9 @@ public:
     static constexpr std::size_t RelayoutAtOnceBelow = 65536;
     // Records moved per idle slice (a few milliseconds).
     static constexpr std::size_t RelayoutSlice = 16384;
+    // ... or fewer: an idle slice ends after this long even so (a busy
+    // machine, or records scattered far apart, make them slow).
+    static constexpr std::chrono::milliseconds RelayoutSliceTime{8};
     // Idle time before the first slice, and between tries while busy.
     static constexpr int IdleStartMs = 100;
     // Fewer records than this for one thread of a walk over all of them are
@@ -262,7 +266,8 @@ public:
     bool compact();
     void beginRelayout();
     bool relayoutPending() const { return !retired_.empty(); }
-    bool relayoutStep(std::size_t records);
+    // Up to `records` records, and no longer than `within` when one is given.
+    bool relayoutStep(std::size_t records, std::chrono::milliseconds within = {});
     void compactIfWasteful() noexcept;
     // After a load: the rest of the last chunk costs no memory, and a large
     // table that got many 4 KB pages moves into huge pages while idle.
@@ -317,6 +322,9 @@ private:
     RecordId idOfSlot(std::uint32_t slot) const { return idOfSlot_.empty() ? slot + 1 : idOfSlot_[slot]; }
     void startRenumbering();
     void stopRenumbering() noexcept;
+    // Fills a share of the renumbering's tables, up to the budget; true
+    // once they are complete (false also when the renumbering stopped).
+    bool prepareRenumbering(std::size_t& work, std::size_t budget);
     bool renumberAt(std::size_t p);
     void freeSlot(std::uint32_t slot) noexcept;
     void replaceInSlot(std::uint32_t slot, Record&& record) noexcept;
@@ -358,6 +366,14 @@ private:
     bool renumbering_ = false;
     std::vector<std::uint32_t> placeOfSlot_; // table position of each slot, while renumbering
     std::size_t placesFound_ = 0;            // positions looked at for placeOfSlot_
+    // The renumbering's tables are filled a slice at a time: entries made so
+    // far, of the slot count it began with; idOfSlot_ and slotOfId_ as they
+    // will be, while they are still empty.
+    std::size_t prepared_ = 0;
+    std::size_t renumberSlots_ = 0;
+    bool preparingIds_ = false;
+    std::vector<std::uint32_t> preparedIds_;
+    std::vector<std::uint32_t> preparedSlots_;
     std::size_t arenaLive_ = 0;              // bytes of arena records still in slots
     std::vector<Record> slots_;
     std::vector<bool> marks_; // by slot: a bit each

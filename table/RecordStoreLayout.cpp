@@ -44,32 +44,71 @@ void RecordStore::startRenumbering()
         ++inPlace;
     if (inPlace == order_.size())
         return;
+    // Room only: the slices that follow fill the tables (three of them, the
+    // size of the table, would take one slice tens of milliseconds at ten
+    // million records).
     try {
-        if (idOfSlot_.empty()) {
-            std::vector<std::uint32_t> ids(slots_.size());
-            std::vector<std::uint32_t> places(slots_.size());
-            for (std::size_t s = 0; s < ids.size(); ++s) {
-                ids[s] = std::uint32_t(s + 1);
-                places[s] = std::uint32_t(s);
-            }
-            idOfSlot_.swap(ids);
-            slotOfId_.swap(places);
+        preparingIds_ = idOfSlot_.empty();
+        if (preparingIds_) {
+            preparedIds_.reserve(slots_.size());
+            preparedSlots_.reserve(slots_.size());
         }
-        placeOfSlot_.assign(slots_.size(), NoSlot);
+        placeOfSlot_.reserve(slots_.size());
     } catch (const std::bad_alloc&) {
         // The slots simply stay as they are.
-        placeOfSlot_.clear();
+        stopRenumbering();
         return;
     }
+    renumberSlots_ = slots_.size();
+    prepared_ = 0;
     placesFound_ = 0;
     renumbering_ = true;
+}
+
+bool RecordStore::prepareRenumbering(std::size_t& work, std::size_t budget)
+{
+    // A slot added meanwhile is not in the tables being made: the slots then
+    // stay as they are.
+    if (slots_.size() != renumberSlots_) {
+        stopRenumbering();
+        return false;
+    }
+    // An entry costs a quarter of a look at a record: three words written in
+    // order.
+    while (prepared_ < renumberSlots_ && work < budget) {
+        const std::size_t left = renumberSlots_ - prepared_;
+        const std::size_t room = budget - work;
+        const std::size_t n = room > left / 4 ? left : room * 4;
+        placeOfSlot_.resize(prepared_ + n, NoSlot);
+        if (preparingIds_)
+            for (std::size_t s = prepared_; s < prepared_ + n; ++s) {
+                preparedIds_.push_back(std::uint32_t(s + 1));
+                preparedSlots_.push_back(std::uint32_t(s));
+            }
+        prepared_ += n;
+        work += (n + 3) / 4;
+    }
+    if (prepared_ < renumberSlots_)
+        return false;
+    if (preparingIds_) {
+        preparingIds_ = false;
+        idOfSlot_.swap(preparedIds_);
+        slotOfId_.swap(preparedSlots_);
+        std::vector<std::uint32_t>().swap(preparedIds_);
+        std::vector<std::uint32_t>().swap(preparedSlots_);
+    }
+    return true;
 }
 
 void RecordStore::stopRenumbering() noexcept
 {
     renumbering_ = false;
     std::vector<std::uint32_t>().swap(placeOfSlot_);
+    std::vector<std::uint32_t>().swap(preparedIds_);
+    std::vector<std::uint32_t>().swap(preparedSlots_);
     placesFound_ = 0;
+    prepared_ = renumberSlots_ = 0;
+    preparingIds_ = false;
 }
 
 bool RecordStore::renumberAt(std::size_t p)
@@ -110,15 +149,31 @@ bool RecordStore::renumberAt(std::size_t p)
     return true;
 }
 
-bool RecordStore::relayoutStep(std::size_t records)
+bool RecordStore::relayoutStep(std::size_t records, std::chrono::milliseconds within)
 {
     if (retired_.empty())
         return true;
     // Work done, in record copies; a look at a record that stays is an
     // eighth of one.
     constexpr std::size_t CopyCost = 8;
-    const std::size_t budget = records > std::size_t(-1) / CopyCost ? std::size_t(-1) : records * CopyCost;
+    std::size_t budget = records > std::size_t(-1) / CopyCost ? std::size_t(-1) : records * CopyCost;
     std::size_t work = 0;
+    // The budget runs out early once the time is up (looked at every few
+    // dozen records).
+    constexpr std::size_t TimeCheckEvery = 512;
+    const auto began = std::chrono::steady_clock::now();
+    std::size_t checkAt = TimeCheckEvery;
+    const auto spent = [&] {
+        if (work >= budget)
+            return true;
+        if (within.count() <= 0 || work < checkAt)
+            return false;
+        checkAt = work + TimeCheckEvery;
+        if (std::chrono::steady_clock::now() - began < within)
+            return false;
+        budget = work;
+        return true;
+    };
     // The slots take table order too, position by position as the records
     // move below (so that this walk and every later one in table order read
     // the slots forwards); first the table place of every slot is found.
@@ -126,7 +181,11 @@ bool RecordStore::relayoutStep(std::size_t records)
         renumberPending_ = false;
         startRenumbering();
     }
-    while (renumbering_ && placesFound_ < order_.size() && work < budget) {
+    if (renumbering_ && prepared_ < renumberSlots_ && !prepareRenumbering(work, budget)) {
+        if (renumbering_)
+            return false;
+    }
+    while (renumbering_ && placesFound_ < order_.size() && !spent()) {
         const std::uint32_t s = order_[placesFound_];
         if (s >= placeOfSlot_.size()) {
             stopRenumbering();
@@ -157,7 +216,7 @@ bool RecordStore::relayoutStep(std::size_t records)
     try {
         // First the records in table order: that is the layout wanted.
         constexpr std::size_t Ahead = 16;
-        while (relayoutCursor_ < order_.size() && work < budget) {
+        while (relayoutCursor_ < order_.size() && !spent()) {
             const std::size_t p = relayoutCursor_++;
             if (renumbering_) {
                 // What the exchange of slots a few places on will touch.
@@ -187,7 +246,7 @@ bool RecordStore::relayoutStep(std::size_t records)
         if (relayoutCursor_ >= order_.size())
             stopRenumbering();
         // Then every slot, for records that changed places meanwhile.
-        while (relayoutCursor_ >= order_.size() && relayoutSweep_ < slots_.size() && work < budget)
+        while (relayoutCursor_ >= order_.size() && relayoutSweep_ < slots_.size() && !spent())
             move(std::uint32_t(relayoutSweep_++));
     } catch (const std::bad_alloc&) {
         // Without the memory for the new layout the table stays as it is:

@@ -198,6 +198,7 @@ private slots:
     void movesKeepUnlistedPlaces();
     void subsetListing();
     void identitiesAcrossSortsAndRelayout();
+    void relayoutSlicesBetweenEdits_data();
     void relayoutSlicesBetweenEdits();
     void firstTableWhere_data();
     void firstTableWhere();
@@ -313,8 +314,18 @@ void TestRecordStore::identitiesAcrossSortsAndRelayout()
     QCOMPARE(f.store.arenaWaste(), std::size_t(0));
 }
 
+void TestRecordStore::relayoutSlicesBetweenEdits_data()
+{
+    QTest::addColumn<int>("slice");
+    QTest::newRow("slices of 4000 records") << 4000;
+    // So small that the edits fall into the making of the renumbering's
+    // tables and the finding of the places too, not only into the moves.
+    QTest::newRow("slices of 60 records") << 60;
+}
+
 void TestRecordStore::relayoutSlicesBetweenEdits()
 {
+    QFETCH(int, slice);
     // Large enough to be laid out in slices; a model of the table checks it.
     const int n = int(RecordStore::RelayoutAtOnceBelow) + 5000;
     Fixture f(n, 1);
@@ -330,8 +341,8 @@ void TestRecordStore::relayoutSlicesBetweenEdits()
     std::mt19937 random(11);
     int steps = 0;
     std::vector<RecordStore::TakenRecord> held;
-    while (!f.store.relayoutStep(4000)) {
-        QVERIFY(++steps < 1000);
+    while (!f.store.relayoutStep(std::size_t(slice))) {
+        QVERIFY(++steps < 1000 * 4000 / slice);
         const int row = int(random() % unsigned(f.store.recordCount()));
         switch (steps % 4) {
         case 0: {
@@ -360,6 +371,12 @@ void TestRecordStore::relayoutSlicesBetweenEdits()
     for (int p = 0; p < f.store.tableCount(); ++p)
         QCOMPARE(std::string(f.store.tableRecord(p).field(0)), model[std::size_t(p)]);
     QVERIFY(!f.store.relayoutPending());
+    // Every record keeps an identity of its own through the renumbering.
+    for (int r = 0; r < f.store.recordCount(); ++r) {
+        const RecordStore::RecordId id = f.store.idAt(r);
+        QCOMPARE(f.store.rowOf(id), r);
+        QCOMPARE(f.store.recordById(id), &f.store.record(r));
+    }
 }
 
 void TestRecordStore::firstTableWhere_data()
