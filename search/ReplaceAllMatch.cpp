@@ -4,6 +4,7 @@
 #include "search/ParallelMatch.h"
 #include "search/TextMatch.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -40,7 +41,7 @@ ReplaceAllMatch::ReplaceAllMatch(const ReplaceRequest& request, const Regex* reg
     request_.regex = nullptr;
 }
 
-void ReplaceAllMatch::run(std::size_t count, const RecordAt& recordAt)
+void ReplaceAllMatch::run(std::size_t count, std::size_t fields, const RecordAt& recordAt, const BuildEdited& build)
 {
     chunks_.clear();
     const ChunkedPass pass(count);
@@ -64,6 +65,7 @@ void ReplaceAllMatch::run(std::size_t count, const RecordAt& recordAt)
         }
         Chunk& chunk = chunks_[k];
         matchChunk(chunk, pass.begin(k), pass.end(k), request, recordAt, &stopAt);
+        buildChunk(chunk, pass.begin(k), fields, recordAt, build);
         if (chunk.failedAt >= 0) {
             std::ptrdiff_t seen = stopAt.load();
             while (chunk.failedAt < seen && !stopAt.compare_exchange_weak(seen, chunk.failedAt)) {
@@ -114,10 +116,16 @@ void ReplaceAllMatch::matchChunk(Chunk& chunk, std::size_t begin, std::size_t en
             putNumber(chunk.changes, i - last);
             last = i;
             putNumber(chunk.changes, changed);
+            // The new block: the old one with the changed fields' bytes
+            // exchanged (a kept line's too), and room for wider offsets.
+            chunk.estimate += record.blockSize() + 8;
+            ++chunk.changed;
             for (std::size_t f = 0; f < changed; ++f) {
                 putNumber(chunk.changes, std::size_t(fields[f]));
                 putNumber(chunk.changes, values[f].size());
                 chunk.changes.append(values[f]);
+                const std::size_t before = record.field(std::size_t(fields[f])).size();
+                chunk.estimate += values[f].size() > before ? 2 * (values[f].size() - before) : 0;
             }
             fields.clear();
             values.clear();
@@ -127,26 +135,76 @@ void ReplaceAllMatch::matchChunk(Chunk& chunk, std::size_t begin, std::size_t en
     }
 }
 
-std::ptrdiff_t ReplaceAllMatch::visit(const Visit& visitor, std::string& failure) const
+void ReplaceAllMatch::buildChunk(Chunk& chunk, std::size_t begin, std::size_t fields, const RecordAt& recordAt,
+                                 const BuildEdited& build) const
+{
+    if (chunk.changed == 0)
+        return;
+    // About what the chunk's new records take. The arena fills its chunks
+    // when it maps them: rounded up to huge pages, the rest would cost as
+    // much filling as a quarter of the records do.
+    constexpr std::size_t Small = std::size_t(64) << 10;
+    const std::size_t need = chunk.estimate + chunk.estimate / 64 + 4096;
+    chunk.arena.setChunkBytes((need + Small - 1) / Small * Small);
+    chunk.indexes.reserve(chunk.changed);
+    chunk.records.reserve(chunk.changed);
+    const std::string_view in(chunk.changes);
+    std::vector<int> columns;
+    std::vector<std::string_view> views(fields);
+    std::size_t at = 0;
+    std::size_t index = begin;
+    while (at < in.size()) {
+        index += getNumber(in, at);
+        const Record& old = recordAt(index);
+        for (std::size_t c = 0; c < fields; ++c)
+            views[c] = old.field(c);
+        columns.resize(getNumber(in, at));
+        for (int& column : columns) {
+            column = int(getNumber(in, at));
+            const std::size_t length = getNumber(in, at);
+            views[std::size_t(column)] = in.substr(at, length);
+            at += length;
+        }
+        chunk.records.push_back(build(chunk.arena, old, views));
+        chunk.indexes.push_back(std::uint32_t(index - begin));
+    }
+    // The unused end of the arena's last chunk goes back here, off the window's thread.
+    chunk.arena.releaseRest();
+}
+
+std::size_t ReplaceAllMatch::changedRecords() const
+{
+    std::size_t n = 0;
+    for (const Chunk& chunk : chunks_)
+        n += chunk.records.size();
+    return n;
+}
+
+std::size_t ReplaceAllMatch::changedBytes() const
+{
+    std::size_t n = 0;
+    for (const Chunk& chunk : chunks_)
+        n += chunk.changes.size();
+    return n;
+}
+
+std::ptrdiff_t ReplaceAllMatch::visit(const TakeArena& take, const Visit& visitor, std::string& failure)
 {
     std::vector<int> columns;
-    std::vector<std::string_view> values;
     for (std::size_t k = 0; k < chunks_.size(); ++k) {
-        const Chunk& chunk = chunks_[k];
+        Chunk& chunk = chunks_[k];
+        if (!chunk.records.empty())
+            take(chunk.arena);
         const std::string_view in(chunk.changes);
         std::size_t at = 0;
-        std::size_t index = begins_[k];
-        while (at < in.size()) {
-            index += getNumber(in, at);
+        for (std::size_t j = 0; j < chunk.records.size(); ++j) {
+            getNumber(in, at);
             columns.resize(getNumber(in, at));
-            values.resize(columns.size());
-            for (std::size_t f = 0; f < columns.size(); ++f) {
-                columns[f] = int(getNumber(in, at));
-                const std::size_t length = getNumber(in, at);
-                values[f] = in.substr(at, length);
-                at += length;
+            for (int& column : columns) {
+                column = int(getNumber(in, at));
+                at += getNumber(in, at);
             }
-            visitor(index, columns, values);
+            visitor(begins_[k] + chunk.indexes[j], std::move(chunk.records[j]), columns);
         }
         if (chunk.failedAt >= 0) {
             failure = chunk.failure;

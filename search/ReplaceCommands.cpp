@@ -169,8 +169,9 @@ bool ReplaceCommands::replaceRun(int column, RecordModel::Rewrite& rewrite)
         rows = view_.selectedRows();
     } else {
         const int first = std::max(view_.focusedRow(), 0);
-        for (int r = first; r < view_.rowCount(); ++r)
-            rows.push_back(r);
+        rows.resize(std::size_t(std::max(view_.rowCount() - first, 0)));
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            rows[k] = first + int(k);
     }
 
     RecordModel& model = *view_.recordModel();
@@ -217,26 +218,32 @@ bool ReplaceCommands::replaceRun(int column, RecordModel::Rewrite& rewrite)
                 // Nothing is asked any more: the rest is matched on every
                 // core, then applied here in list order.
                 ReplaceAllMatch all(request, regex.get(), work, scanAll);
-                all.run(rows.size() - i, [&](std::size_t k) -> const Record& { return model.record(rows[i + k]); });
-                const std::ptrdiff_t failed = all.visit(
-                    [&](std::size_t k, const std::vector<int>& columnsChanged,
-                        const std::vector<std::string_view>& values) {
-                        const int row = rows[i + k];
-                        progress.reach(qint64(i + k));
-                        if (!s.onlySelected)
-                            counter.reach(row);
-                        const Record& slot = model.record(row);
-                        for (int c = 0; c < columns; ++c)
-                            fields[std::size_t(c)] = slot.field(std::size_t(c));
-                        for (std::size_t f = 0; f < columnsChanged.size(); ++f)
-                            fields[std::size_t(columnsChanged[f])] = values[f];
-                        const RecordModel::RecordId id = model.idAt(row);
-                        undo->add(id, columnsChanged, slot);
-                        rewrite.put(id, model.editedRecord(slot, fields));
-                        lastChanged = row;
-                        changedRows.push_back(row);
-                    },
-                    failure);
+                const RecordStore& store = model.store();
+                all.run(
+                    rows.size() - i, std::size_t(columns),
+                    [&](std::size_t k) -> const Record& { return model.record(rows[i + k]); },
+                    [&store](RecordArena& arena, const Record& old, const std::vector<std::string_view>& values) {
+                        return store.editedRecordIn(arena, old, values);
+                    });
+                // Room first, so that what follows the first change cannot fail.
+                const std::size_t changed = all.changedRecords();
+                rewrite.reserve(changed);
+                undo->reserve(changed, all.changedBytes());
+                changedRows.reserve(changedRows.size() + changed);
+                const auto take = [&](RecordArena& arena) { model.takeArena(arena); };
+                const auto apply = [&](std::size_t k, Record&& record, const std::vector<int>& columnsChanged) {
+                    const int row = rows[i + k];
+                    progress.reach(qint64(i + k));
+                    if (!s.onlySelected)
+                        counter.reach(row);
+                    const RecordModel::RecordId id = model.idAt(row);
+                    undo->add(id, columnsChanged, model.record(row));
+                    // The old record stays until the run is over, so that it can come back.
+                    rewrite.put(id, std::move(record));
+                    lastChanged = row;
+                    changedRows.push_back(row);
+                };
+                const std::ptrdiff_t failed = all.visit(take, apply, failure);
                 if (journaled) {
                     std::vector<journal::FieldRun> runs = all.takeRuns(i);
                     newValues.insert(newValues.end(), std::make_move_iterator(runs.begin()),

@@ -78,8 +78,11 @@ JournalFrame ReplaceEdit::journalFrame(std::int64_t timeMs) const
 
 void ReplaceEdit::finish()
 {
-    ids_.shrink_to_fit();
-    fields_.shrink_to_fit();
+    // A copy costs more than a little room left over.
+    if (ids_.capacity() - ids_.size() > ids_.size() / 8)
+        ids_.shrink_to_fit();
+    if (fields_.capacity() - fields_.size() > fields_.size() / 8)
+        fields_.shrink_to_fit();
 }
 
 bool ReplaceEdit::exchangeOne(RecordModel::Rewrite& rewrite, RecordModel& model, RecordModel::RecordId id,

@@ -23,6 +23,12 @@ public:
     // Adds a record the run changes: the values its fields at the given
     // columns (ascending) have in `from` are what undo gives back.
     void add(RecordModel::RecordId id, const std::vector<int>& columns, const Record& from);
+    // Room for that many more records and about that many bytes of their values.
+    void reserve(std::size_t records, std::size_t bytes)
+    {
+        ids_.reserve(ids_.size() + records);
+        fields_.reserve(fields_.size() + bytes);
+    }
     // Done adding: gives back the room the buffers grew by.
     void finish();
     // The run's new values for the journal, as gathered (the run keeps them

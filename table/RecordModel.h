@@ -128,6 +128,14 @@ public:
     // The same, counting what the records take in the arena.
     void appendRecords(std::vector<Record>& records);
     std::size_t arenaBytesUsed() const noexcept { return store_.arenaBytesUsed(); }
+    // Makes the chunks of an arena whose records were built on another
+    // thread (RecordStore::editedRecordIn) the table's, so that its records
+    // can replace the table's. Throws std::bad_alloc, and then takes nothing.
+    void takeArena(RecordArena& built)
+    {
+        store_.reserveArenaFor(built);
+        store_.absorbArena(built);
+    }
     // Room for that many records in all, so that a load that knows about how
     // many records come does not grow its index step by step.
     void reserveRecords(std::size_t count);

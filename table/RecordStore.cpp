@@ -595,12 +595,13 @@ Record RecordStore::editedRecord(const Record& old, int column, std::string_view
     return arena_.build(fields, keeps ? &kept : nullptr);
 }
 
-Record RecordStore::editedRecord(const Record& old, const std::vector<std::string_view>& fields)
+Record RecordStore::editedRecordIn(RecordArena& arena, const Record& old,
+                                   const std::vector<std::string_view>& fields) const
 {
     KeptLine kept;
     std::string storage;
     const bool keeps = csv::keptAfterEdit(old, fields, keptDelimiter_, keptQuote_, storage, kept);
-    return arena_.build(fields, keeps ? &kept : nullptr);
+    return arena.build(fields, keeps ? &kept : nullptr);
 }
 
 // ---- listing ----

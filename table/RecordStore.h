@@ -132,7 +132,13 @@ public:
     // separators set by the load).
     Record editedRecord(const Record& old, int column, std::string_view value);
     // The same for a record whose fields all may have changed (a replace).
-    Record editedRecord(const Record& old, const std::vector<std::string_view>& fields);
+    Record editedRecord(const Record& old, const std::vector<std::string_view>& fields)
+    {
+        return editedRecordIn(arena_, old, fields);
+    }
+    // That record built in another arena (a worker's, taken in later with
+    // absorbArena): the store is only read, so workers may call it at once.
+    Record editedRecordIn(RecordArena& arena, const Record& old, const std::vector<std::string_view>& fields) const;
     void setKeptDialect(char d, char q)
     {
         keptDelimiter_ = d;

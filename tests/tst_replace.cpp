@@ -10,6 +10,7 @@
 #include "res/Commands.h"
 #include "search/CReplaceConfirmDlg.h"
 #include "search/CReplaceDlg.h"
+#include "search/ParallelMatch.h"
 #include "search/ReplaceCommands.h"
 #include "sort/SortCommands.h"
 #include "table/CRowvexHeader.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QRadioButton>
@@ -51,6 +53,8 @@ private slots:
     void patternHelp();
     void confirmDialogMarksOccurrence();
     void savingWarnsOfDelimiterInField();
+    void replaceAllKeepsWhatItDoesNotChange_data();
+    void replaceAllKeepsWhatItDoesNotChange();
 
 private:
     QStringList table() const;
@@ -422,6 +426,65 @@ void TestReplace::savingWarnsOfDelimiterInField()
     ui->clear();
     QVERIFY(doc->save());
     QVERIFY(ui->messages.isEmpty());
+}
+
+void TestReplace::replaceAllKeepsWhatItDoesNotChange_data()
+{
+    QTest::addColumn<unsigned>("threads");
+    QTest::addColumn<int>("chunk");
+    QTest::newRow("one thread") << 1u << (1 << 30);
+    QTest::newRow("three threads, chunks of two") << 3u << 2;
+}
+
+// A replace changes the fields it replaces in and nothing else of a line:
+// a record's other fields keep their quoting, its line end stays, records
+// without an occurrence are written back as read; undo gives the file back.
+void TestReplace::replaceAllKeepsWhatItDoesNotChange()
+{
+    QFETCH(unsigned, threads);
+    QFETCH(int, chunk);
+    setMatchSplit({threads, std::size_t(chunk)});
+    QTemporaryDir dir;
+    const QByteArray file = "\"id\",\"date\",\"code\"\r\n"
+                            "\"1\",\"1-2-2020\",\"a\"\r\n"
+                            "2,\"x, y\",b\r\n"
+                            "3,\"k-1\", z \r\n"
+                            "4,plain-text,\"\"\"q\"\"\"\r\n"
+                            "5,a-b,c\n"
+                            "\"6\",\"none\",\"here\"\r\n";
+    QFile out(dir.filePath("t.csv"));
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+    out.close();
+    QCOMPARE(view->loadFile(out.fileName()), 1);
+    const auto saved = [&] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        view->writeFile(buffer);
+        return bytes;
+    };
+    QCOMPARE(saved(), file);
+    ReplaceSettings& s = ReplaceSettings::shared();
+    s.searchText = "-";
+    s.replacementText = "/";
+    view->clearSelection();
+    view->selectRow(0);
+    answer({5});
+    ReplaceCommands commands(*view);
+    QVERIFY(commands.replaceRun(-1));
+    setMatchSplit({});
+    QCOMPARE(commands.changedRecords(), 4);
+    QCOMPARE(saved(), QByteArray("\"id\",\"date\",\"code\"\r\n"
+                                 "\"1\",\"1/2/2020\",\"a\"\r\n"
+                                 "2,\"x, y\",b\r\n"
+                                 "3,\"k/1\", z \r\n"
+                                 "4,plain/text,\"\"\"q\"\"\"\r\n"
+                                 "5,a/b,c\n"
+                                 "\"6\",\"none\",\"here\"\r\n"));
+    view->undoStack().undo();
+    QCOMPARE(saved(), file);
+    view->undoStack().redo();
+    QCOMPARE(table().value(4), QString("5|a/b|c"));
 }
 
 QTEST_MAIN(TestReplace)
