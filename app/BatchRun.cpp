@@ -30,6 +30,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSaveFile>
 #include <QTemporaryFile>
@@ -103,6 +104,9 @@ struct Table {
     Table() : view(std::make_unique<CRowvexView>()), document(std::make_unique<CRowvexDoc>())
     {
         installViewCommands(*view);
+        // No row is ever shown: the header beside them (hidden as it is)
+        // need not keep a section for each of a million records.
+        view->verticalHeader()->setModel(nullptr);
         document->setJournaling(false);
         document->attach(nullptr, view.get());
     }
