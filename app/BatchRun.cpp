@@ -24,6 +24,7 @@
 #include "table/FormatGuess.h"
 #include "table/LoadResult.h"
 #include "table/NewTable.h"
+#include "table/RecordArena.h"
 #include "table/RecordModel.h"
 #include "table/TableCopy.h"
 
@@ -196,6 +197,9 @@ bool Runner::load()
     FrameSettings& settings = FrameSettings::current();
     if (settings.saveWidth == 0 && outputFormat() == u"csv")
         settings.widthByData = 0;
+    // The cores the run leaves idle while it reads fill the table's next
+    // memory meanwhile.
+    RecordArena::fillAhead(true);
     LoadOptions options;
     options.encoding = job_.encoding;
     if (job_.delimiter || job_.quote) {

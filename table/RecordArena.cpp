@@ -9,12 +9,14 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace {
 
 std::atomic<std::size_t> mapped{0};
 std::atomic<bool> hugePages{true};
+std::atomic<bool> ahead{false};
 
 // Chunks come straight from the system, not from the allocator: a freed
 // chunk goes back at once instead of staying in a heap that cannot shrink
@@ -35,9 +37,77 @@ void freeChunk(void* p, std::size_t size) noexcept
 
 } // namespace
 
+struct RecordArena::Ahead {
+    std::thread thread;
+    std::size_t size = 0;
+    void* chunk = nullptr;
+    bool tookSmall = false;
+};
+
+RecordArena::RecordArena() = default;
+
 RecordArena::~RecordArena()
 {
     clear();
+}
+
+void RecordArena::fillAhead(bool on) noexcept
+{
+    ahead.store(on, std::memory_order_relaxed);
+}
+
+void RecordArena::fillNext(std::size_t size) noexcept
+{
+    if (!ahead.load(std::memory_order_relaxed) || ahead_)
+        return;
+    try {
+        auto next = std::make_unique<Ahead>();
+        Ahead* a = next.get();
+        a->size = size;
+        // Counted from the start, as memory the arena asked for.
+        mapped += size;
+        try {
+            a->thread = std::thread([a, fill = fill_] {
+                a->chunk = platform::mapChunk(a->size, fill, a->tookSmall, hugePages.load(std::memory_order_relaxed));
+            });
+        } catch (...) {
+            mapped -= size;
+            throw;
+        }
+        ahead_ = std::move(next);
+    } catch (const std::exception&) {
+        // Then the next chunk is mapped when it is needed.
+    }
+}
+
+void* RecordArena::takeAhead(std::size_t size, bool& tookSmall) noexcept
+{
+    if (!ahead_)
+        return nullptr;
+    ahead_->thread.join();
+    void* c = ahead_->chunk;
+    if (!c) {
+        mapped -= ahead_->size;
+    } else if (ahead_->size == size) {
+        tookSmall = ahead_->tookSmall;
+    } else {
+        freeChunk(c, ahead_->size);
+        c = nullptr;
+    }
+    ahead_.reset();
+    return c;
+}
+
+void RecordArena::dropAhead() noexcept
+{
+    if (!ahead_)
+        return;
+    ahead_->thread.join();
+    if (ahead_->chunk)
+        freeChunk(ahead_->chunk, ahead_->size);
+    else
+        mapped -= ahead_->size;
+    ahead_.reset();
 }
 
 RecordArena::RecordArena(RecordArena&& other) noexcept
@@ -49,7 +119,8 @@ RecordArena::RecordArena(RecordArena&& other) noexcept
       held_(std::exchange(other.held_, 0)),
       fill_(std::exchange(other.fill_, platform::HugeFill::AsLearned)),
       smallChunks_(std::exchange(other.smallChunks_, 0)),
-      chunkBytes_(other.chunkBytes_)
+      chunkBytes_(other.chunkBytes_),
+      ahead_(std::move(other.ahead_))
 {
     other.ranges_.clear();
 }
@@ -68,12 +139,14 @@ RecordArena& RecordArena::operator=(RecordArena&& other) noexcept
         fill_ = std::exchange(other.fill_, platform::HugeFill::AsLearned);
         smallChunks_ = std::exchange(other.smallChunks_, 0);
         chunkBytes_ = other.chunkBytes_;
+        ahead_ = std::move(other.ahead_);
     }
     return *this;
 }
 
 void RecordArena::clear() noexcept
 {
+    dropAhead();
     for (const Range& r : ranges_)
         freeChunk(reinterpret_cast<void*>(r.begin), r.end - r.begin);
     ranges_.clear();
@@ -89,7 +162,9 @@ unsigned char* RecordArena::addChunk(std::size_t size, bool own)
 {
     ranges_.reserve(ranges_.size() + 1);
     bool tookSmall = false;
-    auto* c = static_cast<unsigned char*>(chunkMemory(size, fill_, tookSmall));
+    auto* c = static_cast<unsigned char*>(own ? nullptr : takeAhead(size, tookSmall));
+    if (!c)
+        c = static_cast<unsigned char*>(chunkMemory(size, fill_, tookSmall));
     if (c && !Record::holds(c + size - 1)) {
         freeChunk(c, size);
         c = nullptr;
@@ -121,6 +196,7 @@ unsigned char* RecordArena::addChunk(std::size_t size, bool own)
         // all edited while it was the current one).
         if (hadCurrent && ranges_[previous].discarded >= ranges_[previous].used)
             freeRange(previous);
+        fillNext(size);
     }
     return c;
 }
@@ -274,6 +350,7 @@ Record RecordArena::copy(const Record& record)
 
 void RecordArena::releaseRest() noexcept
 {
+    dropAhead();
     // Whole pages only, past the last record.
     if (next_)
         platform::releasePages(next_, end_);
@@ -358,6 +435,7 @@ void RecordArena::reserveFor(const RecordArena& part)
 
 void RecordArena::absorb(RecordArena& part) noexcept
 {
+    part.dropAhead();
     if (part.ranges_.empty())
         return;
     if (part.next_)

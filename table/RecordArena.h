@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -16,7 +17,7 @@ class RecordArena {
 public:
     static constexpr std::size_t ChunkBytes = std::size_t(4) << 20;
 
-    RecordArena() = default;
+    RecordArena();
     ~RecordArena();
     RecordArena(const RecordArena&) = delete;
     RecordArena& operator=(const RecordArena&) = delete;
@@ -64,6 +65,11 @@ public:
     // Whether new chunks are asked for as huge pages (on unless turned off;
     // the benchmark compares both).
     static void useHugePages(bool on) noexcept;
+    // Whether each arena maps and fills its next chunk on a thread of its
+    // own while records are cut from the current one (off unless turned on:
+    // a run without a window has cores to spare while it loads, and filling
+    // a chunk is a good part of a load's time).
+    static void fillAhead(bool on) noexcept;
     // Huge pages that are slow to fill (memory the system must fetch first)
     // make the next chunks take 4 KB pages: a load is then faster, a close
     // slower. True when more than an eighth of the chunks took 4 KB pages so.
@@ -101,6 +107,13 @@ private:
     // Maps a chunk of `size` bytes; it becomes the current one unless `own`.
     unsigned char* addChunk(std::size_t size, bool own);
     static Record adopt(unsigned char* block) noexcept;
+    // The chunk being filled ahead: taken (waited for) by the next addChunk
+    // of a current chunk, given back by clear, releaseRest and absorb.
+    struct Ahead;
+    void fillNext(std::size_t size) noexcept;
+    void* takeAhead(std::size_t size, bool& tookSmall) noexcept;
+    void dropAhead() noexcept;
+    std::unique_ptr<Ahead> ahead_;
 
     // The chunks' address ranges, ordered by address (for owns()), with the
     // bytes handed out from each (known for the current chunk once the next

@@ -4,6 +4,7 @@
 #include "table/Record.h"
 #include "table/RecordArena.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <array>
@@ -26,7 +27,9 @@ private slots:
     void writtenAsKept();
     void editing();
     void copyIsIndependent();
+    void arenaGivesEmptyChunksBack_data();
     void arenaGivesEmptyChunksBack();
+    void arenaFilledAhead();
     void arenaAndHeapRecordsSideBySide();
 };
 
@@ -463,8 +466,18 @@ void TestRecord::arenaAndHeapRecordsSideBySide()
     records.clear();
 }
 
+void TestRecord::arenaGivesEmptyChunksBack_data()
+{
+    QTest::addColumn<bool>("ahead");
+    QTest::newRow("chunks mapped when needed") << false;
+    QTest::newRow("chunks filled ahead") << true;
+}
+
 void TestRecord::arenaGivesEmptyChunksBack()
 {
+    QFETCH(bool, ahead);
+    RecordArena::fillAhead(ahead);
+    const auto reset = qScopeGuard([] { RecordArena::fillAhead(false); });
     // Records of 64 kB: a chunk holds a few of them.
     RecordArena arena;
     const std::string big(65536 - 16, 'q');
@@ -516,6 +529,44 @@ void TestRecord::arenaGivesEmptyChunksBack()
     RecordArena other;
     QVERIFY(!arena.discard(other.copy(heap)));
     QCOMPARE(arena.bytesHeld(), 2 * RecordArena::ChunkBytes);
+}
+
+// The chunk filled ahead is memory of the arena's (counted from the moment
+// it is asked for) until it is taken: given back after a load, on clearing,
+// and by an arena that another absorbs.
+void TestRecord::arenaFilledAhead()
+{
+    RecordArena::fillAhead(true);
+    const auto reset = qScopeGuard([] { RecordArena::fillAhead(false); });
+    const std::size_t before = RecordArena::mappedBytes();
+    RecordArena arena;
+    std::vector<Record> records;
+    std::vector<std::string> values;
+    while (arena.bytesHeld() < 3 * RecordArena::ChunkBytes) {
+        values.push_back(std::to_string(values.size()) + std::string(1000, 'x'));
+        const std::string_view f[] = {values.back()};
+        records.push_back(arena.build(f, 1));
+    }
+    QCOMPARE(RecordArena::mappedBytes() - before, arena.bytesHeld() + RecordArena::ChunkBytes);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        QVERIFY(records[i].field(0) == values[i]);
+    arena.releaseRest();
+    QCOMPARE(RecordArena::mappedBytes() - before, arena.bytesHeld());
+
+    // Moved while its next chunk is being filled, then absorbed.
+    RecordArena part;
+    const std::string_view f[] = {values.front()};
+    Record first = part.build(f, 1);
+    RecordArena moved(std::move(part));
+    QCOMPARE(RecordArena::mappedBytes() - before, arena.bytesHeld() + moved.bytesHeld() + RecordArena::ChunkBytes);
+    arena.reserveFor(moved);
+    arena.absorb(moved);
+    QVERIFY(first.field(0) == values.front());
+    QCOMPARE(RecordArena::mappedBytes() - before, arena.bytesHeld());
+    records.clear();
+    first = Record();
+    arena.clear();
+    QCOMPARE(RecordArena::mappedBytes(), before);
 }
 
 QTEST_APPLESS_MAIN(TestRecord)
