@@ -293,6 +293,9 @@ private:
     DocumentFormat format_;
     HeaderAsRead headerAsRead_; // of the last load; saving compares against it
     RecordsAsRead recordsAsRead_; // of the last load
+    // Set while a save runs: the header line is written with its quotes
+    // closed (see OpenQuotes).
+    bool headerQuoteClosed_ = false;
     LoadOptions loadOptions_;
     unsigned readThreads_ = 0;       // of the load under way (0: the program's count)
     std::size_t readChunkBytes_ = 0; // the same for its chunk size

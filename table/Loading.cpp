@@ -198,6 +198,7 @@ int CRowvexView::loadFile(const QString& path)
 
     tableLoaded_ = false;
     stoppedEarly_ = false;
+    recordsAsRead_.quoteLeftOpen = false;
     beginBulkInsert();
     int r = readHeader(input.reader(), true);
     // Records whose lines end as the header line does keep no line end.
@@ -301,8 +302,10 @@ int CRowvexView::readHeader(csv::LineReader& reader, bool full)
     }
     if (sniffer_)
         sniffer_->line(line);
-    if (reader.isUnterminated())
+    if (reader.isUnterminated()) {
+        recordsAsRead_.quoteLeftOpen = true;
         showMessage(Strings::format(Strings::text(Strings::QuoteNotClosed), {QString::number(reader.lineNumber())}));
+    }
 
     const std::size_t cells = csv::countFields(line, d, q);
     const bool rowNames = full && reading_.rowNames;
@@ -576,6 +579,7 @@ public:
         }
         return keepsViewRoom(nextNumber_);
     }
+    bool quoteLeftOpen() const { return quoteWarned_; }
     void quoteNotClosed(std::uint64_t lineNumber) override
     {
         if (quoteWarned_)
@@ -737,5 +741,6 @@ int CRowvexView::readRecords(csv::LineReader& reader)
     endBulkInsert();
     progress.finish();
     stoppedEarly_ = sink.stoppedEarly || sink.memoryFailed;
+    recordsAsRead_.quoteLeftOpen = recordsAsRead_.quoteLeftOpen || sink.quoteLeftOpen();
     return sink.memoryFailed ? LoadResult::OutOfMemory : LoadResult::Loaded;
 }

@@ -13,6 +13,7 @@
 #include "table/CsvCodec.h"
 #include "table/FieldCheck.h"
 #include "table/KeptLine.h"
+#include "table/OpenQuotes.h"
 #include "table/RecordModel.h"
 #include "table/Workers.h"
 
@@ -255,24 +256,35 @@ int CRowvexView::writeFile(QIODevice& file, const DocumentFormat* form)
     WaitCursor wait;
     const DocumentFormat& target = form ? *form : format_;
     const csv::Utf16 utf16 = target.encoding.utf16();
-    if (utf16 == csv::Utf16::None) {
+    headerQuoteClosed_ = false;
+    // Where the load met a quote never closed, whether the header line may
+    // stay as read depends on the lines after it (see OpenQuotes): the
+    // records are made first.
+    const bool recordsFirst = delimiter(DelimiterKind::Quote) != 0 && recordsAsRead_.quoteLeftOpen;
+    if (utf16 == csv::Utf16::None && !recordsFirst) {
         int r = writeHeader(file, form);
         if (r >= 0)
             r = writeRecords(file, form);
         return r;
     }
     // UTF-16: the UTF-8 bytes are made first, then written in UTF-16.
-    QBuffer utf8;
-    utf8.open(QIODevice::WriteOnly);
-    int r = writeHeader(utf8, form);
+    QBuffer head;
+    QBuffer records;
+    head.open(QIODevice::WriteOnly);
+    records.open(QIODevice::WriteOnly);
+    int r = recordsFirst ? writeRecords(records, form) : writeHeader(head, form);
     if (r >= 0)
-        r = writeRecords(utf8, form);
+        r = recordsFirst ? writeHeader(head, form) : writeRecords(records, form);
     if (r < 0)
         return r;
+    QByteArray& bytes = head.buffer();
+    bytes += records.data();
+    records.buffer().clear();
+    if (utf16 == csv::Utf16::None)
+        return writeAll(file, std::string(bytes.constData(), std::size_t(bytes.size()))) ? 0 : -1;
     std::string out;
     if (target.byteOrderMark)
         out = utf16 == csv::Utf16::Le ? "\xFF\xFE" : "\xFE\xFF";
-    const QByteArray& bytes = utf8.data();
     csv::utf8ToUtf16(std::string_view(bytes.constData(), std::size_t(bytes.size())), utf16, out);
     return writeAll(file, out) ? 0 : -1;
 }
@@ -376,7 +388,9 @@ int CRowvexView::writeHeader(QIODevice& file, const DocumentFormat* form)
     // A "sep=X" line names the delimiter the records are written with.
     if (headerAsRead_.sepLine)
         line[leadingAt + 4] = delimiter(DelimiterKind::Data);
-    line += headerWrittenAsRead(form) ? headerAsRead_.line : headerLine(form);
+    // A header line that leaves a quote open some line after it would close
+    // is written with its titles quoted as they need (its line end kept).
+    line += headerWrittenAsRead(form) && !headerQuoteClosed_ ? headerAsRead_.line : headerLine(form);
     line += headerLineEnd(form);
     return writeAll(file, line) ? 0 : -1;
 }
@@ -443,6 +457,8 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
         return endOf(row, &kept) == "\r";
     };
     const bool afterLoneCr = headerLineEnd(form) == "\r";
+    // Rows written in the dialect although they keep their line (see below).
+    std::vector<bool> quoteClosed;
 
     // One record and its line end, appended to out; pure, so that slices of
     // the table may be formatted on several threads at once.
@@ -451,8 +467,16 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
         const std::size_t start = buffer.size();
         std::string_view end;
         if (keptLines) {
+            const Record& record = model.tableRecord(row);
             KeptLine kept;
-            const bool keeps = csv::appendAsKept(buffer, model.tableRecord(row), std::size_t(n), d, q, kept);
+            bool keeps = true;
+            if (!quoteClosed.empty() && quoteClosed[std::size_t(row)]) {
+                // Its quotes closed (see below): in the dialect, with its own line end.
+                kept = record.keptLine();
+                csv::appendRecord(buffer, record, std::size_t(n), d, q);
+            } else {
+                keeps = csv::appendAsKept(buffer, record, std::size_t(n), d, q, kept);
+            }
             end = endOf(row, keeps ? &kept : nullptr);
         } else if (convert.active()) {
             const Record& source = model.tableRecord(row);
@@ -478,6 +502,38 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
         }
         buffer += end;
     };
+
+    // Where the load met a quote never closed, the lines that leave a quote
+    // open stay as read only where they are read back alone; the others,
+    // and a header line so, are written with their quotes closed. Decided
+    // from the last line to the first, each on the lines as they are written
+    // after it.
+    if (q && recordsAsRead_.quoteLeftOpen) {
+        csv::OpenQuotes open(std::size_t(r), d, q);
+        quoteClosed.assign(std::size_t(r), false);
+        std::string line;
+        for (int row = r - 1; row >= 0; --row) {
+            const Record& record = model.tableRecord(row);
+            if (keptLines && record.keepsLine()) {
+                const KeptLine kept = record.keptLine();
+                if (kept.shape == KeptLine::Own && open.leavesOpen(kept.bytes))
+                    quoteClosed[std::size_t(row)]
+                        = !open.staysAlone(std::size_t(row) + 1, kept.bytes.size() + endOf(row, &kept).size());
+            }
+            line.clear();
+            formatRow(line, row);
+            std::size_t content = line.size();
+            if (content > 0 && line[content - 1] == '\n')
+                --content;
+            if (content > 0 && line[content - 1] == '\r' && (content == line.size() || line[content] == '\n'))
+                --content;
+            const std::string_view bytes(line);
+            open.written(std::size_t(row), bytes.substr(0, content), bytes.substr(content));
+        }
+        const std::string_view headerEnd = headerLineEnd(form);
+        headerQuoteClosed_ = headerWrittenAsRead(form) && !headerEnd.empty() && open.leavesOpen(headerAsRead_.line)
+                             && !open.staysAlone(0, headerAsRead_.line.size() + headerEnd.size());
+    }
 
     int result = 0;
     WriteBack writeBack(file);

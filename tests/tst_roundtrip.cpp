@@ -62,6 +62,8 @@ private slots:
     void sortedLineEndsStayApart();
     void undoGivesTheLineBack_data();
     void undoGivesTheLineBack();
+    void quoteNeverClosed_data();
+    void quoteNeverClosed();
     void realisticFiles_data();
     void realisticFiles();
     void unicodeText_data();
@@ -508,6 +510,72 @@ void TestRoundTrip::undoGivesTheLineBack()
     QCOMPARE(saved(doc), edited);
     view.undoStack().undo();
     QCOMPARE(saved(doc), bytes);
+}
+
+void TestRoundTrip::quoteNeverClosed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("direction"); // of a sort on the first column, 0: none
+    QTest::addColumn<int>("row");       // of an edit of the first field to "x;y", -1: none
+    QTest::addColumn<QByteArray>("expected");
+    // A quote never closed leaves its line alone; a sort puts a line that
+    // closes it after it: the line is written with its quote closed.
+    QTest::newRow("closed by a line sorted after it")
+        << QByteArray("h;i\nz;x\"\nb;\"open\n") << 1 << -1 << QByteArray("h;i\nb;\"\"\"open\"\nz;x\"\n");
+    QTest::newRow("a quoted line break sorted after it")
+        << QByteArray("h;i\nz;\"x\ny\"\nb;\"open\n") << 1 << -1
+        << QByteArray("h;i\nb;\"\"\"open\"\nz;\"x\ny\"\n");
+    // Lines the reader took as they stood after it stay so in any order.
+    QTest::newRow("nothing after it closes") << QByteArray("h;i\n\"a;1\n\"b;2\nc;3\n") << -1 << -1
+                                             << QByteArray("h;i\nc;3\n\"b;2\n\"a;1\n");
+    QTest::newRow("unsorted, unedited") << QByteArray("h;i\nz;x\"\nb;\"open\nc\n") << 0 << -1
+                                        << QByteArray("h;i\nz;x\"\nb;\"open\nc\n");
+    // The header line's quote, closed by an edited line.
+    QTest::newRow("header line, closed by an edit") << QByteArray("\"h1;h2\r\na\r\nb\r\n") << 0 << 1
+                                                    << QByteArray("\"\"\"h1;h2\"\r\na\r\n\"x;y\"\r\n");
+    QTest::newRow("header line, nothing closes it") << QByteArray("\"h1;h2\r\nb\r\n\"a\r\n") << 1 << -1
+                                                    << QByteArray("\"h1;h2\r\n\"a\r\nb\r\n");
+    // Where the reader gives up joining: after 10,000 lines, or past 1 MB.
+    const QByteArray b("b\n");
+    QTest::newRow("closed by the last line the reader takes")
+        << "\"h\n" + b.repeated(9998) + "d\nc\"\n" << 1 << -1 << "\"\"\"h\"\n" + b.repeated(9998) + "c\"\nd\n";
+    QTest::newRow("closed by the first line past them")
+        << "\"h\n" + b.repeated(9999) + "d\nc\"\n" << 1 << -1 << "\"h\n" + b.repeated(9999) + "c\"\nd\n";
+    const QByteArray big = QByteArray(600000, 'b') + '\n', bigger = QByteArray(600000, 'e') + '\n';
+    QTest::newRow("closed within the bytes the reader takes")
+        << "\"h\n" + big + bigger + "c\"\n" << 1 << -1 << "\"\"\"h\"\n" + big + "c\"\n" + bigger;
+    QTest::newRow("closed past them") << "\"h\n" + bigger + big + "f\"\n" << 1 << -1 << "\"h\n" + big + bigger + "f\"\n";
+}
+
+void TestRoundTrip::quoteNeverClosed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, direction);
+    QFETCH(int, row);
+    QFETCH(QByteArray, expected);
+    FrameSettings::current().delimiters.quote = '"';
+    CRowvexDoc* doc = manager->openDocumentFile(write(QStringLiteral("q.csv"), bytes));
+    QVERIFY(doc);
+    ui->clear(); // the quote left open
+    CRowvexView& view = *doc->view();
+    if (direction)
+        view.commands<SortCommands>()->sortByColumn(SortCommands::SortChange::Single, 0, 1, direction);
+    if (row >= 0)
+        QVERIFY(edits::setFields(view, {{view.recordModel()->idAt(row), 0, "x;y"}}));
+    QStringList titles = TestRoundTrip::titles(doc);
+    std::vector<std::vector<std::string>> records;
+    for (int r = 0; r < view.rowCount(); ++r)
+        records.push_back(view.recordModel()->record(r).fields());
+    QCOMPARE(written(view, 1), expected);
+    QCOMPARE(written(view, 3), expected);
+
+    // Read back: the same titles and records.
+    CRowvexDoc* again = manager->openDocumentFile(write(QStringLiteral("again.csv"), expected));
+    QVERIFY(again);
+    QCOMPARE(TestRoundTrip::titles(again), titles);
+    QCOMPARE(again->view()->rowCount(), int(records.size()));
+    for (int r = 0; r < again->view()->rowCount(); ++r)
+        QCOMPARE(again->view()->recordModel()->record(r).fields(), records[std::size_t(r)]);
 }
 
 void TestRoundTrip::realisticFiles_data()
