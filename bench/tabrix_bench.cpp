@@ -41,6 +41,7 @@
 #include "search/CFilterBar.h"
 #include "sort/SortCommands.h"
 #include "sort/SortKey.h"
+#include "table/ChunkedReader.h"
 #include "table/NewTable.h"
 #include "table/CRowvexView.h"
 #include "table/LoadResult.h"
@@ -772,7 +773,7 @@ int main(int argc, char** argv)
                   "  heap=" + againstFile(difference(beforeLoad.heapInUse, afterLoad.heapInUse), fileBytes) +
                   "  peak=" + againstFile(difference(beforeLoad.resident, loadPeak), fileBytes) +
                   "  payload=" + againstFile(payload, fileBytes) + "  " + cpuSince(loadCpu) +
-                  "  threads=" + std::to_string(work::threads()));
+                  "  threads=" + std::to_string(csv::readThreadsFor(std::uint64_t(fileBytes))));
 
     // ---- the recovery journal, as a document keeps it from the load on ----
     std::unique_ptr<DocumentJournal> journal;

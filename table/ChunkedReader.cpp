@@ -379,12 +379,19 @@ void readChunk(std::string_view bytes, const ReadOptions& options, const Chunked
 
 unsigned readThreadsFor(std::uint64_t inputBytes, unsigned asked)
 {
-    constexpr std::uint64_t AutoChunkedBytes = std::uint64_t(256) << 20;
+    // Below this a load takes a few hundredths of a second on one thread,
+    // and the workers would win less than they cost to start and to feed.
+    constexpr std::uint64_t AutoChunkedBytes = std::uint64_t(32) << 20;
+    // More workers than this win nothing: the window's thread, taking the
+    // parts in file order, keeps about 8 busy; each more leaves its heap.
+    constexpr unsigned MostAutoThreads = 8;
     if (asked > 0)
         return asked;
-    if (!work::threadsSet() && inputBytes < AutoChunkedBytes)
+    if (work::threadsSet())
+        return work::threads();
+    if (inputBytes < AutoChunkedBytes)
         return 1;
-    return work::threads();
+    return std::min(work::threads(), MostAutoThreads);
 }
 
 std::size_t chunkBytesFor(std::uint64_t inputBytes, unsigned threads) noexcept

@@ -79,10 +79,8 @@ struct ChunkedOptions {
 };
 
 // The workers a read of inputBytes bytes takes: `asked` when above 0, else
-// work::threads() where a count was set or the input is large. Left to
-// itself, a read below a few hundred megabytes takes one: there the
-// workers' heaps and the hand-over of their parts cost more memory (1.3x the
-// file instead of 1.2x) and, on a busy machine, more time than they win.
+// work::threads() where a count was set; left to itself, one below a few
+// tens of megabytes and at most 8 above.
 unsigned readThreadsFor(std::uint64_t inputBytes, unsigned asked = 0);
 
 // The chunk size for a file of `inputBytes` read on `threads` workers: the
