@@ -368,7 +368,7 @@ void readChunk(std::string_view bytes, const ReadOptions& options, const Chunked
         part.lastHadEnd = reader.lastLineHadEnd();
         part.bytes = bytes.size();
         // The unused end of the last chunk goes back here, off the window's thread.
-        part.arena.releaseRest();
+        part.arena.cutRest();
     } catch (const std::bad_alloc&) {
         if (part.stop == ChunkPart::Stop::None) {
             part.stop = ChunkPart::Stop::OutOfMemory;
@@ -542,7 +542,9 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
             finished.notify_all();
         }
     };
-    std::vector<std::thread> pool;
+    // Small stacks: the loops need a few kilobytes, and a limit on the
+    // process's data would count 8 MB for each default one.
+    std::vector<work::SmallThread> pool;
     try {
         pool.reserve(chunked.threads);
         for (unsigned t = 0; t < chunked.threads; ++t)
@@ -683,7 +685,7 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
         queue.clear();
     }
     wake.notify_all();
-    for (std::thread& t : pool)
+    for (work::SmallThread& t : pool)
         t.join();
     jobs.clear();
     spare.clear();

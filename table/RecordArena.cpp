@@ -356,6 +356,21 @@ void RecordArena::releaseRest() noexcept
         platform::releasePages(next_, end_);
 }
 
+void RecordArena::cutRest() noexcept
+{
+    if (!next_)
+        return;
+    constexpr std::uintptr_t page = 4096;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(next_) + page - 1) & ~(page - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(end_);
+    if (from >= to)
+        return;
+    freeChunk(reinterpret_cast<void*>(from), to - from);
+    held_ -= to - from;
+    ranges_[current_].end = from;
+    end_ = reinterpret_cast<unsigned char*>(from);
+}
+
 std::size_t RecordArena::mappedBytes() noexcept
 {
     return mapped.load();

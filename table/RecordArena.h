@@ -60,6 +60,11 @@ public:
     // the system (they come back, empty, when records need them): after a
     // load, the rest of the last chunk costs no memory.
     void releaseRest() noexcept;
+    // Gives the pages of the current chunk past its last record back for
+    // good: the chunk ends there, the next record starts a new one. For an
+    // arena that takes no more records (a chunk of a file read on a worker),
+    // whose unused room would still count where a limit bounds the data.
+    void cutRest() noexcept;
     // Bytes every arena of the process holds in chunks (for memory accounting).
     static std::size_t mappedBytes() noexcept;
     // Whether new chunks are asked for as huge pages (on unless turned off;

@@ -5,7 +5,9 @@
 // calling thread.
 
 #include <atomic>
+#include <cstddef>
 #include <exception>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -19,6 +21,26 @@ unsigned threads() noexcept;
 // Whether a count was set (setThreads with a value above 0) rather than left
 // to the machine.
 bool threadsSet() noexcept;
+
+// A worker thread with a stack of `stackBytes` instead of the system's
+// default (8 MB on Linux): where a limit bounds the process's data, each
+// default stack counts against it as if it were records. Throws as
+// std::thread does when it cannot start; joins when it goes.
+class SmallThread {
+public:
+    static constexpr std::size_t DefaultStack = std::size_t(512) << 10;
+    explicit SmallThread(std::function<void()> run, std::size_t stackBytes = DefaultStack);
+    ~SmallThread() { join(); }
+    SmallThread(const SmallThread&) = delete;
+    SmallThread& operator=(const SmallThread&) = delete;
+    SmallThread(SmallThread&& other) noexcept;
+    SmallThread& operator=(SmallThread&&) = delete;
+    void join() noexcept;
+
+private:
+    struct Native;
+    Native* native_ = nullptr;
+};
 
 // Runs share(t) for every t below `count`, t = 0 on the calling thread. A
 // thread that cannot be started leaves its share, and those after it, to the

@@ -21,16 +21,19 @@ trap 'rm -rf "$dir"' EXIT
 records=1000000
 "$gen" "$records" "$dir/t.csv" >/dev/null || exit 1
 # 120 MB for a 100 MB file: the load stops after about half of it.
-out=$(prlimit --data=120000000 "$bench" "$dir/t.csv" --threads 1 --no-idle 2>&1)
-rc=$?
-printf '%s\n' "$out" | grep -E '^(load|repaint|scroll|close)|message'
 fail() { echo "FAIL: $*"; exit 1; }
-[ "$rc" = 0 ] || fail "the program ended with $rc"
-stopped=$(printf '%s\n' "$out" | sed -n 's/.*Ошибка памяти! Запись \([0-9]*\) не добавлена\..*/\1/p' | head -1)
-[ -n "$stopped" ] || fail "no memory message: the limit did not stop the load"
-rows=$(printf '%s\n' "$out" | sed -n 's/^load .* rows=\([0-9]*\) .*/\1/p')
-[ -n "$rows" ] || fail "no load line"
-[ "$rows" -gt 0 ] && [ "$rows" -lt "$records" ] || fail "rows=$rows"
-[ "$stopped" = $((rows + 1)) ] || fail "stopped at record $stopped with $rows rows"
-printf '%s\n' "$out" | grep -q '^close ' || fail "the program did not get to the close"
-echo "stopped at record $stopped, $rows records kept"
+# On one thread, and on workers, whose chunks run into the limit in any order.
+for threads in 1 4; do
+    out=$(prlimit --data=120000000 "$bench" "$dir/t.csv" --threads "$threads" --no-idle 2>&1)
+    rc=$?
+    printf '%s\n' "$out" | grep -E '^(load|repaint|scroll|close)|message'
+    [ "$rc" = 0 ] || fail "the program ended with $rc"
+    stopped=$(printf '%s\n' "$out" | sed -n 's/.*Ошибка памяти! Запись \([0-9]*\) не добавлена\..*/\1/p' | head -1)
+    [ -n "$stopped" ] || fail "no memory message: the limit did not stop the load"
+    rows=$(printf '%s\n' "$out" | sed -n 's/^load .* rows=\([0-9]*\) .*/\1/p')
+    [ -n "$rows" ] || fail "no load line"
+    [ "$rows" -gt 0 ] && [ "$rows" -lt "$records" ] || fail "rows=$rows"
+    [ "$stopped" = $((rows + 1)) ] || fail "stopped at record $stopped with $rows rows"
+    printf '%s\n' "$out" | grep -q '^close ' || fail "the program did not get to the close"
+    echo "$threads threads: stopped at record $stopped, $rows records kept"
+done
