@@ -23,6 +23,19 @@ DocumentJournal::WriteSeam& writeSeam()
     return seam;
 }
 
+// Sort keys as a Sort frame names them: column and type per key, then reversed.
+std::vector<std::int16_t> keyNumbers(const SortKeys& keys)
+{
+    std::vector<std::int16_t> k;
+    k.reserve(2 * SortKeys::Count + 1);
+    for (int i = 0; i < SortKeys::Count; ++i) {
+        k.push_back(keys.column[i]);
+        k.push_back(keys.type[i]);
+    }
+    k.push_back(keys.reversed ? 1 : 0);
+    return k;
+}
+
 std::int64_t nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -95,7 +108,9 @@ DocumentJournal::DocumentJournal(CRowvexView& view, Source source, QObject* pare
         lostForMemory();
     }
     dialect_ = format.dialect;
+    keys_ = view.sortKeys();
     view.undoStack().setObserver(this);
+    connect(&view, &CRowvexView::sortKeysChanged, this, &DocumentJournal::onSortKeysChanged);
     connect(&view, &CRowvexView::tableSorted, this, &DocumentJournal::onSorted);
     connect(&view, &CRowvexView::filterApplied, this, &DocumentJournal::onFiltered);
     connect(&view, &CRowvexView::formatChanged, this, &DocumentJournal::onFormatChanged);
@@ -174,7 +189,8 @@ void DocumentJournal::onLayoutTimer() noexcept
 {
     if (dead_ || !view_)
         return;
-    if (!writer_) {
+    const bool keysChanged = pendingKeys_ && !(*pendingKeys_ == keys_);
+    if (!writer_ && !keysChanged) {
         // Not a change saving would show: the header will carry it.
         if (!savedDiffer(base_, known_)) {
             base_ = known_;
@@ -182,8 +198,10 @@ void DocumentJournal::onLayoutTimer() noexcept
         }
     }
     try {
-        if (start())
+        if (start()) {
+            writeSortKeys();
             writeLayout();
+        }
     } catch (const std::bad_alloc&) {
         lostForMemory();
     }
@@ -195,6 +213,29 @@ void DocumentJournal::writeLayout()
         return;
     writer_->append(journal::encodeLayout(known_.order, known_.widths, nowMs()));
     written_ = known_;
+}
+
+void DocumentJournal::onSortKeysChanged() noexcept
+{
+    // A step sets them again when replayed; a sort's frame names them.
+    if (dead_ || !view_ || view_->undoStack().isApplying())
+        return;
+    pendingKeys_ = view_->sortKeys();
+    if (!layoutTimer_.isActive())
+        layoutTimer_.start();
+}
+
+void DocumentJournal::writeSortKeys()
+{
+    if (!pendingKeys_)
+        return;
+    const SortKeys keys = *pendingKeys_;
+    pendingKeys_.reset();
+    if (keys == keys_)
+        return;
+    // A sort that moved nothing: only the keys.
+    writer_->append(journal::encodeSort({}, keyNumbers(keys), nowMs()));
+    keys_ = keys;
 }
 
 void DocumentJournal::onFormatChanged()
@@ -311,10 +352,13 @@ void DocumentJournal::record(const std::function<JournalFrame()>& make) noexcept
         }
         if (!start())
             return;
-        // The columns as they stood before this change, then the change.
+        // The columns and keys as they stood before this change, then the change.
         layoutTimer_.stop();
+        writeSortKeys();
         writeLayout();
         writer_->append(std::move(frame));
+        // A step sets its keys again when replayed, a sort names its own.
+        keys_ = view_->sortKeys();
         // What the change did to the columns: a step that adds or moves
         // one does it again when replayed, but widths depend on the screen.
         if (headerTouched_ || known_.order.size() != std::size_t(view_->columnCount())) {
@@ -346,13 +390,9 @@ void DocumentJournal::stepRedone() noexcept
 
 void DocumentJournal::onSorted(const std::vector<std::uint32_t>& order, const SortKeys& keys)
 {
+    pendingKeys_.reset(); // the sort's frame names its keys
     record([&]() -> JournalFrame {
-        std::vector<std::int16_t> k;
-        for (int i = 0; i < SortKeys::Count; ++i) {
-            k.push_back(keys.column[i]);
-            k.push_back(keys.type[i]);
-        }
-        k.push_back(keys.reversed ? 1 : 0);
+        std::vector<std::int16_t> k = keyNumbers(keys);
         auto held = std::make_shared<std::vector<std::uint32_t>>(order);
         return [held, k, time = nowMs()] { return journal::encodeSort(*held, k, time); };
     });

@@ -33,6 +33,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CRowvexView;
@@ -97,6 +98,9 @@ private:
     void onSectionResized(int column, int width) noexcept;
     void onLayoutTimer() noexcept;
     void onFormatChanged();
+    void onSortKeysChanged() noexcept;
+    // Sort keys set outside a sort and a step, before the frame that follows.
+    void writeSortKeys();
     bool start();
     void stop(bool removeFile);
     void reportFailure();
@@ -123,6 +127,10 @@ private:
     bool headerTouched_ = false; // by the step being applied
     QTimer layoutTimer_;
     csv::Dialect dialect_;
+    // The sort keys as the journal's frames leave them, and keys set since
+    // outside a sort and a step (written before the next frame).
+    SortKeys keys_;
+    std::optional<SortKeys> pendingKeys_;
     bool dead_ = false;     // could not be written: nothing more is tried
     bool reported_ = false;
     std::atomic<bool> reportLater_{false}; // the failure could not even be posted

@@ -287,6 +287,7 @@ void CRowvexView::setSortKeys(const SortKeys& keys)
     sortKeys_ = keys;
     setModified(true);
     header_->setSortPictures(sortKeys_, columnCount());
+    emit sortKeysChanged();
 }
 
 void CRowvexView::setListFontSize(int tenths)

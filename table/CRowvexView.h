@@ -260,6 +260,9 @@ signals:
     // nothing moved), the filter now lists by these texts (one a column).
     void tableSorted(const std::vector<std::uint32_t>& order, const SortKeys& keys);
     void filterApplied(const std::vector<std::string>& texts);
+    // The sort keys were set (by a sort, a step, or dropped on their own:
+    // "no sort", an import); they are saved in the header line.
+    void sortKeysChanged();
 
 protected:
     bool viewportEvent(QEvent* event) override;

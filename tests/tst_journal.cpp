@@ -19,6 +19,7 @@
 #include "edit/ClipboardCommands.h"
 #include "edit/ColumnCommands.h"
 #include "edit/RecordCommands.h"
+#include "output/ImportCommands.h"
 #include "res/Strings.h"
 #include "search/CFilterBar.h"
 #include "search/FilterCommands.h"
@@ -27,6 +28,7 @@
 #include "sort/SortCommands.h"
 #include "table/CRowvexView.h"
 #include "table/JournalFormat.h"
+#include "table/LoadResult.h"
 #include "table/RecordModel.h"
 #include "table/TableEdits.h"
 #include "table/TextCodec.h"
@@ -99,6 +101,8 @@ private slots:
     void anotherProgramsJournalIsLeftAlone();
     void discardDeletesTheJournal();
     void changedFileKeepsItsOwnColumns();
+    void keysDroppedWithoutASort_data();
+    void keysDroppedWithoutASort();
 
 private:
     // Edits a document of the file, keeps a copy of its journal as a crash
@@ -120,10 +124,13 @@ void TestJournal::randomRun(CRowvexView& view, quint32 seed, int steps)
     auto* sort = view.commands<SortCommands>();
     auto* filter = view.commands<FilterCommands>();
     QVERIFY(columns && records && sort && filter);
+    std::string imported;
+    enc.encode(QStringLiteral("Имя;Город;Число\r\nЖеня;Псков;7\r\nЗоя;Тверь;12\r\n"), imported);
+    const QString importFile = write(QStringLiteral("import.csv"), QByteArray::fromStdString(imported));
     for (int i = 0; i < steps; ++i) {
         const int rows = view.rowCount();
         const int cols = view.columnCount();
-        switch (rng.bounded(16)) {
+        switch (rng.bounded(18)) {
         case 0:
         case 1:
             if (rows > 0) {
@@ -231,6 +238,14 @@ void TestJournal::randomRun(CRowvexView& view, quint32 seed, int steps)
             }
             break;
         }
+        case 16:
+            // "No sort": the keys go without a sort.
+            sort->noSort();
+            break;
+        case 17:
+            // An import appends records and drops the sort keys after its step.
+            view.commands<ImportCommands>()->importFile(importFile);
+            break;
         }
     }
 }
@@ -597,6 +612,49 @@ void TestJournal::changedFileKeepsItsOwnColumns()
     QCOMPARE(r.applied, 1);
     QCOMPARE(view.recordModel()->tableRecord(0).field(2), std::string_view("x"));
     QCOMPARE(view.displayOrder(), order);
+}
+
+void TestJournal::keysDroppedWithoutASort_data()
+{
+    QTest::addColumn<bool>("import");
+    QTest::newRow("no sort") << false;
+    QTest::newRow("import") << true;
+}
+
+// Sort keys dropped on their own (the header line names them when widths
+// are saved) reach the journal as the sort that set them did.
+void TestJournal::keysDroppedWithoutASort()
+{
+    QFETCH(bool, import);
+    FrameSettings::current().saveWidth = 1;
+    const QByteArray original = "a;b\r\n2;x\r\n1;y\r\n";
+    const QString path = write(QStringLiteral("a.csv"), original);
+    const QString copy = write(QStringLiteral("b.csv"), original);
+    const QString more = write(QStringLiteral("more.csv"), "a;b\r\n3;z\r\n");
+    CRowvexDoc* doc = manager->openDocumentFile(path);
+    QVERIFY(doc);
+    CRowvexView& view = *doc->view();
+    view.commands<SortCommands>()->sortByColumn(SortCommands::SortChange::Single, 0, 1, 1);
+    QVERIFY(view.sortKeys() != SortKeys());
+    if (import)
+        QCOMPARE(view.commands<ImportCommands>()->importFile(more), int(LoadResult::Loaded));
+    else
+        view.commands<SortCommands>()->noSort();
+    QCOMPARE(view.sortKeys(), SortKeys());
+    doc->journal()->flush();
+    const QByteArray bytes = readAll(doc->journal()->fileName());
+    const QString expected = dir->filePath(QStringLiteral("expected.csv"));
+    QVERIFY(doc->doSave(expected));
+
+    CRowvexDoc* again = manager->openDocumentFile(copy);
+    QVERIFY(again);
+    const ReplayResult r =
+        replayJournal(*again->view(), journal::decode(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+    QVERIFY(!r.stopped);
+    QCOMPARE(again->view()->sortKeys(), SortKeys());
+    const QString replayed = dir->filePath(QStringLiteral("replayed.csv"));
+    QVERIFY(again->doSave(replayed));
+    QCOMPARE(readAll(replayed), readAll(expected));
 }
 
 QTEST_MAIN(TestJournal)
