@@ -7,6 +7,7 @@
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/JournalSteps.h"
+#include "table/ViewTurn.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -158,7 +159,7 @@ void DocumentJournal::onSectionMoved() noexcept
         lostForMemory();
         return;
     }
-    layoutTimer_.start();
+    armTimer();
 }
 
 void DocumentJournal::onSectionResized(int column, int width) noexcept
@@ -181,8 +182,16 @@ void DocumentJournal::onSectionResized(int column, int width) noexcept
             return;
         }
     }
-    if (!layoutTimer_.isActive())
-        layoutTimer_.start();
+    armTimer();
+}
+
+void DocumentJournal::armTimer() noexcept
+{
+    if (layoutTimer_.isActive())
+        return;
+    // Qt's own bookkeeping, as the window's turn after a change.
+    ViewTurn turn;
+    layoutTimer_.start();
 }
 
 void DocumentJournal::onLayoutTimer() noexcept
@@ -221,8 +230,7 @@ void DocumentJournal::onSortKeysChanged() noexcept
     if (dead_ || !view_ || view_->undoStack().isApplying())
         return;
     pendingKeys_ = view_->sortKeys();
-    if (!layoutTimer_.isActive())
-        layoutTimer_.start();
+    armTimer();
 }
 
 void DocumentJournal::writeSortKeys()

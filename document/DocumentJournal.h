@@ -97,6 +97,8 @@ private:
     void onSectionMoved() noexcept;
     void onSectionResized(int column, int width) noexcept;
     void onLayoutTimer() noexcept;
+    // The timer that writes what waits (column changes, sort keys).
+    void armTimer() noexcept;
     void onFormatChanged();
     void onSortKeysChanged() noexcept;
     // Sort keys set outside a sort and a step, before the frame that follows.

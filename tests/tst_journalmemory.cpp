@@ -119,7 +119,7 @@ bool made(Change c, const CRowvexView& view)
     switch (c) {
     case Change::FieldEdit: return m.tableRecord(1).field(0) == "изменено";
     case Change::Paste: return m.tableCount() == 4;
-    case Change::Sort: return m.tableRecord(0).field(1) == "1";
+    case Change::Sort: return view.sortKeys().column[0] == 1; // the header line names it
     case Change::ColumnMoved: return view.columnAtPosition(0) == 1;
     }
     return false;
