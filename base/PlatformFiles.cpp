@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -163,6 +164,14 @@ bool writeAll(int handle, const char* data, std::size_t size)
     return true;
 }
 
+std::int64_t threadCpuNs()
+{
+    timespec t {};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0)
+        return 0;
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 bool dataSync(int handle)
 {
 #if defined(Q_OS_LINUX)
@@ -194,6 +203,7 @@ FileIdentity fileIdentity(const QString& path)
 int openJournal(const QString&, Lock) { return -1; }
 int takeJournal(const QString&) { return -1; }
 void closeFile(int) {}
+std::int64_t threadCpuNs() { return 0; }
 bool writeAll(int, const char*, std::size_t) { return false; }
 bool dataSync(int) { return false; }
 bool truncateFile(int, std::uint64_t) { return false; }

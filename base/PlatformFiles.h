@@ -56,5 +56,8 @@ void closeFile(int handle);
 bool writeAll(int handle, const char* data, std::size_t size);
 bool dataSync(int handle);
 bool truncateFile(int handle, std::uint64_t size);
+// The processor time the calling thread has used, in nanoseconds (0 where
+// the system does not tell): what a worker's own work cost, waits left out.
+std::int64_t threadCpuNs();
 
 } // namespace PlatformFiles

@@ -1331,9 +1331,9 @@ int main(int argc, char** argv)
         }
         char line[256];
         std::snprintf(line, sizeof line,
-                      "size=%s  steps=%zu  hand-off %.3f s  writer %.3f s  final flush %.3f s  field frames %.2fx their new values",
+                      "size=%s  steps=%zu  hand-off %.3f s  writer %.3f s (cpu %.3f s)  final flush %.3f s  field frames %.2fx their new values",
                       megabytes((long long)journal->bytesWritten()).c_str(), steps, journal->handOffSeconds(),
-                      journal->writerSeconds(), waited, values ? double(fieldFrames) / double(values) : 0.0);
+                      journal->writerSeconds(), journal->writerCpuSeconds(), waited, values ? double(fieldFrames) / double(values) : 0.0);
         printStep("journal", journal->handOffSeconds() + journal->writerSeconds(), line);
     }
 

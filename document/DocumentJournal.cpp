@@ -430,3 +430,8 @@ double DocumentJournal::writerSeconds() const
 {
     return writer_ ? double(writer_->busyTime().count()) / 1e9 : 0.0;
 }
+
+double DocumentJournal::writerCpuSeconds() const
+{
+    return writer_ ? double(writer_->cpuTime().count()) / 1e9 : 0.0;
+}

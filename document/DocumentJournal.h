@@ -62,6 +62,8 @@ public:
     std::uint64_t bytesWritten() const;
     // The writer thread's time spent writing and syncing so far.
     double writerSeconds() const;
+    // Of that, the writer's processor time.
+    double writerCpuSeconds() const;
     // The window thread's time spent describing steps and handing them over.
     double handOffSeconds() const { return handOffNs_ / 1e9; }
 

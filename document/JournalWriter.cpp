@@ -74,6 +74,7 @@ void JournalWriter::run()
     };
     if (first_) {
         const auto started = Clock::now();
+        const std::int64_t cpu = PlatformFiles::threadCpuNs();
         std::string head;
         try {
             head = first_();
@@ -85,6 +86,7 @@ void JournalWriter::run()
         else if (ok)
             written_ += head.size();
         busyNs_ += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started).count();
+        cpuNs_ += PlatformFiles::threadCpuNs() - cpu;
     }
     std::vector<std::function<std::string()>> batch;
     // Small frames go out together, in one write.
@@ -117,6 +119,7 @@ void JournalWriter::run()
         const bool stopping = stop_;
         lock.unlock();
         const auto started = Clock::now();
+        const std::int64_t cpu = PlatformFiles::threadCpuNs();
         for (std::function<std::string()>& make : batch) {
             if (ok) {
                 try {
@@ -157,6 +160,7 @@ void JournalWriter::run()
             syncDue = Clock::time_point::max();
         }
         busyNs_ += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started).count();
+        cpuNs_ += PlatformFiles::threadCpuNs() - cpu;
         synced_ = syncedHere;
         done_.notify_all();
         if (stopping && queue_.empty())

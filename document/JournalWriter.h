@@ -50,6 +50,8 @@ public:
     // Bytes written, and the writer thread's time spent writing and syncing.
     std::uint64_t bytesWritten() const { return written_.load(); }
     std::chrono::nanoseconds busyTime() const { return std::chrono::nanoseconds(busyNs_.load()); }
+    // Of that, the processor time (the rest waited for the disk).
+    std::chrono::nanoseconds cpuTime() const { return std::chrono::nanoseconds(cpuNs_.load()); }
 
 private:
     void run();
@@ -70,5 +72,6 @@ private:
     std::atomic<bool> failed_{false};
     std::atomic<std::uint64_t> written_{0};
     std::atomic<std::int64_t> busyNs_{0};
+    std::atomic<std::int64_t> cpuNs_{0};
     std::thread thread_;
 };
