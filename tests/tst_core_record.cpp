@@ -253,6 +253,16 @@ void TestRecord::keptFromScan()
                     QCOMPARE(QByteArray::fromStdString(std::string(byScan.bytes)),
                              QByteArray::fromStdString(std::string(byWalk.bytes)));
                 }
+                // Written as the scan's word says (no quote inside a field
+                // to look for), the record gives its line back.
+                std::vector<std::string_view> fields(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    fields[i] = std::string_view(base + bounds.begin[i], bounds.end[i] - bounds.begin[i]);
+                const Record record(fields.data(), n, keepsByScan ? &byScan : nullptr);
+                std::string written;
+                KeptLine kept;
+                QCOMPARE(csv::appendAsKept(written, record, n, ';', '"', kept), keepsByScan);
+                QCOMPARE(QByteArray::fromStdString(written), QByteArray::fromStdString(std::string(line)));
             }();
             return true;
         });
