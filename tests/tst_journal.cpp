@@ -616,16 +616,19 @@ void TestJournal::changedFileKeepsItsOwnColumns()
 
 void TestJournal::keysDroppedWithoutASort_data()
 {
-    QTest::addColumn<bool>("import");
-    QTest::newRow("no sort") << false;
-    QTest::newRow("import") << true;
+    QTest::addColumn<QString>("change");
+    QTest::newRow("no sort") << QStringLiteral("no sort");
+    QTest::newRow("import") << QStringLiteral("import");
+    QTest::newRow("paste") << QStringLiteral("paste");
+    QTest::newRow("move") << QStringLiteral("move");
 }
 
-// Sort keys dropped on their own (the header line names them when widths
-// are saved) reach the journal as the sort that set them did.
+// Sort keys dropped without a sort (the header line names them when widths
+// are saved): on their own, or by the steps that drop them, replayed as the
+// live ones.
 void TestJournal::keysDroppedWithoutASort()
 {
-    QFETCH(bool, import);
+    QFETCH(QString, change);
     FrameSettings::current().saveWidth = 1;
     const QByteArray original = "a;b\r\n2;x\r\n1;y\r\n";
     const QString path = write(QStringLiteral("a.csv"), original);
@@ -636,10 +639,17 @@ void TestJournal::keysDroppedWithoutASort()
     CRowvexView& view = *doc->view();
     view.commands<SortCommands>()->sortByColumn(SortCommands::SortChange::Single, 0, 1, 1);
     QVERIFY(view.sortKeys() != SortKeys());
-    if (import)
+    if (change == QLatin1String("import")) {
         QCOMPARE(view.commands<ImportCommands>()->importFile(more), int(LoadResult::Loaded));
-    else
+    } else if (change == QLatin1String("paste")) {
+        QCOMPARE(ClipboardCommands::insertPlainText(view, "9\tw\r\n"), 1);
+    } else if (change == QLatin1String("move")) {
+        view.clearSelection();
+        view.selectRow(0);
+        view.commands<RecordCommands>()->moveRecord(1);
+    } else {
         view.commands<SortCommands>()->noSort();
+    }
     QCOMPARE(view.sortKeys(), SortKeys());
     doc->journal()->flush();
     const QByteArray bytes = readAll(doc->journal()->fileName());
