@@ -117,6 +117,9 @@ bool ReplaceEdit::exchangeOne(RecordModel::Rewrite& rewrite, RecordModel& model,
 
 void ReplaceEdit::exchange()
 {
+    // A journal that did not take the new values when the step was added
+    // (one that could not be written) never will.
+    newValues_.reset();
     RecordModel& model = *view_.recordModel();
     std::vector<RecordModel::RecordId> changed;
     changed.reserve(ids_.size());
