@@ -601,8 +601,15 @@ private slots:
     // A read error part-way shows the failure and takes back what this
     // import added; the document is as before, its sort state and its
     // modified flag included.
+    void importReadErrorRollsBack_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("bytes") << false;
+        QTest::newRow("UTF-16, read whole first") << true;
+    }
     void importReadErrorRollsBack()
     {
+        QFETCH(bool, wide);
         sortBy(2);
         view->commands<SortCommands>()->setResortAfterEdit(true);
         view->setModified(false);
@@ -610,6 +617,12 @@ private slots:
         QByteArray data = "a;b;c\r\n";
         for (int i = 0; i < 5000; ++i)
             data += "field;другое;" + QByteArray::number(i) + "\r\n";
+        if (wide) {
+            QByteArray little("\xFF\xFE");
+            for (const QChar c : QString::fromUtf8(data))
+                little.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+            data = little;
+        }
         FailingReadDevice device(data, data.size() / 2);
         ImportCommands commands(*view);
         QCOMPARE(commands.importFrom(device, "/share/in.csv"), LoadResult::CannotRead);
