@@ -604,12 +604,15 @@ private slots:
     void importReadErrorRollsBack_data()
     {
         QTest::addColumn<bool>("wide");
-        QTest::newRow("bytes") << false;
-        QTest::newRow("UTF-16, read whole first") << true;
+        QTest::addColumn<unsigned>("threads"); // chunks of 4 kB on more than one
+        QTest::newRow("bytes") << false << 1u;
+        QTest::newRow("bytes in chunks on two threads") << false << 2u;
+        QTest::newRow("UTF-16, read whole first") << true << 1u;
     }
     void importReadErrorRollsBack()
     {
         QFETCH(bool, wide);
+        QFETCH(unsigned, threads);
         sortBy(2);
         view->commands<SortCommands>()->setResortAfterEdit(true);
         view->setModified(false);
@@ -625,6 +628,7 @@ private slots:
         }
         FailingReadDevice device(data, data.size() / 2);
         ImportCommands commands(*view);
+        commands.setReadSplit(threads, threads > 1 ? 4096 : 0);
         QCOMPARE(commands.importFrom(device, "/share/in.csv"), LoadResult::CannotRead);
         QCOMPARE(view->rowCount(), 4);
         QCOMPARE(view->recordAt(3).fields(), std::vector<std::string>({"Ли", "Пекин", "4"}));
