@@ -278,7 +278,7 @@ struct Options {
                  "      (the record form's way of storing fields); with --row R only that of\n"
                  "      the record at list row R (from 0), as a cell edit stores it\n"
                  "  --undo-redo: undoes and redoes the replace and the set-field step, each\n"
-                 "      checked to give the table's bytes back\n"
+                 "      checked to give the table's bytes back (and what a save writes)\n"
                  "  --delete-every K: deletes every K-th record (selected), then undoes it\n"
                  "  --delete-span N: deletes N contiguous records from the first quarter on, then undoes it\n"
                  "  --move N: moves the middle record down and up N times in all\n"
