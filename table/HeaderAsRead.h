@@ -56,7 +56,8 @@ struct RecordsAsRead {
     text::Encoding encoding;
     csv::LineEnding lineEnd = csv::LineEnding::CrLf;
     int documentLineEnd = 0; // the load's DocumentFormat::lineEnd
-    // The load met a quote that was never closed (or closed too far on): a
-    // line, header line included, may leave a quote open (see OpenQuotes).
+    // The load met a quote that was never closed (or closed too far on), or
+    // a last line without a line end that leaves one open: a line, header
+    // line included, may leave a quote open (see OpenQuotes).
     bool quoteLeftOpen = false;
 };

@@ -242,6 +242,18 @@ int CRowvexView::loadFile(const QString& path)
     else
         format_.lineEnd = LineEnd::CrLf;
     format_.lastLineEnded = input.reader().lastLineHadEnd() || input.reader().bytesConsumed() == 0;
+    // A last line without a line end is not joined to anything, but it may
+    // leave a quote open as well once another line follows it.
+    const char quote = delimiter(DelimiterKind::Quote);
+    if (!format_.lastLineEnded && quote && model_->tableCount() > 0) {
+        const Record& last = model_->tableRecord(model_->tableCount() - 1);
+        const char d = delimiter(DelimiterKind::Data);
+        std::string line;
+        KeptLine kept;
+        if (last.keepsLine() && csv::appendAsKept(line, last, std::size_t(columnCount()), d, quote, kept)
+            && csv::LineReader::endsInsideQuote(line, d, quote, false))
+            recordsAsRead_.quoteLeftOpen = true;
+    }
     setEncoding(format_.encoding);
     headerAsRead_.encoding = format_.encoding;
     recordsAsRead_.read = tableLoaded_;

@@ -1,7 +1,8 @@
 #pragma once
 // Lines that leave a quote open. A line read from a quote that was never
 // closed (or closed too far on) is a record alone, and so is every line the
-// reader took after it as it stood (see LineReader). Written back as read
+// reader took after it as it stood (see LineReader); a last line without a
+// line end is never joined to anything. Written back as read
 // after a sort or an edit, such a line may find a line after it that closes
 // its quote, or lines of several records the reader would then take one by
 // one: read again, the records are not the ones saved. OpenQuotes decides,

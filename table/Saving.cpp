@@ -512,23 +512,29 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
         csv::OpenQuotes open(std::size_t(r), d, q);
         quoteClosed.assign(std::size_t(r), false);
         std::string line;
+        // The line as formatted, parted from its line end.
+        const auto content = [&line](std::string_view& bytes, std::string_view& end) {
+            std::size_t size = line.size();
+            if (size > 0 && line[size - 1] == '\n')
+                --size;
+            if (size > 0 && line[size - 1] == '\r' && (size == line.size() || line[size] == '\n'))
+                --size;
+            bytes = std::string_view(line).substr(0, size);
+            end = std::string_view(line).substr(size);
+        };
         for (int row = r - 1; row >= 0; --row) {
-            const Record& record = model.tableRecord(row);
-            if (keptLines && record.keepsLine()) {
-                const KeptLine kept = record.keptLine();
-                if (kept.shape == KeptLine::Own && open.leavesOpen(kept.bytes))
-                    quoteClosed[std::size_t(row)]
-                        = !open.staysAlone(std::size_t(row) + 1, kept.bytes.size() + endOf(row, &kept).size());
-            }
+            std::string_view bytes, end;
             line.clear();
             formatRow(line, row);
-            std::size_t content = line.size();
-            if (content > 0 && line[content - 1] == '\n')
-                --content;
-            if (content > 0 && line[content - 1] == '\r' && (content == line.size() || line[content] == '\n'))
-                --content;
-            const std::string_view bytes(line);
-            open.written(std::size_t(row), bytes.substr(0, content), bytes.substr(content));
+            content(bytes, end);
+            if (keptLines && model.tableRecord(row).keepsLine() && open.leavesOpen(bytes)
+                && !open.staysAlone(std::size_t(row) + 1, line.size())) {
+                quoteClosed[std::size_t(row)] = true;
+                line.clear();
+                formatRow(line, row);
+                content(bytes, end);
+            }
+            open.written(std::size_t(row), bytes, end);
         }
         const std::string_view headerEnd = headerLineEnd(form);
         headerQuoteClosed_ = headerWrittenAsRead(form) && !headerEnd.empty() && open.leavesOpen(headerAsRead_.line)

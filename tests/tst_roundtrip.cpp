@@ -528,6 +528,8 @@ void TestRoundTrip::quoteNeverClosed_data()
     // Lines the reader took as they stood after it stay so in any order.
     QTest::newRow("nothing after it closes") << QByteArray("h;i\n\"a;1\n\"b;2\nc;3\n") << -1 << -1
                                              << QByteArray("h;i\nc;3\n\"b;2\n\"a;1\n");
+    QTest::newRow("a last line without line end, one column")
+        << QByteArray("h\nz\"\nb;\"open") << 1 << -1 << QByteArray("h\n\"b;\"\"open\"\nz\"\n");
     QTest::newRow("unsorted, unedited") << QByteArray("h;i\nz;x\"\nb;\"open\nc\n") << 0 << -1
                                         << QByteArray("h;i\nz;x\"\nb;\"open\nc\n");
     // The header line's quote, closed by an edited line.
