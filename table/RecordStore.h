@@ -51,7 +51,7 @@ public:
     static constexpr std::size_t RelayoutSlice = 16384;
     // ... or fewer: an idle slice ends after this long even so (a busy
     // machine, or records scattered far apart, make them slow).
-    static constexpr std::chrono::milliseconds RelayoutSliceTime{8};
+    static constexpr std::chrono::milliseconds RelayoutSliceTime{5};
     // Idle time before the first slice, and between tries while busy.
     static constexpr int IdleStartMs = 100;
     // Fewer records than this for one thread of a walk over all of them are

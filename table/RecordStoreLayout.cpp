@@ -158,9 +158,10 @@ bool RecordStore::relayoutStep(std::size_t records, std::chrono::milliseconds wi
     constexpr std::size_t CopyCost = 8;
     std::size_t budget = records > std::size_t(-1) / CopyCost ? std::size_t(-1) : records * CopyCost;
     std::size_t work = 0;
-    // The budget runs out early once the time is up (looked at every few
-    // dozen records).
-    constexpr std::size_t TimeCheckEvery = 512;
+    // The budget runs out early once the time is up, looked at every few
+    // records: the move that empties a retired chunk gives it back to the
+    // system, which may take milliseconds on its own.
+    constexpr std::size_t TimeCheckEvery = 64;
     const auto began = std::chrono::steady_clock::now();
     std::size_t checkAt = TimeCheckEvery;
     const auto spent = [&] {
