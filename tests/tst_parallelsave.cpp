@@ -13,6 +13,7 @@
 #include "table/Workers.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,6 +134,38 @@ private slots:
         QCOMPARE(saved(view, 2, 1), shuffled);
         QCOMPARE(saved(view, 3, 5), shuffled);
         QCOMPARE(view.rowCount(), rows);
+    }
+
+    void savesToAFile()
+    {
+        // A few megabytes to a file (its handle, not a buffer's): the written
+        // ranges are handed to the disk while the workers format on.
+        QByteArray text = "id;name;text\r\n";
+        for (int i = 0; i < 90000; ++i)
+            text += QByteArray::number(i) + ";n" + QByteArray::number(i * 7 % 13) + ";some words of text\r\n";
+        const QString path = dir.filePath(QStringLiteral("big.csv"));
+        testfiles::writeBytes(path, text);
+        ScriptedUi ui;
+        CRowvexView view;
+        QCOMPARE(view.loadFile(path), LoadResult::Loaded);
+        std::vector<std::uint32_t> order(std::size_t(view.recordModel()->tableCount()));
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = std::uint32_t((i * 7919) % order.size());
+        view.recordModel()->permuteTable(order);
+        const QByteArray whole = saved(view, 1, 0);
+
+        const QString out = dir.filePath(QStringLiteral("big-saved.csv"));
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        work::setThreads(4);
+        CRowvexView::setSaveRowsPerThread(64);
+        const int r = view.writeFile(file);
+        work::setThreads(0);
+        CRowvexView::setSaveRowsPerThread(0);
+        file.close();
+        QCOMPARE(r, 0);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), whole);
     }
 
     void failureEndsTheSave_data()
