@@ -135,6 +135,19 @@ while [ "$i" -le "$runs" ]; do
     echo "batch sort           $(seconds batch_sort)"
     echo "GNU sort             $(seconds gnu_sort)"
     rm -f "$dir/b.csv" "$dir/g.csv"
+    # The same job through the benchmark (its save right after the sort,
+    # before any relayout), and what writing the file's bytes costs.
+    echo "-- open, sort by Name and save on $cpus threads against GNU sort; the save against cat + sync"
+    bench_job() {
+        taskset -c 0-$((cpus - 1)) "$bench" --threads "$cpus" --no-idle "$data" --sort 1:1 --save "$dir/j.csv" \
+            >"$dir/j.log" 2>&1 && sync "$dir/j.csv"
+    }
+    cat_sync() { cat "$data" >"$dir/c.csv" && sync "$dir/c.csv"; }
+    echo "whole job            $(seconds bench_job)"
+    grep '^save ' "$dir/j.log"
+    echo "GNU sort             $(seconds gnu_sort)"
+    echo "cat + sync           $(seconds cat_sync)"
+    rm -f "$dir/j.csv" "$dir/j.log" "$dir/c.csv" "$dir/g.csv"
     echo "-- workbook export of a tenth of the records"
     quiet "$tenth" --export "$dir/e.xlsx" | grep '^export '
     rm -f "$dir/e.xlsx"
