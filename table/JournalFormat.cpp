@@ -1,5 +1,7 @@
 #include "table/JournalFormat.h"
 
+#include "table/PlatformMemory.h"
+
 #include <xxhash.h>
 
 #include <algorithm>
@@ -251,6 +253,15 @@ FrameWriter::FrameWriter(Kind kind, std::int64_t timeMs)
     payload_.assign(LengthBytes, '\0');
     payload_.push_back(char(kind));
     signedNumber(timeMs);
+}
+
+void FrameWriter::reserve(std::size_t bytes)
+{
+    payload_.reserve(payload_.size() + bytes);
+    // A big frame is written once into fresh memory: huge pages fill it with
+    // a few page faults.
+    if (payload_.capacity() >= (std::size_t(8) << 20))
+        platform::adviseHugePages(payload_.data() + payload_.size(), payload_.data() + payload_.capacity());
 }
 
 void FrameWriter::number(std::uint64_t v)

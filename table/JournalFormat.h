@@ -116,7 +116,7 @@ public:
     void bytes(std::string_view b);
     void byte(char b) { payload_.push_back(b); }
     // Room for about that many more bytes.
-    void reserve(std::size_t bytes) { payload_.reserve(payload_.size() + bytes); }
+    void reserve(std::size_t bytes);
     // The framed bytes; the writer is empty afterwards.
     std::string take();
 

@@ -135,6 +135,19 @@ void unmapChunk(void* p, std::size_t size) noexcept
 #endif
 }
 
+void adviseHugePages(void* fromAddress, void* toAddress) noexcept
+{
+#if defined(__unix__) && defined(MADV_HUGEPAGE)
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(fromAddress) + HugePage - 1) & ~(HugePage - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(toAddress) & ~(HugePage - 1);
+    if (from < to)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)fromAddress;
+    (void)toAddress;
+#endif
+}
+
 void releasePages(void* fromAddress, void* toAddress) noexcept
 {
 #if defined(__unix__)

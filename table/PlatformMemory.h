@@ -19,6 +19,10 @@ void unmapChunk(void* p, std::size_t size) noexcept;
 // Bytes mapped apart from the allocator, in 4 KB pages filled as they are
 // written (a buffer used again and again); freed with unmapChunk.
 void* mapBytes(std::size_t size) noexcept;
+// Asks for huge pages for the whole huge pages of [from, to), memory not
+// written yet (a large buffer filled once): a few page faults instead of one
+// per 4 KB.
+void adviseHugePages(void* from, void* to) noexcept;
 // Gives the whole pages of [from, to) back to the system; they come back,
 // empty, when written.
 void releasePages(void* from, void* to) noexcept;
