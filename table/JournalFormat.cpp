@@ -260,8 +260,31 @@ void FrameWriter::reserve(std::size_t bytes)
     payload_.reserve(payload_.size() + bytes);
     // A big frame is written once into fresh memory: huge pages fill it with
     // a few page faults.
-    if (payload_.capacity() >= (std::size_t(8) << 20))
+    if (payload_.capacity() >= (std::size_t(4) << 20))
         platform::adviseHugePages(payload_.data() + payload_.size(), payload_.data() + payload_.capacity());
+}
+
+namespace {
+constexpr std::size_t LengthSlot = 5; // seven bits a byte: up to 2^35
+} // namespace
+
+std::size_t FrameWriter::openLength()
+{
+    const std::size_t at = payload_.size();
+    payload_.append(LengthSlot, '\0');
+    return at;
+}
+
+void FrameWriter::closeLength(std::size_t at)
+{
+    putLength(at, payload_.size() - at - LengthSlot);
+}
+
+void FrameWriter::putLength(std::size_t at, std::uint64_t v)
+{
+    // Every byte but the last says another follows, whatever the value.
+    for (std::size_t i = 0; i < LengthSlot; ++i)
+        payload_[at + i] = char(((v >> (7 * i)) & 0x7F) | (i + 1 < LengthSlot ? 0x80 : 0));
 }
 
 void FrameWriter::number(std::uint64_t v)
@@ -449,55 +472,36 @@ std::string encodeFields(const FieldBatch& b, std::int64_t timeMs)
     return w.take();
 }
 
-std::string encodeFields(const std::function<void(const FieldChangeSink&)>& visit, std::int64_t timeMs)
+std::string encodeFields(const std::function<void(const FieldChangeSink&)>& visit, std::size_t bytes,
+                         std::int64_t timeMs)
 {
-    const auto numberSize = [](std::uint64_t v) {
-        std::size_t n = 1;
-        while (v >= 0x80) {
-            v >>= 7;
-            ++n;
-        }
-        return n;
-    };
-    // First the runs and their sizes, then their bytes straight into the frame.
-    struct Run {
-        std::uint32_t column;
-        std::size_t changes = 0;
-        std::size_t bytes = 0;
-    };
-    std::vector<Run> runs;
-    std::uint32_t previous = 0;
-    std::size_t total = 16;
-    visit([&](std::uint32_t position, std::uint32_t column, std::string_view value) {
-        if (runs.empty() || runs.back().column != column || position < previous) {
-            runs.push_back(Run{column});
-            previous = 0;
-        }
-        const std::size_t n = numberSize(position - previous) + numberSize(value.size()) + value.size();
-        runs.back().bytes += n;
-        ++runs.back().changes;
-        previous = position;
-        total += n;
-    });
+    // One walk: each run's length goes in when the run is over. The count of
+    // runs comes first, so it is counted in a slot of its own too.
     FrameWriter w(Kind::Fields, timeMs);
-    w.reserve(total + 16 * runs.size());
-    w.number(runs.size());
-    std::size_t run = 0;
-    std::size_t left = 0;
-    visit([&](std::uint32_t position, std::uint32_t column, std::string_view value) {
-        if (left == 0) {
-            left = runs[run].changes;
+    w.reserve(bytes + 64);
+    const std::size_t count = w.openLength();
+    std::size_t runs = 0;
+    std::size_t open = 0;
+    std::uint32_t column = 0;
+    std::uint32_t previous = 0;
+    visit([&](std::uint32_t position, std::uint32_t c, std::string_view value) {
+        if (runs == 0 || c != column || position < previous) {
+            if (runs > 0)
+                w.closeLength(open);
             w.number(0);
-            w.number(std::uint64_t(column) + 1);
-            w.number(runs[run].bytes);
+            w.number(std::uint64_t(c) + 1);
+            open = w.openLength();
+            column = c;
             previous = 0;
-            ++run;
+            ++runs;
         }
         w.number(position - previous);
         w.bytes(value);
         previous = position;
-        --left;
     });
+    if (runs > 0)
+        w.closeLength(open);
+    w.putLength(count, runs);
     return w.take();
 }
 

@@ -117,6 +117,12 @@ public:
     void byte(char b) { payload_.push_back(b); }
     // Room for about that many more bytes.
     void reserve(std::size_t bytes);
+    // A length written after what it measures: room for it now (returns
+    // where), then the bytes written since put into it.
+    std::size_t openLength();
+    void closeLength(std::size_t at);
+    // A number put into such a slot (a count known only at the end).
+    void putLength(std::size_t at, std::uint64_t v);
     // The framed bytes; the writer is empty afterwards.
     std::string take();
 
@@ -153,12 +159,12 @@ using FieldsOf = std::function<void(std::size_t i, std::vector<std::string_view>
 std::string encodeRecords(Kind kind, const std::vector<std::uint32_t>& positions, const FieldsOf& fieldsOf,
                           std::size_t bytes, std::int64_t timeMs);
 
-// Field changes in the order visit gives them, each call of visit giving
-// every change (position, column, new value) to its function; it is called
-// twice. A change of another column, or at a lower position than the one
-// before, starts a new run.
+// Field changes in the order visit gives them to its function (position,
+// column, new value), about `bytes` bytes of them. A change of another
+// column, or at a lower position than the one before, starts a new run.
 using FieldChangeSink = std::function<void(std::uint32_t position, std::uint32_t column, std::string_view value)>;
-std::string encodeFields(const std::function<void(const FieldChangeSink&)>& visit, std::int64_t timeMs);
+std::string encodeFields(const std::function<void(const FieldChangeSink&)>& visit, std::size_t bytes,
+                         std::int64_t timeMs);
 
 // Changed records packed one after another: per record the difference of its
 // index to the one before (the first's: to base), its number of changed

@@ -197,7 +197,7 @@ JournalFrame FieldChangesEdit::journalFrame(std::int64_t timeMs) const
                         sink(std::uint32_t(p), column, after);
                 }
             },
-            timeMs);
+            held->size(), timeMs);
     };
 }
 
