@@ -661,6 +661,7 @@ std::string encodeContent(const std::vector<std::string>& titles, const std::vec
 std::string encodeRemoved(const std::vector<std::uint32_t>& positions, std::int64_t timeMs)
 {
     FrameWriter w(Kind::Removed, timeMs);
+    w.reserve(positions.size() * 2 + 16);
     w.number(positions.size());
     std::uint32_t previous = 0;
     for (std::uint32_t p : positions) {

@@ -333,7 +333,9 @@ JournalFrame RecordsRemovedEdit::journalFrame(std::int64_t timeMs) const
     for (const RecordModel::TakenRecord& t : held_)
         positions->push_back(std::uint32_t(t.position));
     return [positions, timeMs] {
-        std::sort(positions->begin(), positions->end());
+        // Taken in table order as a rule: sorted only when not.
+        if (!std::is_sorted(positions->begin(), positions->end()))
+            std::sort(positions->begin(), positions->end());
         return journal::encodeRemoved(*positions, timeMs);
     };
 }
