@@ -186,6 +186,37 @@ bool truncateFile(int handle, std::uint64_t size)
     return ::ftruncate(handle, off_t(size)) == 0;
 }
 
+bool writeAtEnd(int handle, std::uint64_t offset, const char* data, std::size_t size)
+{
+    // pwrite on an appending handle would append.
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (flags < 0 || ((flags & O_APPEND) && ::fcntl(handle, F_SETFL, flags & ~O_APPEND) < 0))
+        return false;
+    while (size > 0) {
+        const ssize_t n = ::pwrite(handle, data, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+        offset += std::uint64_t(n);
+    }
+    return ::ftruncate(handle, off_t(offset)) == 0;
+}
+
+void keepRoom(int handle, std::size_t size)
+{
+#if defined(Q_OS_LINUX)
+    const off_t at = ::lseek(handle, 0, SEEK_CUR);
+    if (at >= 0)
+        (void)::fallocate(handle, FALLOC_FL_KEEP_SIZE, at, off_t(size));
+#else
+    (void)handle;
+    (void)size;
+#endif
+}
+
 #else
 
 FileIdentity fileIdentity(const QString& path)
@@ -207,6 +238,8 @@ std::int64_t threadCpuNs() { return 0; }
 bool writeAll(int, const char*, std::size_t) { return false; }
 bool dataSync(int) { return false; }
 bool truncateFile(int, std::uint64_t) { return false; }
+bool writeAtEnd(int, std::uint64_t, const char*, std::size_t) { return false; }
+void keepRoom(int, std::size_t) {}
 
 #endif
 

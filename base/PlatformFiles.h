@@ -56,6 +56,13 @@ void closeFile(int handle);
 bool writeAll(int handle, const char* data, std::size_t size);
 bool dataSync(int handle);
 bool truncateFile(int handle, std::uint64_t size);
+// Writes at the offset (an appending handle too) and ends the file after
+// the bytes: false on any failure.
+bool writeAtEnd(int handle, std::uint64_t offset, const char* data, std::size_t size);
+// Keeps room for that many bytes after the handle's offset, the file's size
+// unchanged, so that a last small write finds room on a disk that filled up
+// (where the file system can; nothing happens elsewhere).
+void keepRoom(int handle, std::size_t size);
 // The processor time the calling thread has used, in nanoseconds (0 where
 // the system does not tell): what a worker's own work cost, waits left out.
 std::int64_t threadCpuNs();

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -303,11 +304,22 @@ bool DocumentJournal::start()
         return first + journal::encodeHeader(header) + content;
     };
     content_.clear();
-    WriteSeam seam = writeSeam();
     const int h = handle_;
-    auto write = seam ? seam : WriteSeam([h](const char* d, std::size_t n) { return PlatformFiles::writeAll(h, d, n); });
+    // Each write leaves room behind it for the frame that says the journal
+    // stopped, should the next one find the disk full.
+    auto write = [h, seam = writeSeam()](const char* d, std::size_t n) {
+        const std::size_t taken = seam ? std::min(seam(n), n) : n;
+        const bool ok = PlatformFiles::writeAll(h, d, taken) && taken == n;
+        if (ok)
+            PlatformFiles::keepRoom(h, journal::StoppedFrameBytes);
+        return ok;
+    };
+    auto writeAtEnd = [h, seam = writeSeam()](std::uint64_t at, const char* d, std::size_t n) {
+        return (!seam || seam(n) >= n) && PlatformFiles::writeAtEnd(h, at, d, n);
+    };
     writer_ = std::make_unique<JournalWriter>(
-        std::move(write), [h] { return PlatformFiles::dataSync(h); }, std::move(makeFirst), [this] { postFailure(); });
+        std::move(write), [h] { return PlatformFiles::dataSync(h); }, std::move(writeAtEnd), std::move(makeFirst),
+        [this] { postFailure(); });
     return true;
 }
 
@@ -325,7 +337,15 @@ void DocumentJournal::postFailure() noexcept
 
 void DocumentJournal::lostForMemory() noexcept
 {
+    end(journal::StopReason::OutOfMemory);
+}
+
+void DocumentJournal::end(journal::StopReason reason) noexcept
+{
     dead_ = true;
+    // What was written stays for a crash to recover, marked as ending here.
+    if (writer_)
+        writer_->stop(reason);
     postFailure();
 }
 
@@ -355,7 +375,7 @@ void DocumentJournal::record(const std::function<JournalFrame()>& make) noexcept
         JournalFrame frame = make();
         if (!frame) {
             // A step that cannot say what it did: the journal ends before it.
-            dead_ = true;
+            end(journal::StopReason::Undescribed);
             return;
         }
         if (!start())

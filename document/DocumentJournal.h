@@ -7,8 +7,10 @@
 // Saving, closing without saving and reading the file again end the journal
 // (the file goes); a crash leaves it for the next start to offer.
 //
-// A journal that cannot be written is told once and then left: editing goes
-// on as without it.
+// A journal that cannot be written, or that memory ran out for, is told once
+// and then left: editing goes on as without it, and the file, closed with a
+// Stopped frame where one still fits, tells recovery that later changes
+// are not in it.
 //
 // The columns' display order and widths are not undo steps: the header
 // carries them as they stood at the start, and a Layout frame follows each
@@ -67,8 +69,9 @@ public:
     // The window thread's time spent describing steps and handing them over.
     double handOffSeconds() const { return handOffNs_ / 1e9; }
 
-    // Where writes go instead of the file (tests: a disk that fills up).
-    using WriteSeam = std::function<bool(const char*, std::size_t)>;
+    // How many bytes of a write of `size` the disk takes (tests: a disk
+    // that fills up); fewer than all fails the write.
+    using WriteSeam = std::function<std::size_t(std::size_t size)>;
     static void setWriteSeam(WriteSeam seam);
 
     void stepAdded(const EditCommand& step) noexcept override;
@@ -112,6 +115,9 @@ private:
     // step was described ends the journal as a failed write does.
     void postFailure() noexcept;
     void lostForMemory() noexcept;
+    // The journal follows no more changes: its file, as far as written,
+    // says that it stopped.
+    void end(journal::StopReason reason) noexcept;
     void onSorted(const std::vector<std::uint32_t>& order, const SortKeys& keys);
     void onFiltered(const std::vector<std::string>& texts);
 

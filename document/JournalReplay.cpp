@@ -189,7 +189,8 @@ bool applyStep(CRowvexView& view, const journal::Step& s)
     case journal::Kind::Dialect: return applyDialect(view, s);
     case journal::Kind::Undo: return view.undoStack().undo();
     case journal::Kind::Redo: return view.undoStack().redo();
-    case journal::Kind::Header: return false;
+    case journal::Kind::Header:
+    case journal::Kind::Stopped: return false; // never a step
     }
     return false;
 }

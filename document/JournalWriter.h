@@ -11,8 +11,14 @@
 //
 // A write or sync that fails ends the writing for good: failed() turns true
 // and onFailure runs once, on the writer thread. Later appends are dropped,
-// so a full disk never stops the program.
+// so a full disk never stops the program. stop() ends it on purpose after
+// what is queued (a change that could not be described). Either way the
+// journal closes with a Stopped frame where one still fits: it goes where
+// the last whole write ended, over what a failed write left.
 
+#include "table/JournalFormat.h"
+
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -28,14 +34,14 @@ public:
     // The write seam (tests make it fail): false when not every byte went.
     using Write = std::function<bool(const char* data, std::size_t size)>;
     using Sync = std::function<bool()>;
+    // Writes at an offset and ends the file after the bytes.
+    using WriteAtEnd = std::function<bool(std::uint64_t offset, const char* data, std::size_t size)>;
 
     static constexpr std::chrono::milliseconds SyncInterval{500};
     static constexpr std::chrono::milliseconds GatherDelay{20};
 
-    // Writes to the open handle (kept open; the caller closes it after the
-    // writer is gone).
-    JournalWriter(int handle, std::function<std::string()> first, std::function<void()> onFailure);
-    JournalWriter(Write write, Sync sync, std::function<std::string()> first, std::function<void()> onFailure);
+    JournalWriter(Write write, Sync sync, WriteAtEnd writeAtEnd, std::function<std::string()> first,
+                  std::function<void()> onFailure);
     // Writes and syncs what is queued, then ends the thread.
     ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
@@ -46,6 +52,9 @@ public:
     void append(std::function<std::string()> make);
     // Waits until everything queued so far is written and synced.
     void flush();
+    // Ends the journal after what is queued so far; later appends are
+    // dropped. Allocates nothing.
+    void stop(journal::StopReason reason) noexcept;
     bool failed() const { return failed_.load(); }
     // Bytes written, and the writer thread's time spent writing and syncing.
     std::uint64_t bytesWritten() const { return written_.load(); }
@@ -55,9 +64,12 @@ public:
 
 private:
     void run();
+    // The Stopped frame where the last whole write ended.
+    bool writeStopped(journal::StopReason reason) noexcept;
 
     Write write_;
     Sync sync_;
+    WriteAtEnd writeAtEnd_;
     std::function<std::string()> first_;
     std::function<void()> onFailure_;
     std::mutex mutex_;
@@ -69,6 +81,10 @@ private:
     int waiting_ = 0; // flush() callers
     bool stop_ = false;
     bool idle_ = false; // the writer waits for a first step: wake it
+    // stop() asked for the end, with this reason (-1: not asked).
+    int stopAsked_ = -1;
+    std::atomic<bool> ended_{false};
+    std::array<char, journal::StoppedFrameBytes> stoppedFrame_{};
     std::atomic<bool> failed_{false};
     std::atomic<std::uint64_t> written_{0};
     std::atomic<std::int64_t> busyNs_{0};

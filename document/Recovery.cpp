@@ -104,12 +104,12 @@ QString CRecoveryDlg::entryText(const OrphanJournal& j)
 {
     const journal::Header& h = j.decoded.header;
     const QString name = h.path.empty() ? QString::fromStdString(h.title) : fileOf(h);
-    int changes = 0;
-    for (const journal::Step& s : j.decoded.steps)
-        changes += s.kind != journal::Kind::Content;
+    const std::size_t changes = journal::userChanges(j.decoded, j.decoded.steps.size());
     const std::int64_t last = j.decoded.steps.empty() ? h.startedMs : j.decoded.steps.back().timeMs;
     const QString when = QLocale().toString(QDateTime::fromMSecsSinceEpoch(last), QLocale::ShortFormat);
-    return Strings::format(Strings::text(Strings::RecoveryEntry), {name, QString::number(changes), when});
+    return Strings::format(
+        Strings::text(j.decoded.stopped ? Strings::RecoveryEntryStopped : Strings::RecoveryEntry),
+        {name, QString::number(changes), when});
 }
 
 CRecoveryDlg::CRecoveryDlg(const std::vector<OrphanJournal>& journals, QWidget* parent)
@@ -195,11 +195,11 @@ CRowvexDoc* recoverJournal(const RecoveryHost& host, OrphanJournal& j)
         return nullptr;
     }
     const ReplayResult r = replayJournal(*doc->view(), j.decoded);
-    if (r.stopped || j.decoded.damagedBytes > 0) {
-        const int applied = r.applied - (!steps.empty() && steps.front().kind == journal::Kind::Content);
-        showMessage(Strings::format(Strings::text(Strings::RecoveryDamaged), {name, QString::number(applied)}),
-                    Ui::Ok, Ui::Warning);
-    }
+    const QString applied = QString::number(journal::userChanges(j.decoded, std::size_t(r.applied)));
+    if (r.stopped || j.decoded.damagedBytes > 0)
+        showMessage(Strings::format(Strings::text(Strings::RecoveryDamaged), {name, applied}), Ui::Ok, Ui::Warning);
+    else if (j.decoded.stopped)
+        showMessage(Strings::format(Strings::text(Strings::RecoveryStopped), {name, applied}), Ui::Ok, Ui::Warning);
     // The document's own journal holds the changes again from here on.
     if (doc->journal())
         doc->journal()->flush();

@@ -286,6 +286,13 @@ const std::unordered_map<int, const char*>& table()
                            "Журнал изменений «%1» повреждён: восстановлены изменения до места повреждения (%2).")},
         {RecoveryNewDocument, QT_TRANSLATE_NOOP("Strings", "Восстановлено: %1")},
         {RecoveryFailed, QT_TRANSLATE_NOOP("Strings", "Изменения «%1» восстановить не удалось.")},
+        {RecoveryEntryStopped,
+         QT_TRANSLATE_NOOP("Strings", "%1 — изменений: %2, последнее: %3; журнал был остановлен во время работы, "
+                                      "более поздних изменений в нём нет")},
+        {RecoveryStopped,
+         QT_TRANSLATE_NOOP("Strings", "Журнал изменений «%1» был остановлен во время работы после изменения %2. "
+                                      "Восстановлены изменения до этого места; более поздних изменений в журнале нет, "
+                                      "их придётся сделать заново.")},
         {RegexInvalid, QT_TRANSLATE_NOOP("Strings", "Ошибка в регулярном выражении: %s (позиция %d).")},
         {RegexFailed, QT_TRANSLATE_NOOP("Strings", "Регулярное выражение не удалось проверить в записи %d: %s. "
                                                    "Команда остановлена.")},

@@ -227,6 +227,9 @@ enum Id : int {
     RecoveryDamaged = 54708,
     RecoveryNewDocument = 54709,
     RecoveryFailed = 54710,
+    // A journal that stopped while the program ran (55000-55019).
+    RecoveryEntryStopped = 55000,
+    RecoveryStopped = 55001,
 };
 
 // The text of a string id in the program's language; an unknown id gives an empty text.

@@ -766,6 +766,13 @@ Decoded decode(std::string_view in)
                     break;
                 d.validStart = true;
                 first = false;
+            } else if (kind == Kind::Stopped) {
+                d.stoppedMs = r.signedNumber();
+                d.stopReason = StopReason(r.small() & 0xFF);
+                d.stopped = true;
+                // Nothing after it belongs to the journal.
+                at = in.size();
+                break;
             } else {
                 d.steps.push_back(readStep(kind, r));
                 d.steps.back().frameBytes = LengthBytes + std::size_t(body) + ChecksumBytes;
@@ -777,6 +784,47 @@ Decoded decode(std::string_view in)
     }
     d.damagedBytes = d.validStart ? in.size() - at : in.size();
     return d;
+}
+
+std::size_t encodeStopped(char* out, StopReason reason, std::int64_t timeMs) noexcept
+{
+    std::size_t at = LengthBytes;
+    out[at++] = char(Kind::Stopped);
+    for (std::uint64_t v : {(std::uint64_t(timeMs) << 1) ^ std::uint64_t(timeMs >> 63), std::uint64_t(reason)}) {
+        while (v >= 0x80) {
+            out[at++] = char((v & 0x7F) | 0x80);
+            v >>= 7;
+        }
+        out[at++] = char(v);
+    }
+    const std::size_t body = at - LengthBytes;
+    for (std::size_t i = 0; i < LengthBytes; ++i)
+        out[i] = char((body >> (8 * i)) & 0xFF);
+    const std::uint64_t sum = XXH3_64bits(out + LengthBytes, body);
+    for (std::size_t i = 0; i < ChecksumBytes; ++i)
+        out[at++] = char((sum >> (8 * i)) & 0xFF);
+    return at;
+}
+
+static_assert(LengthBytes + 1 + 10 + 2 + ChecksumBytes <= StoppedFrameBytes);
+
+std::size_t userChanges(const Decoded& journal, std::size_t steps)
+{
+    std::size_t n = 0;
+    std::vector<std::uint32_t> order = journal.header.columns;
+    for (std::size_t i = 0; i < steps && i < journal.steps.size(); ++i) {
+        const Step& s = journal.steps[i];
+        switch (s.kind) {
+        case Kind::Content: break;
+        case Kind::Layout:
+            n += !order.empty() && s.columns.size() == order.size() && s.columns != order;
+            order = s.columns;
+            break;
+        case Kind::Sort: n += !s.order.empty(); break;
+        default: ++n; break;
+        }
+    }
+    return n;
 }
 
 std::uint64_t checksum(std::string_view bytes)

@@ -11,6 +11,9 @@
 // The checksum is XXH3-64 of kind and payload. A reader stops at the first
 // frame that is cut short or whose checksum is wrong, and keeps every frame
 // before it: a crash in the middle of a write loses that one change only.
+// A journal that had to end while the program ran (a write failed, memory
+// ran out) closes with a Stopped frame where it still could, so recovery
+// can say that later changes are missing.
 // The first frame is the header; a document without a file follows it with
 // its whole content. Records are named by their place in table order (every
 // record, listed or hidden by a filter), never by identities held in memory,
@@ -32,7 +35,7 @@
 namespace journal {
 
 inline constexpr std::string_view Magic = "TBXJ";
-inline constexpr unsigned char Version = 3;
+inline constexpr unsigned char Version = 4;
 
 enum class Kind : unsigned char {
     Header = 1,
@@ -49,7 +52,11 @@ enum class Kind : unsigned char {
     Pasted = 12,  // records pasted at their places (the sort keys go)
     Layout = 13,  // the columns' display order and widths as they now stand
     Dialect = 14, // the separators the table is saved with
+    Stopped = 15, // the journal ended here while the program ran; the last frame
 };
+
+// Why a journal stopped.
+enum class StopReason : unsigned char { WriteFailed = 0, OutOfMemory = 1, Undescribed = 2 };
 
 // The file a journal belongs to, as it was read.
 struct Header {
@@ -198,6 +205,10 @@ std::string encodeDialect(char data, char headerDelimiter, char quote, std::int6
 // A document without a file: titles, then every record in table order.
 std::string encodeContent(const std::vector<std::string>& titles, const std::vector<PlacedRecord>& records,
                           std::int64_t timeMs);
+// The Stopped frame, into out (room for StoppedFrameBytes) without
+// allocating, as a writer that lost its memory or its disk still can: its size.
+inline constexpr std::size_t StoppedFrameBytes = 32;
+std::size_t encodeStopped(char* out, StopReason reason, std::int64_t timeMs) noexcept;
 // The magic and version that open every journal.
 std::string fileStart();
 
@@ -208,7 +219,17 @@ struct Decoded {
     std::vector<Step> steps;
     // Bytes after the last whole frame: a cut or damaged end (0: clean).
     std::size_t damagedBytes = 0;
+    // The journal ended while the program ran: changes made after its
+    // last step are not in it.
+    bool stopped = false;
+    StopReason stopReason = StopReason::WriteFailed;
+    std::int64_t stoppedMs = 0;
 };
+// The changes the user made among the first `steps` steps: what recovery
+// counts and names. Not the base content, nor widths, nor an order the
+// journal notes after a column went in or out, nor sort keys that went
+// without a sort; a column moved to another place is one.
+std::size_t userChanges(const Decoded& journal, std::size_t steps);
 // Reads a journal; never throws for bad input (std::bad_alloc aside).
 Decoded decode(std::string_view bytes);
 

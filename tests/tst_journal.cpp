@@ -96,6 +96,8 @@ private slots:
     void largeInsertionReadsBack();
     void savingAndClosingEndTheJournal();
     void fullDiskIsToldOnce();
+    void stoppedJournalSaysSoOnRecovery_data();
+    void stoppedJournalSaysSoOnRecovery();
     void recoveryReplaysOntoTheFile_data();
     void recoveryReplaysOntoTheFile();
     void anotherProgramsJournalIsLeftAlone();
@@ -433,7 +435,7 @@ void TestJournal::savingAndClosingEndTheJournal()
 void TestJournal::fullDiskIsToldOnce()
 {
     int writes = 0;
-    DocumentJournal::setWriteSeam([&writes](const char*, std::size_t) { return ++writes < 3; });
+    DocumentJournal::setWriteSeam([&writes](std::size_t n) { return ++writes < 3 ? n : 0; });
     const QString path = write(QStringLiteral("a.csv"), "a;b\r\n1;2\r\n");
     CRowvexDoc* doc = manager->openDocumentFile(path);
     QVERIFY(doc);
@@ -448,6 +450,93 @@ void TestJournal::fullDiskIsToldOnce()
     QCOMPARE(ui->messageTexts().count(Strings::format(Strings::text(Strings::JournalWriteFailed),
                                             {doc->title(), doc->journal()->fileName()})),
              1);
+}
+
+namespace {
+// A step that cannot say what it did for the journal.
+class Unjournaled : public EditCommand {
+public:
+    void undo() override {}
+    void redo() override {}
+    std::size_t memoryBytes() const override { return 0; }
+};
+
+enum class Stop { WriteCut, NothingWritten, NoRoomForTheMark, Undescribed };
+} // namespace
+
+void TestJournal::stoppedJournalSaysSoOnRecovery_data()
+{
+    QTest::addColumn<Stop>("stop");
+    QTest::newRow("write cut short") << Stop::WriteCut;
+    QTest::newRow("write took nothing") << Stop::NothingWritten;
+    QTest::newRow("no room even for the mark") << Stop::NoRoomForTheMark;
+    QTest::newRow("a step that cannot be described") << Stop::Undescribed;
+}
+
+// A journal that ends while the program goes on stays for a crash: recovery
+// gives back the changes before the end and says that later ones are not in
+// it; where not even that could be written, the damaged end says so.
+void TestJournal::stoppedJournalSaysSoOnRecovery()
+{
+    QFETCH(Stop, stop);
+    // The header, then one write per change: the fourth change's write fails.
+    int writes = 0;
+    if (stop != Stop::Undescribed) {
+        DocumentJournal::setWriteSeam([&writes, stop](std::size_t n) -> std::size_t {
+            ++writes;
+            if (writes < 5)
+                return n;
+            if (writes == 5)
+                return stop == Stop::NothingWritten ? 0 : n / 2;
+            return stop == Stop::NoRoomForTheMark ? 0 : n;
+        });
+    }
+    const QString path = write(QStringLiteral("a.csv"), "a;b\r\nx;2\r\n");
+    CRowvexDoc* doc = manager->openDocumentFile(path);
+    QVERIFY(doc);
+    RecordModel& m = *doc->view()->recordModel();
+    for (int i = 1; i <= 6; ++i) {
+        if (stop == Stop::Undescribed && i == 4)
+            doc->view()->undoStack().push(std::make_unique<Unjournaled>());
+        QVERIFY(edits::setFields(*doc->view(), {{m.idAt(0), 0, std::to_string(i)}}));
+        doc->journal()->flush();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(ui->messageTexts().count(Strings::format(Strings::text(Strings::JournalWriteFailed),
+                                                      {doc->title(), doc->journal()->fileName()})),
+             1);
+    // What a crash now leaves.
+    const QString left = PlatformFiles::journalFolder() + QStringLiteral("/left-by-crash.tbxj");
+    QVERIFY(QFile::copy(doc->journal()->fileName(), left));
+    doc->onCloseDocument();
+    manager->closeAllDocuments();
+    DocumentJournal::setWriteSeam(nullptr);
+    ui.reset();
+    ui = std::make_unique<ScriptedUi>();
+
+    const bool marked = stop != Stop::NoRoomForTheMark;
+    QStringList listed;
+    ui->queueDialog([&listed](QDialog& d) {
+        auto* dlg = qobject_cast<CRecoveryDlg*>(&d);
+        for (int i = 0; dlg && i < dlg->list()->count(); ++i)
+            listed << dlg->list()->item(i)->text();
+        return int(QDialog::Accepted);
+    });
+    QCOMPARE(offerRecovery(host()), 1);
+    QCOMPARE(listed.size(), 1);
+    // The entry, its time aside.
+    const QStringList entry =
+        Strings::format(Strings::text(marked ? Strings::RecoveryEntryStopped : Strings::RecoveryEntry),
+                        {path, QStringLiteral("3"), QStringLiteral("\x01")})
+            .split(QChar(1));
+    QVERIFY2(listed.front().startsWith(entry.at(0)) && listed.front().endsWith(entry.at(1)),
+             qPrintable(listed.front()));
+    QCOMPARE(ui->messageTexts(), QStringList{Strings::format(
+                                     Strings::text(marked ? Strings::RecoveryStopped : Strings::RecoveryDamaged),
+                                     {path, QStringLiteral("3")})});
+    CRowvexDoc* recovered = manager->activeDocument();
+    QVERIFY(recovered && recovered->isModified());
+    QCOMPARE(recovered->view()->recordModel()->tableRecord(0).field(0), std::string_view("3"));
 }
 
 QString TestJournal::crashedRun(const QString& path, const QString& expected)
@@ -493,7 +582,8 @@ void TestJournal::recoveryReplaysOntoTheFile()
     QVERIFY(!left.isEmpty());
     QCOMPARE(journals(), QStringList{left});
     const QByteArray whole = readAll(left);
-    const std::size_t steps = journal::decode(std::string_view(whole.constData(), std::size_t(whole.size()))).steps.size();
+    const journal::Decoded decoded = journal::decode(std::string_view(whole.constData(), std::size_t(whole.size())));
+    const std::size_t steps = decoded.steps.size();
     if (damage == QLatin1String("cut")) {
         QFile f(left);
         QVERIFY(f.open(QIODevice::ReadWrite));
@@ -538,8 +628,9 @@ void TestJournal::recoveryReplaysOntoTheFile()
         QVERIFY(doc->view()->undoStack().isClean() || doc->view()->undoStack().cleanIndex() < 0);
     } else if (damage == QLatin1String("cut")) {
         // Every change before the cut one is back.
-        QCOMPARE(ui->messageTexts(), QStringList{Strings::format(Strings::text(Strings::RecoveryDamaged),
-                                                                 {path, QString::number(steps - 1)})});
+        QCOMPARE(ui->messageTexts(),
+                 QStringList{Strings::format(Strings::text(Strings::RecoveryDamaged),
+                                             {path, QString::number(journal::userChanges(decoded, steps - 1))})});
     } else {
         QCOMPARE(ui->messageTexts().value(0), Strings::format(Strings::text(Strings::RecoveryFileChanged), {path}));
         QVERIFY(doc->path().isEmpty()); // a new document: saving asks for a name

@@ -213,6 +213,9 @@ void TestJournalMemory::outOfMemoryIsToldOnce()
         }
         if (told == 1) {
             ++toldForJournal;
+            // The journal says where it ended, for a crash that comes later.
+            QVERIFY2(d.stopped && d.stopReason == journal::StopReason::OutOfMemory, qPrintable(where));
+            QVERIFY2(d.steps.size() <= stepsBefore + 1, qPrintable(where));
             // The program goes on, and the journal says nothing more.
             QVERIFY(edits::setFields(view, {{view.recordModel()->idAt(0), 1, "дальше"}}));
             QCoreApplication::processEvents();

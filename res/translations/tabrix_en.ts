@@ -1954,6 +1954,14 @@ Apply the new delimiters anyway?</translation>
         <translation>Recovered: %1</translation>
     </message>
     <message>
+        <source>%1 — изменений: %2, последнее: %3; журнал был остановлен во время работы, более поздних изменений в нём нет</source>
+        <translation>%1 — changes: %2, last: %3; the journal stopped during the session, later changes are not in it</translation>
+    </message>
+    <message>
+        <source>Журнал изменений «%1» был остановлен во время работы после изменения %2. Восстановлены изменения до этого места; более поздних изменений в журнале нет, их придётся сделать заново.</source>
+        <translation>The change journal of “%1” stopped during the session after change %2. The changes up to there were recovered; later changes are not in the journal and have to be made again.</translation>
+    </message>
+    <message>
         <source>Изменения «%1» восстановить не удалось.</source>
         <translation>The changes of “%1” could not be recovered.</translation>
     </message>
