@@ -32,7 +32,7 @@ steps=${STEPS:-'
 differ=0
 kept=0
 tried=0
-load_line() { grep -E '^load' | sed -E 's/ [0-9.]+ s / /; s/ table=.*//'; }
+load_line() { grep -aE '^load' | sed -E 's/ [0-9.]+ s / /; s/ table=.*//'; }
 for seed in $(seq "$first" "$last"); do
     table=$work/t$seed.csv
     python3 "$here/random_tables.py" "$seed" "$table" "$kind"
