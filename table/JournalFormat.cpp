@@ -5,6 +5,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace journal {
@@ -267,6 +268,15 @@ void FrameWriter::reserve(std::size_t bytes)
 namespace {
 constexpr std::size_t LengthSlot = 5; // seven bits a byte: up to 2^35
 } // namespace
+
+char* FrameWriter::room(std::size_t n)
+{
+    const std::size_t at = payload_.size();
+    if (payload_.capacity() - at < n)
+        payload_.reserve(std::max(payload_.capacity() * 2, at + n));
+    payload_.resize(at + n);
+    return payload_.data() + at;
+}
 
 std::size_t FrameWriter::openLength()
 {
@@ -612,13 +622,22 @@ std::string encodeRecords(Kind kind, const std::vector<std::uint32_t>& positions
     std::uint32_t previous = 0;
     std::vector<std::string_view> fields;
     for (std::size_t r = 0; r < positions.size(); ++r) {
-        w.number(positions[r] - previous);
-        previous = positions[r];
         fields.clear();
         fieldsOf(r, fields);
-        w.number(fields.size());
+        std::size_t most = 20;
         for (const std::string_view f : fields)
-            w.bytes(f);
+            most += f.size() + 10;
+        char* p = w.room(most);
+        p = FrameWriter::putNumber(p, positions[r] - previous);
+        previous = positions[r];
+        p = FrameWriter::putNumber(p, fields.size());
+        for (const std::string_view f : fields) {
+            p = FrameWriter::putNumber(p, f.size());
+            if (!f.empty())
+                std::memcpy(p, f.data(), f.size());
+            p += f.size();
+        }
+        w.used(p);
     }
     return w.take();
 }

@@ -130,6 +130,19 @@ public:
     void closeLength(std::size_t at);
     // A number put into such a slot (a count known only at the end).
     void putLength(std::size_t at, std::uint64_t v);
+    // Bytes written in place: room for at least n at the pointer given, then
+    // used() with the end of what was written.
+    char* room(std::size_t n);
+    void used(const char* end) { payload_.resize(std::size_t(end - payload_.data())); }
+    static char* putNumber(char* p, std::uint64_t v)
+    {
+        while (v >= 0x80) {
+            *p++ = char((v & 0x7F) | 0x80);
+            v >>= 7;
+        }
+        *p++ = char(v);
+        return p;
+    }
     // The framed bytes; the writer is empty afterwards.
     std::string take();
 

@@ -114,6 +114,7 @@ JournalFrame recordsLater(Kind kind, const RecordModel& model, const std::vector
     return [held, kind, timeMs] {
         const unsigned char* from = held->blocks->data();
         const std::vector<std::size_t>& at = held->offsets;
+        std::vector<std::uint32_t> ends;
         return encodeRecords(
             kind, held->positions,
             [&](std::size_t i, std::vector<std::string_view>& fields) {
@@ -122,9 +123,15 @@ JournalFrame recordsLater(Kind kind, const RecordModel& model, const std::vector
                 if (empty)
                     return;
                 const Record r = Record::borrowed(from + at[i]);
-                fields.resize(r.size());
-                for (std::size_t c = 0; c < fields.size(); ++c)
-                    fields[c] = r.field(c);
+                const std::size_t n = r.size();
+                if (ends.size() < n)
+                    ends.resize(n);
+                const std::string_view all = r.fieldBytes(ends.data());
+                fields.resize(n);
+                for (std::size_t c = 0; c < n; ++c) {
+                    const std::uint32_t begin = c == 0 ? 0 : ends[c - 1];
+                    fields[c] = all.substr(begin, ends[c] - begin);
+                }
             },
             held->bytes, timeMs);
     };
