@@ -58,7 +58,7 @@ void RecordArena::fillAhead(bool on) noexcept
 
 void RecordArena::fillNext(std::size_t size) noexcept
 {
-    if (!ahead.load(std::memory_order_relaxed) || ahead_)
+    if (!(fillsAhead_ || ahead.load(std::memory_order_relaxed)) || ahead_)
         return;
     try {
         auto next = std::make_unique<Ahead>();
@@ -120,7 +120,8 @@ RecordArena::RecordArena(RecordArena&& other) noexcept
       fill_(std::exchange(other.fill_, platform::HugeFill::AsLearned)),
       smallChunks_(std::exchange(other.smallChunks_, 0)),
       chunkBytes_(other.chunkBytes_),
-      ahead_(std::move(other.ahead_))
+      ahead_(std::move(other.ahead_)),
+      fillsAhead_(std::exchange(other.fillsAhead_, false))
 {
     other.ranges_.clear();
 }
@@ -140,6 +141,7 @@ RecordArena& RecordArena::operator=(RecordArena&& other) noexcept
         smallChunks_ = std::exchange(other.smallChunks_, 0);
         chunkBytes_ = other.chunkBytes_;
         ahead_ = std::move(other.ahead_);
+        fillsAhead_ = std::exchange(other.fillsAhead_, false);
     }
     return *this;
 }
@@ -155,6 +157,7 @@ void RecordArena::clear() noexcept
     next_ = end_ = nullptr;
     used_ = held_ = 0;
     fill_ = platform::HugeFill::AsLearned;
+    fillsAhead_ = false;
     smallChunks_ = 0;
 }
 

@@ -75,6 +75,11 @@ public:
     // a run without a window has cores to spare while it loads, and filling
     // a chunk is a good part of a load's time).
     static void fillAhead(bool on) noexcept;
+    // The same for this arena alone, whatever the setting above: a relayout
+    // fills its arena in idle slices, which a chunk mapped and filled
+    // in one of them (tens of milliseconds where huge pages are slow to come
+    // by) would make long.
+    void setFillsAhead(bool on) noexcept { fillsAhead_ = on; }
     // Huge pages that are slow to fill (memory the system must fetch first)
     // make the next chunks take 4 KB pages: a load is then faster, a close
     // slower. True when more than an eighth of the chunks took 4 KB pages so.
@@ -119,6 +124,7 @@ private:
     void* takeAhead(std::size_t size, bool& tookSmall) noexcept;
     void dropAhead() noexcept;
     std::unique_ptr<Ahead> ahead_;
+    bool fillsAhead_ = false;
 
     // The chunks' address ranges, ordered by address (for owns()), with the
     // bytes handed out from each (known for the current chunk once the next

@@ -26,6 +26,7 @@ void RecordStore::beginRelayout()
     }
     if (retired_.empty())
         retired_.push_back(std::move(arena_));
+    arena_.setFillsAhead(true);
     // A relayout under way walks the new order from its start; what it moved
     // already stays where it is.
     relayoutCursor_ = relayoutSweep_ = 0;
@@ -261,6 +262,7 @@ bool RecordStore::relayoutStep(std::size_t records, std::chrono::milliseconds wi
     retired_.clear();
     arena_.releaseRest();
     arena_.fillHugePagesAlways(false);
+    arena_.setFillsAhead(false);
     relayoutCursor_ = relayoutSweep_ = 0;
     return true;
 }
@@ -287,6 +289,7 @@ void RecordStore::compactIfWasteful() noexcept
     } catch (const std::bad_alloc&) {
         return;
     }
+    arena_.setFillsAhead(true);
     relayoutCursor_ = relayoutSweep_ = 0;
     renumberPending_ = true;
     observer_.relayoutWanted(IdleStartMs);
@@ -304,6 +307,7 @@ void RecordStore::settleAfterLoad()
         return;
     retired_.push_back(std::move(arena_));
     arena_.fillHugePagesAlways(true);
+    arena_.setFillsAhead(true);
     relayoutCursor_ = relayoutSweep_ = 0;
     renumberPending_ = true;
     observer_.relayoutWanted(IdleStartMs);

@@ -30,6 +30,7 @@ private slots:
     void arenaGivesEmptyChunksBack_data();
     void arenaGivesEmptyChunksBack();
     void arenaFilledAhead();
+    void oneArenaFilledAhead();
     void arenaAndHeapRecordsSideBySide();
 };
 
@@ -539,6 +540,38 @@ void TestRecord::arenaGivesEmptyChunksBack()
     RecordArena other;
     QVERIFY(!arena.discard(other.copy(heap)));
     QCOMPARE(arena.bytesHeld(), 2 * RecordArena::ChunkBytes);
+}
+
+// One arena may fill ahead while the others do not (a relayout's does):
+// its next chunk is asked for as soon as it takes one; clearing it turns
+// that off again.
+void TestRecord::oneArenaFilledAhead()
+{
+    const std::size_t before = RecordArena::mappedBytes();
+    RecordArena arena;
+    RecordArena other;
+    arena.setFillsAhead(true);
+    std::vector<Record> records;
+    std::vector<std::string> values;
+    while (arena.bytesHeld() < 2 * RecordArena::ChunkBytes) {
+        values.push_back(std::to_string(values.size()) + std::string(1000, 'x'));
+        const std::string_view f[] = {values.back()};
+        records.push_back(arena.build(f, 1));
+        records.push_back(other.build(f, 1));
+    }
+    QCOMPARE(RecordArena::mappedBytes() - before, arena.bytesHeld() + other.bytesHeld() + RecordArena::ChunkBytes);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        QVERIFY(records[i].field(0) == values[i / 2]);
+    records.clear();
+    arena.clear();
+    QCOMPARE(RecordArena::mappedBytes() - before, other.bytesHeld());
+    const std::string_view f[] = {values.front()};
+    Record r = arena.build(f, 1);
+    QCOMPARE(RecordArena::mappedBytes() - before, arena.bytesHeld() + other.bytesHeld());
+    r = Record();
+    arena.clear();
+    other.clear();
+    QCOMPARE(RecordArena::mappedBytes(), before);
 }
 
 // The chunk filled ahead is memory of the arena's (counted from the moment
