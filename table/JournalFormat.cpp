@@ -269,6 +269,17 @@ namespace {
 constexpr std::size_t LengthSlot = 5; // seven bits a byte: up to 2^35
 } // namespace
 
+void FrameWriter::shrinkLength(std::size_t at)
+{
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < LengthSlot; ++i)
+        v |= std::uint64_t(static_cast<unsigned char>(payload_[at + i]) & 0x7F) << (7 * i);
+    char canonical[LengthSlot];
+    const std::size_t n = std::size_t(putNumber(canonical, v) - canonical);
+    std::memcpy(payload_.data() + at, canonical, n);
+    payload_.erase(at + n, LengthSlot - n);
+}
+
 char* FrameWriter::room(std::size_t n)
 {
     const std::size_t at = payload_.size();
@@ -485,11 +496,15 @@ std::string encodeFields(const FieldBatch& b, std::int64_t timeMs)
 std::string encodeFields(const std::function<void(const FieldChangeSink&)>& visit, std::size_t bytes,
                          std::int64_t timeMs)
 {
+    constexpr std::size_t SmallFrameSlots = 64;
+    constexpr std::size_t SmallFrameBytes = 4096;
     // One walk: each run's length goes in when the run is over. The count of
     // runs comes first, so it is counted in a slot of its own too.
     FrameWriter w(Kind::Fields, timeMs);
     w.reserve(bytes + 64);
+    std::vector<std::size_t> slots;
     const std::size_t count = w.openLength();
+    slots.push_back(count);
     std::size_t runs = 0;
     std::size_t open = 0;
     std::uint32_t column = 0;
@@ -501,6 +516,8 @@ std::string encodeFields(const std::function<void(const FieldChangeSink&)>& visi
             w.number(0);
             w.number(std::uint64_t(c) + 1);
             open = w.openLength();
+            if (slots.size() < SmallFrameSlots)
+                slots.push_back(open);
             column = c;
             previous = 0;
             ++runs;
@@ -512,6 +529,11 @@ std::string encodeFields(const std::function<void(const FieldChangeSink&)>& visi
     if (runs > 0)
         w.closeLength(open);
     w.putLength(count, runs);
+    // A small frame (a typed edit) is not made bigger by the slots: they are
+    // cut to size, last first, so the places before stay.
+    if (runs < SmallFrameSlots && bytes < SmallFrameBytes)
+        for (auto at = slots.rbegin(); at != slots.rend(); ++at)
+            w.shrinkLength(*at);
     return w.take();
 }
 

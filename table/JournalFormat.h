@@ -130,6 +130,8 @@ public:
     void closeLength(std::size_t at);
     // A number put into such a slot (a count known only at the end).
     void putLength(std::size_t at, std::uint64_t v);
+    // The slot at `at` cut to the bytes its number needs (what follows moves).
+    void shrinkLength(std::size_t at);
     // Bytes written in place: room for at least n at the pointer given, then
     // used() with the end of what was written.
     char* room(std::size_t n);
