@@ -1,5 +1,6 @@
 #include "search/FilterCommands.h"
 
+#include "base/CProgressDlg.h"
 #include "base/LateProgress.h"
 #include "base/Ui.h"
 #include "base/WaitCursor.h"
@@ -29,6 +30,9 @@ namespace {
 // A filter of a few million records takes long enough to be seen: its
 // window comes up well before the user could take the program for hung.
 constexpr int ProgressDelay = 50; // ms
+// Listing every record again is one step that cannot show how far it came:
+// from this size on its window comes up before it.
+constexpr int ListAllWindowFrom = 5000000;
 
 // Redrawing stays off while the listing changes.
 class NoUpdates {
@@ -267,6 +271,9 @@ void FilterCommands::applyFilter()
                 if (changed)
                     model.listSubset(keep);
             } else if (model.subsetListed()) {
+                CProgressDlg progress;
+                if (total >= ListAllWindowFrom)
+                    progress.start(view_.progressOwner(), 1);
                 model.listAll();
                 changed = true;
                 for (int r = 0; focused && r < model.recordCount(); ++r)

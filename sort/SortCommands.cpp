@@ -123,10 +123,18 @@ void SortCommands::sortRun()
     // The whole table is ordered, also the records a filter hides, so that
     // they come back in sorted order.
     std::vector<std::uint32_t> order;
+    bool moves = false;
     try {
         const RecordModel& m = *model;
-        order = sortedOrder(std::size_t(n), [&m](std::size_t p) -> const Record& { return m.tableRecord(int(p)); },
-                            d, m.encoding().caseFold());
+        const auto recordAt = [&m](std::size_t p) -> const Record& { return m.tableRecord(int(p)); };
+        // A filter change sorts again a table mostly still in its order:
+        // a look at each neighbour costs a fraction of the sort.
+        if (!inSortedOrder(std::size_t(n), recordAt, d, m.encoding().caseFold(),
+                           [&m](std::size_t p) { m.prefetchTable(int(p)); })) {
+            order = sortedOrder(std::size_t(n), recordAt, d, m.encoding().caseFold());
+            for (int p = 0; p < n && !moves; ++p)
+                moves = order[std::size_t(p)] != std::uint32_t(p);
+        }
     } catch (const std::bad_alloc&) {
         // Sorting shows no messages; the table keeps its order.
         emit view_.stateChanged();
@@ -134,9 +142,6 @@ void SortCommands::sortRun()
     }
     if (n >= ProgressFrom)
         progress.advance(60);
-    bool moves = false;
-    for (int p = 0; p < n && !moves; ++p)
-        moves = order[std::size_t(p)] != std::uint32_t(p);
     // The selection is a mark on each record and the focus a persistent
     // index: both move with their records.
     if (moves) {

@@ -116,3 +116,44 @@ std::vector<std::uint32_t> sortedOrder(std::size_t count, const std::function<co
 {
     return buildOrder(count, recordAt, d, fold);
 }
+
+bool inSortedOrder(std::size_t count, const std::function<const Record&(std::size_t)>& recordAt,
+                   const SortKeys& d, const CaseFold& fold, const std::function<void(std::size_t)>& prefetch)
+{
+    // With a consistent order, a stable sort of rows already in order moves
+    // none; the numeric comparison can be inconsistent, and a merge sort may
+    // then reorder rows whose neighbours are each in order.
+    for (int k = 0; k < d.leadingKeys(); ++k)
+        switch (d.type[k]) {
+        case General:
+        case CaseSensitive:
+        case DateDMY:
+        case DateMDY:
+        case DateMY:
+        case TimeHMS:
+            break;
+        default:
+            return false;
+        }
+    if (count < 2)
+        return true;
+    const std::size_t pairs = count - 1;
+    const unsigned threads = threadsFor(pairs);
+    std::atomic<bool> outOfOrder{false};
+    onThreads(threads, [&](unsigned t) {
+        const std::size_t begin = pairs * t / threads;
+        const std::size_t end = pairs * (t + 1) / threads;
+        for (std::size_t p = begin; p < end; ++p) {
+            // Another share's disorder ends this one too.
+            if ((p & 4095) == 0 && outOfOrder.load(std::memory_order_relaxed))
+                return;
+            if (prefetch)
+                prefetch(p);
+            if (compareRecords(recordAt(p), recordAt(p + 1), d, fold) > 0) {
+                outOfOrder.store(true, std::memory_order_relaxed);
+                return;
+            }
+        }
+    });
+    return !outOfOrder.load();
+}

@@ -35,3 +35,12 @@ std::vector<std::uint32_t> sortedOrder(std::span<const Record> rows, const SortK
 // The same for a store that does not keep its records contiguous.
 std::vector<std::uint32_t> sortedOrder(std::size_t count, const std::function<const Record&(std::size_t)>& recordAt,
                                        const SortKeys& d, const CaseFold& fold = CaseFold::utf8());
+
+// Whether sortedOrder would leave every row where it is: each row orders no
+// later than the next. Known only where every key's comparison is a
+// consistent order (all but the numeric one); false otherwise, and false
+// as soon as one pair is out of order. prefetch(i), when given, is told
+// ahead of reading row i (rows scattered in memory after a sort).
+bool inSortedOrder(std::size_t count, const std::function<const Record&(std::size_t)>& recordAt,
+                   const SortKeys& d, const CaseFold& fold = CaseFold::utf8(),
+                   const std::function<void(std::size_t)>& prefetch = {});

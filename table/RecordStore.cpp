@@ -609,24 +609,40 @@ Record RecordStore::editedRecordIn(RecordArena& arena, const Record& old,
 void RecordStore::changeListing(std::vector<std::uint32_t> listed, bool subset)
 {
     const std::vector<std::uint32_t>& before = rows();
-    // New row of every slot that stays listed, then of every old row.
-    std::vector<int> newRowOfSlot(slots_.size(), -1);
     const std::vector<std::uint32_t>& after = subset ? listed : order_;
-    for (std::size_t r = 0; r < after.size(); ++r)
-        newRowOfSlot[after[r]] = int(r);
+    // Both listings keep table order: one walk along it gives every old
+    // row its new one (or -1), reading each array front to back. After a
+    // sort, slot numbers jump about, and a table by slot would be read at
+    // random.
     std::vector<int> newRowOf(before.size());
-    for (std::size_t r = 0; r < before.size(); ++r)
-        newRowOf[r] = newRowOfSlot[before[r]];
+    std::size_t b = 0;
+    std::size_t a = 0;
+    for (const std::uint32_t s : order_) {
+        const bool stays = a < after.size() && after[a] == s;
+        if (b < before.size() && before[b] == s)
+            newRowOf[b++] = stays ? int(a) : -1;
+        if (stays)
+            ++a;
+    }
+    if (b != before.size() || a != after.size()) {
+        // Not both in table order after all: by slot, then.
+        std::vector<int> newRowOfSlot(slots_.size(), -1);
+        for (std::size_t r = 0; r < after.size(); ++r)
+            newRowOfSlot[after[r]] = int(r);
+        for (std::size_t r = 0; r < before.size(); ++r)
+            newRowOf[r] = newRowOfSlot[before[r]];
+    }
     requireViewRoom(after.size());
 
     observer_.rowsWillMove();
     observer_.layoutChanging();
     // Unlisted records lose their marks: a hidden record is never selected.
-    for (std::uint32_t s : order_)
-        if (newRowOfSlot[s] < 0 && marks_[s]) {
-            marks_[s] = false;
-            --markedCount_;
-        }
+    if (markedCount_ > 0)
+        for (std::size_t r = 0; r < before.size(); ++r)
+            if (newRowOf[r] < 0 && marks_[before[r]]) {
+                marks_[before[r]] = false;
+                --markedCount_;
+            }
     listed_.swap(listed);
     subset_ = subset;
     if (!subset_)

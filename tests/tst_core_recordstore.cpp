@@ -197,6 +197,7 @@ private slots:
     void bulkRemovals();
     void movesKeepUnlistedPlaces();
     void subsetListing();
+    void listingChangesAfterSort();
     void identitiesAcrossSortsAndRelayout();
     void relayoutSlicesBetweenEdits_data();
     void relayoutSlicesBetweenEdits();
@@ -290,6 +291,54 @@ void TestRecordStore::subsetListing()
     f.store.listAll();
     QCOMPARE(f.store.recordCount(), 7);
     QVERIFY(!f.store.subsetListed());
+}
+
+void TestRecordStore::listingChangesAfterSort()
+{
+    // After a reordering, slot numbers no longer follow table order: every
+    // change of listing still tells each old row's new row (-1: hidden) and
+    // takes the marks off exactly the records it hides.
+    Fixture f(300);
+    std::mt19937 g(5);
+    std::vector<std::uint32_t> order(300);
+    std::iota(order.begin(), order.end(), 0u);
+    std::shuffle(order.begin(), order.end(), g);
+    f.store.permuteTable(order);
+    for (int round = 0; round < 6; ++round) {
+        const bool all = round % 3 == 2;
+        std::vector<bool> keep(300);
+        for (std::size_t p = 0; p < keep.size(); ++p)
+            keep[p] = g() % 3 != 0;
+        std::vector<std::string> before;
+        for (int r = 0; r < f.store.recordCount(); ++r) {
+            before.emplace_back(f.store.record(r).field(0));
+            f.store.setMarked(r, r, r % 4 == 0);
+        }
+        f.listener.rows = f.store.recordCount();
+        if (all)
+            f.store.listAll();
+        else
+            f.store.listSubset(keep);
+        std::map<std::string, int> rowOfName;
+        int marked = 0;
+        for (int r = 0; r < f.store.recordCount(); ++r) {
+            rowOfName[std::string(f.store.record(r).field(0))] = r;
+            marked += f.store.isMarked(r);
+        }
+        QCOMPARE(int(f.listener.lastMap.size()), int(before.size()));
+        int markedBefore = 0;
+        for (std::size_t r = 0; r < before.size(); ++r) {
+            const auto at = rowOfName.find(before[r]);
+            const int expected = at == rowOfName.end() ? -1 : at->second;
+            QCOMPARE(f.listener.lastMap[r], expected);
+            if (r % 4 == 0 && expected >= 0) {
+                ++markedBefore;
+                QVERIFY(f.store.isMarked(expected));
+            }
+        }
+        QCOMPARE(marked, markedBefore);
+        QCOMPARE(f.store.markedCount(), markedBefore);
+    }
 }
 
 void TestRecordStore::identitiesAcrossSortsAndRelayout()

@@ -211,6 +211,10 @@ private slots:
     void recordAccessorAndSmallTables();
     void sameOnSeveralThreads_data();
     void sameOnSeveralThreads();
+    void inSortedOrderMeansNoMove_data() { matchesStableSort_data(); }
+    void inSortedOrderMeansNoMove();
+    void inSortedOrderOnThreads_data() { sameOnSeveralThreads_data(); }
+    void inSortedOrderOnThreads();
     void outOfMemoryOnThreadsThrows_data();
     void outOfMemoryOnThreadsThrows();
 
@@ -444,6 +448,100 @@ void TestSortKey::sameOnSeveralThreads()
         const std::vector<std::uint32_t> order = sortedOrder(big, descriptor);
         setSortThreads(0);
         QCOMPARE(order, reference);
+    }
+}
+
+namespace {
+// Every key's comparison is a consistent order (all but the numeric one).
+bool consistentKeys(const SortKeys& d)
+{
+    for (int k = 0; k < d.leadingKeys(); ++k)
+        if (d.type[k] < General || d.type[k] > TimeHMS || d.type[k] == Numeric)
+            return false;
+    return true;
+}
+
+std::vector<Record> reordered(const std::vector<Record>& rows, const std::vector<std::uint32_t>& order)
+{
+    std::vector<Record> out;
+    for (const std::uint32_t i : order)
+        out.push_back(rows[i]);
+    return out;
+}
+
+bool inOrder(const std::vector<Record>& rows, const SortKeys& d)
+{
+    return inSortedOrder(rows.size(), [&rows](std::size_t i) -> const Record& { return rows[i]; }, d);
+}
+
+// The first row p (from `from` on) that orders strictly before the next:
+// swapped, the two are out of order. -1 when every row ties with the next.
+int firstStrictPair(const std::vector<Record>& rows, const SortKeys& d, std::size_t from)
+{
+    for (std::size_t p = from; p + 1 < rows.size(); ++p)
+        if (compareRecords(rows[p], rows[p + 1], d) < 0)
+            return int(p);
+    return -1;
+}
+} // namespace
+
+void TestSortKey::inSortedOrderMeansNoMove()
+{
+    // Yes only where the sort would move nothing; sorted rows (consistent
+    // keys) always get a yes, and one swapped pair of unequal rows a no.
+    QFETCH(SortKeys, descriptor);
+    const std::vector<std::uint32_t> identity = [&] {
+        std::vector<std::uint32_t> v(table.size());
+        std::iota(v.begin(), v.end(), 0u);
+        return v;
+    }();
+    if (inOrder(table, descriptor))
+        QCOMPARE(referenceOrder(table, descriptor), identity);
+    std::vector<Record> sorted = reordered(table, referenceOrder(table, descriptor));
+    if (!consistentKeys(descriptor)) {
+        QVERIFY(!inOrder(sorted, descriptor));
+        return;
+    }
+    QVERIFY(inOrder(sorted, descriptor));
+    QCOMPARE(referenceOrder(sorted, descriptor), identity);
+    for (const std::size_t from : {std::size_t(0), sorted.size() - 40}) {
+        const int p = firstStrictPair(sorted, descriptor, from);
+        if (p < 0)
+            continue;
+        std::vector<Record> swapped = sorted;
+        std::swap(swapped[std::size_t(p)], swapped[std::size_t(p) + 1]);
+        QVERIFY(!inOrder(swapped, descriptor));
+    }
+}
+
+void TestSortKey::inSortedOrderOnThreads()
+{
+    // A pair out of order in the last share is found with every count of
+    // threads, and sorted rows pass on every count.
+    QFETCH(SortKeys, descriptor);
+    if (!consistentKeys(descriptor))
+        return;
+    std::vector<Record> big;
+    Generator gen(99);
+    for (int r = 0; r < 150000; ++r) {
+        std::vector<std::string> fields;
+        for (int c = 0; c < 5; ++c)
+            fields.push_back(gen.value(c));
+        big.emplace_back(fields);
+    }
+    const std::vector<Record> sorted = reordered(big, referenceOrder(big, descriptor));
+    // Past three quarters: in the last share of 3 or 4 threads.
+    const int p = firstStrictPair(sorted, descriptor, sorted.size() * 3 / 4 + 100);
+    QVERIFY(p >= 0);
+    std::vector<Record> swapped = sorted;
+    std::swap(swapped[std::size_t(p)], swapped[std::size_t(p) + 1]);
+    for (unsigned threads : {1u, 3u, 8u}) {
+        setSortThreads(threads);
+        const bool sortedPasses = inOrder(sorted, descriptor);
+        const bool swappedPasses = inOrder(swapped, descriptor);
+        setSortThreads(0);
+        QVERIFY(sortedPasses);
+        QVERIFY(!swappedPasses);
     }
 }
 
