@@ -15,8 +15,8 @@ Exit 0 when OUTPUT is INPUT byte for byte, or, after steps that only reorder
 --delete-every, some of INPUT's records, or, after --replace OLD NEW, INPUT's
 records where a record does not hold NEW; in each case the part before the
 records the same. A last record without a line end is compared as if it had
-the header line's; a blank record ended by CR LF right after a lone CR counts
-as ended by LF (the save ends it so, since its LF would join that CR). Exit 1
+the header line's; a blank record ended by CR LF right after a lone CR may
+count as ended by LF (the save ends it so, since its LF would join that CR). Exit 1
 otherwise.
 """
 import re
@@ -123,15 +123,24 @@ def line_end(unit):
     return m.group(1) if m else b''
 
 
-def compared(recs, end):
-    """Records with a last one's missing line end given, and blank CR LF after a lone CR as LF."""
+def compared(recs, header):
+    """The records, a last one's missing line end given the header line's."""
     out = list(recs)
     if out and not line_end(out[-1]):
-        out[-1] += end
-    for i in range(1, len(out)):
-        if out[i] == b'\r\n' and out[i - 1].endswith(b'\r'):
-            out[i] = b'\n'
-    return Counter(out)
+        out[-1] += line_end(header) or b'\r\n'
+    return out
+
+
+def bags(src, out, header):
+    """The two files' records as bags, where a blank line the save ended with CR LF right after
+    a lone CR (the header line's too), as its LF would join that CR, counts as ended by LF."""
+    a, b = Counter(src), Counter(out)
+    after_cr = sum(1 for i, x in enumerate(out) if x == b'\r\n' and (out[i - 1] if i else header).endswith(b'\r'))
+    k = min(a[b'\n'] - b[b'\n'], b[b'\r\n'] - a[b'\r\n'], after_cr)
+    if k > 0:
+        b[b'\n'] += k
+        b[b'\r\n'] -= k
+    return a, +b
 
 
 def dialect(load):
@@ -147,6 +156,14 @@ def dialect(load):
     return d, q
 
 
+def encoding(load):
+    """The load line's encoding, as Python names it."""
+    if not load:
+        return None
+    m = re.search(r'encoding=(\S+)', open(load, encoding='utf-8', errors='replace').read())
+    return m.group(1).replace('+BOM', '') if m else None
+
+
 def main():
     src, out, steps = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read(), sys.argv[3]
     if src == out:
@@ -156,12 +173,24 @@ def main():
     head_b, recs_b, _ = split(out, d, q)
     if head_a != head_b:
         return 1
-    end = line_end(header) or b'\r\n'
-    a, b = compared(recs_a, end), compared(recs_b, end)
+    a, b = bags(compared(recs_a, header), compared(recs_b, header), header)
     words = steps.split()
+    # The separators given are the dialect, not a step.
+    for flag in ('--quote', '--delim'):
+        while flag in words:
+            at = words.index(flag)
+            del words[at:at + 2]
     if '--replace' in words:
-        new = words[words.index('--replace') + 2].encode()
-        b = Counter({k: v for k, v in b.items() if new not in k})
+        # The replacement as the table holds it: in the load's encoding (or
+        # the code page taken where that one has no such letter).
+        text = words[words.index('--replace') + 2]
+        forms = {text.encode()}
+        for name in (encoding(sys.argv[4] if len(sys.argv) > 4 else None), 'cp1251'):
+            try:
+                forms.add(text.encode(name))
+            except (LookupError, UnicodeError, TypeError):
+                pass
+        b = Counter({k: v for k, v in b.items() if not any(f in k for f in forms)})
         return 0 if not (b - a) else 1
     if '--delete-every' in words:
         return 0 if not (b - a) else 1
