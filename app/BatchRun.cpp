@@ -493,7 +493,8 @@ bool Runner::writeCsv(const QString& path)
         const QString d(QChar::fromLatin1(v.delimiter(DelimiterKind::Data)));
         const int title = v.titleNotReadBack();
         if (title >= 0
-            && showMessage(Strings::format(Strings::text(Strings::DelimiterInTitle),
+            && showMessage(Strings::format(Strings::text(v.columnTitle(title).empty() ? Strings::EmptySoleTitle
+                                                                                       : Strings::DelimiterInTitle),
                                            {QString::number(title + 1), v.displayText(v.columnTitle(title)), d}),
                            Ui::YesNo, Ui::Warning, QString(), Ui::AnswerNo)
                    != Ui::AnswerYes)

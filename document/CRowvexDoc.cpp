@@ -247,8 +247,9 @@ bool CRowvexDoc::confirmFieldsReadBack(const DocumentFormat* form)
         return true;
     const int title = view_->titleNotReadBack();
     if (title >= 0) {
+        const bool empty = view_->columnTitle(title).empty();
         const QString question = Strings::format(
-            Strings::text(Strings::DelimiterInTitle),
+            Strings::text(empty ? Strings::EmptySoleTitle : Strings::DelimiterInTitle),
             {QString::number(title + 1), view_->displayText(view_->columnTitle(title)),
              QString(QChar::fromLatin1(view_->delimiter(DelimiterKind::Data)))});
         if (showMessage(question, Ui::YesNo, Ui::Warning, QString(), Ui::AnswerNo) != Ui::AnswerYes)

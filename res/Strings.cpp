@@ -184,6 +184,10 @@ const std::unordered_map<int, const char*>& table()
          QT_TRANSLATE_NOOP("Strings", "Колонка %d «%s»: заголовок содержит разделитель данных «%c» или перенос строки, "
                                       "а символ кавычек не задан. Такой файл не прочитается с теми же колонками.\n\n"
                                       "Всё равно сохранить?")},
+        {EmptySoleTitle,
+         QT_TRANSLATE_NOOP("Strings", "Единственная колонка без заголовка: строка заголовка будет пустой, а символ "
+                                      "кавычек не задан. Такой файл не прочитается с теми же колонками.\n\n"
+                                      "Всё равно сохранить?")},
         {SelectWindow, QT_TRANSLATE_NOOP("Strings", "Выбор окна")},
         {CharacterNotInEncoding, QT_TRANSLATE_NOOP("Strings", "Символ «%s» нельзя записать в кодировке %s.")},
         {QuoteNotClosed,

@@ -188,6 +188,9 @@ enum Id : int {
     // Own texts of reading and writing the header line (54350-54399).
     DelimiterInTitle = 54350,
 
+    // Own texts of writing a table whose lines must read back apart (54800-54849).
+    EmptySoleTitle = 54800,
+
     // A document whose load stopped before the end of its file (53990-53999).
     ReadShortOverwrite = 53990,
 

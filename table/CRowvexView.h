@@ -213,7 +213,8 @@ public:
     bool headerWrittenAsRead(const DocumentFormat* form = nullptr) const;
     // Without a quote character, the first display position whose title
     // would be written holding the data delimiter or a line break (it would
-    // not read back as one title), or -1.
+    // not read back as one title), or 0 for a sole empty title (a blank
+    // header line), or -1.
     int titleNotReadBack() const;
     // Saving (in form, or the document's own) writes the records as they
     // were read, but for the edited and new ones: the same separators,

@@ -320,6 +320,10 @@ std::string CRowvexView::headerLine(const DocumentFormat* form) const
         cell = csv::headerCellWithMetadata(cell, h, columnWidthAt(c), key, type);
     }
     // Titles holding the delimiter, the quote or a line break are quoted as fields are.
+    // One empty title would make a blank line, which reads back as a line
+    // before the header: quoted, it reads back as that title.
+    if (q && cells.size() == 1 && cells[0].empty())
+        return std::string(2, q);
     return q ? csv::joinRecordQuoted(cells, cells.size(), d, q) : csv::joinRecordPlain(cells, cells.size(), d);
 }
 
@@ -343,6 +347,9 @@ int CRowvexView::titleNotReadBack() const
     if (delimiter(DelimiterKind::Quote) != 0 || headerWrittenAsRead(nullptr))
         return -1;
     const char d = delimiter(DelimiterKind::Data);
+    // A sole empty title: a blank header line (widths give it some text).
+    if (columnCount() == 1 && recordModel()->title(0).empty() && FrameSettings::current().saveWidth == 0)
+        return 0;
     for (int p = 0; p < columnCount(); ++p) {
         const std::string& t = recordModel()->title(columnAtPosition(p));
         if (t.find_first_of(std::string{d, '\r', '\n'}) != std::string::npos)

@@ -52,6 +52,7 @@ private slots:
     void saveWidthKeepsTitlesWhole();
     void changedTitleRewritesTheHeader();
     void titleWithDelimiterWithoutQuoteAsksFirst();
+    void soleEmptyTitle();
     void otherLineEndsReachTheLinesBeforeTheHeader();
     void headerQuoteNeverClosed_data();
     void headerQuoteNeverClosed();
@@ -205,6 +206,38 @@ void TestRoundTrip::titleWithDelimiterWithoutQuoteAsksFirst()
     ui->clear();
     ui->queueAnswer(Ui::AnswerYes);
     QCOMPARE(saved(doc), QByteArray("A;B;C\r\n1;2\r\n"));
+}
+
+void TestRoundTrip::soleEmptyTitle()
+{
+    // A header line of one empty title would be blank: read back, a line
+    // before the header, the first record taken for the header.
+    FrameSettings::current().delimiters.quote = '"';
+    CRowvexDoc* doc = manager->openDocumentFile(write(QStringLiteral("e.csv"), "h\n1\n2\n"));
+    QVERIFY(doc);
+    doc->view()->recordModel()->setTitle(0, "");
+    const QByteArray out = saved(doc);
+    QCOMPARE(out, QByteArray("\"\"\n1\n2\n"));
+    manager->closeAllDocuments();
+    CRowvexDoc* again = manager->openDocumentFile(doc->path());
+    QVERIFY(again);
+    QCOMPARE(titles(again), QStringList{QString()});
+    QCOMPARE(again->view()->rowCount(), 2);
+    QCOMPARE(saved(again), out);
+    manager->closeAllDocuments();
+
+    // Without a quote character the save asks first.
+    FrameSettings::current().delimiters.quote = 0;
+    const QByteArray bytes("h\n1\n2\n");
+    CRowvexDoc* plain = manager->openDocumentFile(write(QStringLiteral("p.csv"), bytes));
+    QVERIFY(plain);
+    plain->view()->recordModel()->setTitle(0, "");
+    ui->queueAnswer(Ui::AnswerNo);
+    QCOMPARE(saved(plain), QByteArray("<not saved>"));
+    QCOMPARE(ui->messageTexts(),
+             QStringList{"Единственная колонка без заголовка: строка заголовка будет пустой, а символ кавычек не "
+                         "задан. Такой файл не прочитается с теми же колонками.\n\nВсё равно сохранить?"});
+    QCOMPARE(testfiles::readBytes(plain->path()), bytes);
 }
 
 void TestRoundTrip::otherLineEndsReachTheLinesBeforeTheHeader()

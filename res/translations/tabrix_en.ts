@@ -1674,6 +1674,14 @@ Save anyway?</translation>
 Save anyway?</translation>
     </message>
     <message>
+        <source>Единственная колонка без заголовка: строка заголовка будет пустой, а символ кавычек не задан. Такой файл не прочитается с теми же колонками.
+
+Всё равно сохранить?</source>
+        <translation>The only column has no title: the header line would be empty and no quote character is set. Such a file will not read back with the same columns.
+
+Save anyway?</translation>
+    </message>
+    <message>
         <source>Выбор окна</source>
         <translation>Select Window</translation>
     </message>
