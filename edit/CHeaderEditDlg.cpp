@@ -4,11 +4,15 @@
 #include "edit/ColumnCommands.h"
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
+#include "table/RecordModel.h"
+#include "table/UndoStack.h"
+#include "table/ViewTurn.h"
 
 #include <QGridLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
+#include <new>
 
 CHeaderEditDlg::CHeaderEditDlg(CRowvexView& view, ColumnCommands& commands, QWidget* parent)
     : QDialog(parent)
@@ -75,19 +79,43 @@ void CHeaderEditDlg::setPosition(int position)
     refresh();
 }
 
-void CHeaderEditDlg::refresh()
+bool CHeaderEditDlg::titles(QStringList& out) const
 {
-    const int n = view_.columnCount();
+    try {
+        const int n = view_.columnCount();
+        out.reserve(n);
+        for (int p = 0; p < n; ++p)
+            out << view_.displayText(view_.columnTitle(p));
+        view_.recordModel()->requireViewRoom(std::size_t(view_.rowCount()));
+    } catch (const std::bad_alloc&) {
+        UndoStack::showMemoryMessage();
+        return false;
+    }
+    return true;
+}
+
+void CHeaderEditDlg::showTitles(const QStringList& titles)
+{
+    ViewTurn turn;
+    const int n = int(titles.size());
     const QSignalBlocker block(list_);
     list_->clear();
-    for (int p = 0; p < n; ++p)
-        list_->addItem(view_.displayText(view_.columnTitle(p)));
+    list_->addItems(titles);
     position_ = std::clamp(position_, 0, std::max(n - 1, 0));
     if (n > 0)
         list_->setCurrentRow(position_);
     delete_->setEnabled(n > 1);
     add_->setEnabled(n < CRowvexView::MaxColumns);
     duplicate_->setEnabled(n < CRowvexView::MaxColumns);
+}
+
+bool CHeaderEditDlg::refresh()
+{
+    QStringList t;
+    if (!titles(t))
+        return false;
+    showTitles(t);
+    return true;
 }
 
 int CHeaderEditDlg::selectedPosition() const
@@ -129,27 +157,31 @@ void CHeaderEditDlg::deleteColumn()
     refresh();
 }
 
-void CHeaderEditDlg::swapPositions(int a, int b)
+void CHeaderEditDlg::moveBy(int delta)
 {
-    view_.header()->swapSections(a, b);
+    const int p = selectedPosition();
+    const int to = p + delta;
+    if (to < 0 || to >= view_.columnCount())
+        return;
+    // The list as the move leaves it, made before anything moves.
+    QStringList t;
+    if (!titles(t))
+        return;
+    t.swapItemsAt(p, to);
+    {
+        ViewTurn turn;
+        view_.header()->swapSections(p, to);
+    }
+    position_ = to;
+    showTitles(t);
 }
 
 void CHeaderEditDlg::moveUp()
 {
-    const int p = selectedPosition();
-    if (p > 0) {
-        swapPositions(p, p - 1);
-        position_ = p - 1;
-    }
-    refresh();
+    moveBy(-1);
 }
 
 void CHeaderEditDlg::moveDown()
 {
-    const int p = selectedPosition();
-    if (p < view_.columnCount() - 1) {
-        swapPositions(p, p + 1);
-        position_ = p + 1;
-    }
-    refresh();
+    moveBy(1);
 }

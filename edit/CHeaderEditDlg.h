@@ -1,8 +1,12 @@
 #pragma once
 // The header edit dialog: the column titles in display order, with buttons
 // to add, rename, duplicate and delete a column and to move one left or right.
+// Its own widgets change in the window's turn (table/ViewTurn.h): what they
+// show is made first, so memory that runs out in a button's work is told and
+// leaves the table and the list as they were.
 
 #include <QDialog>
+#include <QStringList>
 
 class ColumnCommands;
 class CRowvexView;
@@ -20,7 +24,8 @@ public:
     int position() const { return position_; }
     void setPosition(int position);
 
-    void refresh();
+    // The list shown again; false when memory ran out (told).
+    bool refresh();
     void addColumn();
     void renameColumn();
     void duplicateColumn();
@@ -30,7 +35,12 @@ public:
 
 private:
     int selectedPosition() const;
-    void swapPositions(int a, int b);
+    // The titles in display order, with the room the view takes checked
+    // free; false when memory ran out (told).
+    bool titles(QStringList& out) const;
+    // Shows them, in the window's turn.
+    void showTitles(const QStringList& titles);
+    void moveBy(int delta);
 
     CRowvexView& view_;
     ColumnCommands& commands_;

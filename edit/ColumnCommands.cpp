@@ -320,9 +320,14 @@ void ColumnCommands::alignLeft()
 
 void ColumnCommands::editHeader()
 {
-    CHeaderEditDlg dlg(view_, *this, &view_);
-    Ui::instance().execDialog(dlg);
+    // The window's own, as the name dialog is: built in its turn, with the
+    // room it and the view take checked free first (memory that runs out
+    // there is told by the command's guard).
+    view_.recordModel()->requireViewRoom(std::size_t(view_.rowCount()));
+    InTurn<CHeaderEditDlg> dlg(view_, *this, &view_);
+    Ui::instance().execDialog(*dlg);
     // The display order may have changed, which the file keeps.
+    ViewTurn turn;
     view_.setModified(true);
     view_.viewport()->update();
 }

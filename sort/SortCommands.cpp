@@ -13,6 +13,7 @@
 #include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
+#include "table/ViewTurn.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -33,12 +35,14 @@ SortCommands::SortCommands(CRowvexView& view)
     addCommand(SortHelp, [this] { sortHelp(); });
     addCommand(AdvancedSort, [this] { advancedSort(); });
     addCommands(SortTypeFirst, SortTypeLast, [this](int id) { sortTypeCommand(id); });
+    // Clicks and the header menu's items run as commands do: memory that
+    // runs out is told and leaves the table as it was.
     QObject::connect(view.header(), &CRowvexHeader::sectionClickedWithModifiers, &view,
-                     [this](int column, bool ctrl) { headerClicked(column, ctrl); });
+                     [this](int column, bool ctrl) { view_.runGuarded([&] { headerClicked(column, ctrl); }); });
     view.setHeaderMenu([this](QWidget* parent) { return createSortMenu(parent); });
 }
 
-void SortCommands::setSortState(const SortKeys* keys, int direction)
+SortKeys SortCommands::sortState(const SortKeys* keys, int direction) const
 {
     const int n = view_.columnCount();
     const SortKeys& now = view_.sortKeys();
@@ -50,12 +54,17 @@ void SortCommands::setSortState(const SortKeys* keys, int direction)
             state.column[k] = keys->column[k] >= 0 && keys->column[k] < n ? keys->column[k] : short(-1);
             state.type[k] = keys->type[k];
         }
-    } else {
-        resortAfterEdit_ = false;
     }
     if (direction != 0)
         state.reversed = direction < 0;
-    view_.setSortKeys(state);
+    return state;
+}
+
+void SortCommands::setSortState(const SortKeys* keys, int direction)
+{
+    if (!keys)
+        resortAfterEdit_ = false;
+    view_.setSortKeys(sortState(keys, direction));
 }
 
 void SortCommands::sortByColumn(SortChange change, int column, int type, int direction)
@@ -97,15 +106,31 @@ void SortCommands::sortByColumn(SortChange change, int column, int type, int dir
         break;
     }
 
-    setSortState(&next, direction);
-    sortRun();
+    sortTo(sortState(&next, direction));
 }
 
 void SortCommands::sortRun()
 {
-    WaitCursor wait;
-    const SortKeys d = view_.sortKeys();
+    try {
+        sortTo(view_.sortKeys());
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void SortCommands::sortTo(const SortKeys& d)
+{
+    std::optional<WaitCursor> wait;
+    {
+        ViewTurn turn; // Qt's own
+        wait.emplace();
+    }
     RecordModel* model = view_.recordModel();
+    // The keys are set once the order stands, the header told in the
+    // window's turn.
+    const auto setKeys = [&] {
+        ViewTurn turn;
+        view_.setSortKeys(d); // the same keys too: a re-sort is a change
+    };
 
     const int n = model->tableCount();
     // A sort of a large table takes a noticeable time: the progress window
@@ -116,6 +141,8 @@ void SortCommands::sortRun()
         progress.start(&view_, 100);
     // Rows still pending in a bulk insertion cannot be moved; no sort then.
     if (n < 2 || model->recordCount() != model->rowCount()) {
+        setKeys();
+        ViewTurn turn;
         emit view_.stateChanged();
         return;
     }
@@ -124,33 +151,24 @@ void SortCommands::sortRun()
     // they come back in sorted order.
     std::vector<std::uint32_t> order;
     bool moves = false;
-    try {
-        const RecordModel& m = *model;
-        const auto recordAt = [&m](std::size_t p) -> const Record& { return m.tableRecord(int(p)); };
-        // A filter change sorts again a table mostly still in its order:
-        // a look at each neighbour costs a fraction of the sort.
-        if (!inSortedOrder(std::size_t(n), recordAt, d, m.encoding().caseFold(),
-                           [&m](std::size_t p) { m.prefetchTable(int(p)); })) {
-            order = sortedOrder(std::size_t(n), recordAt, d, m.encoding().caseFold());
-            for (int p = 0; p < n && !moves; ++p)
-                moves = order[std::size_t(p)] != std::uint32_t(p);
-        }
-    } catch (const std::bad_alloc&) {
-        // Sorting shows no messages; the table keeps its order.
-        emit view_.stateChanged();
-        return;
+    const RecordModel& m = *model;
+    const auto recordAt = [&m](std::size_t p) -> const Record& { return m.tableRecord(int(p)); };
+    // A filter change sorts again a table mostly still in its order:
+    // a look at each neighbour costs a fraction of the sort.
+    if (!inSortedOrder(std::size_t(n), recordAt, d, m.encoding().caseFold(),
+                       [&m](std::size_t p) { m.prefetchTable(int(p)); })) {
+        order = sortedOrder(std::size_t(n), recordAt, d, m.encoding().caseFold());
+        for (int p = 0; p < n && !moves; ++p)
+            moves = order[std::size_t(p)] != std::uint32_t(p);
     }
     if (n >= ProgressFrom)
         progress.advance(60);
+    // The room the view takes when told, before anything changes.
+    model->requireViewRoom(std::size_t(view_.rowCount()));
     // The selection is a mark on each record and the focus a persistent
     // index: both move with their records.
     if (moves) {
-        try {
-            model->permuteTable(order);
-        } catch (const std::bad_alloc&) {
-            emit view_.stateChanged();
-            return;
-        }
+        model->permuteTable(order);
         // The records are laid out again in their new order (while the
         // program is idle, in a large table), so that a save or the next
         // sort reads memory front to back. Without the memory for it the
@@ -160,11 +178,13 @@ void SortCommands::sortRun()
         } catch (const std::bad_alloc&) {
         }
     }
+    setKeys();
     // Handed on by reference: a copy could run out of memory after the sort
     // stands, and the journal would not hear of it.
     static const std::vector<std::uint32_t> unmoved;
     emit view_.tableSorted(moves ? order : unmoved, d);
 
+    ViewTurn turn;
     const int focus = view_.focusedRow();
     if (focus >= 0) {
         const QModelIndex current = view_.selectionModel()->currentIndex();
@@ -239,8 +259,7 @@ bool SortCommands::sortTypeChecked(int commandId) const
 void SortCommands::resort()
 {
     const SortKeys keys = view_.sortKeys();
-    setSortState(&keys, keys.reversed ? -1 : 1);
-    sortRun();
+    sortTo(sortState(&keys, keys.reversed ? -1 : 1));
 }
 
 void SortCommands::noSort()
@@ -265,8 +284,7 @@ void SortCommands::advancedSort()
         next.column[k] = short(position >= 0 ? view_.columnAtPosition(position) : -1);
         next.type[k] = short(dlg.keyType(k));
     }
-    setSortState(&next, dlg.reversed() ? -1 : 1);
-    sortRun();
+    sortTo(sortState(&next, dlg.reversed() ? -1 : 1));
 }
 
 QMenu* SortCommands::createSortMenu(QWidget* parent)
@@ -280,7 +298,7 @@ QMenu* SortCommands::createSortMenu(QWidget* parent)
         action->setCheckable(true);
         action->setEnabled(sortTypeEnabled(id));
         action->setChecked(sortTypeChecked(id));
-        QObject::connect(action, &QAction::triggered, &view_, [this, id] { sortTypeCommand(id); });
+        QObject::connect(action, &QAction::triggered, &view_, [this, id] { view_.runCommand(id); });
     }
     return menu;
 }

@@ -5,9 +5,9 @@
 // installs it.
 
 #include "base/CommandTarget.h"
+#include "table/SortKeys.h"
 
 class CRowvexView;
-struct SortKeys;
 class QMenu;
 class QWidget;
 
@@ -23,7 +23,8 @@ public:
     void setSortState(const SortKeys* keys, int direction);
     void sortByColumn(SortChange change, int column, int type, int direction);
     // Re-orders every record by the current keys; selection and focus move
-    // with their records.
+    // with their records. Without the memory for it the table keeps its
+    // order.
     void sortRun();
     void headerClicked(int column, bool ctrlHeld);
     void sortTypeCommand(int commandId);
@@ -42,6 +43,13 @@ public:
     void setResortAfterEdit(bool on) { resortAfterEdit_ = on; }
 
 private:
+    // The state setSortState would set.
+    SortKeys sortState(const SortKeys* keys, int direction) const;
+    // Orders the table by the keys, then sets them: memory that runs out
+    // (std::bad_alloc, for the command's guard to tell) leaves the table
+    // and its keys as they were.
+    void sortTo(const SortKeys& keys);
+
     CRowvexView& view_;
     bool resortAfterEdit_ = false;
 };

@@ -457,13 +457,14 @@ void CRowvexView::runCommand(int id)
             // Every change of the table is whole or none (see UndoStack):
             // memory that runs out anywhere in a command leaves the table as
             // it was and ends the command with the message.
-            try {
-                c->runCommand(id);
-            } catch (const std::bad_alloc&) {
-                UndoStack::showMemoryMessage();
-            }
+            runGuarded([&] { c->runCommand(id); });
             return;
         }
+}
+
+void CRowvexView::memoryRanOut()
+{
+    UndoStack::showMemoryMessage();
 }
 
 CommandState CRowvexView::commandState() const

@@ -15,6 +15,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -241,6 +242,17 @@ public:
     }
     bool hasCommand(int id) const override;
     void runCommand(int id) override;
+    // Runs what a command runs outside runCommand (a header click) under its
+    // guard: memory that runs out ends it with the message.
+    template <class F>
+    void runGuarded(F&& f)
+    {
+        try {
+            f();
+        } catch (const std::bad_alloc&) {
+            memoryRanOut();
+        }
+    }
     // The facts the main frame's enabling rules read: the view's own, then
     // what each command object adds.
     CommandState commandState() const;
@@ -279,6 +291,7 @@ protected:
                                                          const QEvent* event = nullptr) const override;
 
 private:
+    static void memoryRanOut();
     void moveSelectionToFocus();
     int insertBuilt(int row, Record&& record);
     void applyListLook();

@@ -9,6 +9,7 @@
 #include "document/CRowvexDoc.h"
 #include "document/ViewCommands.h"
 #include "edit/CColumnNameDlg.h"
+#include "edit/CHeaderEditDlg.h"
 #include "edit/CRecordEditDlg.h"
 #include "edit/ClipboardCommands.h"
 #include "edit/ColumnCommands.h"
@@ -19,6 +20,7 @@
 #include "search/ReplaceSettings.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
+#include "table/CRowvexHeader.h"
 #include "table/CRowvexView.h"
 #include "table/RecordModel.h"
 #include "table/UndoStack.h"
@@ -193,6 +195,8 @@ private slots:
     void initTestCase();
     void command_data();
     void command();
+    void outsideTheStack_data();
+    void outsideTheStack();
 
 private:
     // A table of Rows records "r<i>;a-<i>;b<i % 7>", the filter's subset
@@ -508,6 +512,71 @@ void TestEditMemory::command()
     view_->runCommand(Commands::AddRecord);
     QCOMPARE(view_->rowCount(), rows + 1);
     QVERIFY(ui_->messages.isEmpty());
+}
+
+namespace {
+enum class Outside { HeaderClickSort, HeaderDialogMove };
+} // namespace
+
+void TestEditMemory::outsideTheStack_data()
+{
+    QTest::addColumn<Outside>("what");
+    QTest::newRow("sort by a header click") << Outside::HeaderClickSort;
+    QTest::newRow("header dialog moves a column") << Outside::HeaderDialogMove;
+}
+
+// Changes that are no undo steps, started where no command runs them: with
+// each allocation failing in turn, the memory message and the table, its
+// sort keys and its columns' order as they were, or the change made.
+void TestEditMemory::outsideTheStack()
+{
+    QFETCH(Outside, what);
+    const auto act = [&] {
+        if (what == Outside::HeaderClickSort) {
+            // By the second column's text: a-0, a-1, a-10, ...
+            emit view_->header()->sectionClickedWithModifiers(1, false);
+            return;
+        }
+        ui_->queueDialog([](QDialog& d) {
+            auto& dlg = static_cast<CHeaderEditDlg&>(d);
+            ArmedUi::resume();
+            dlg.moveDown(); // the first column, where the dialog opens
+            return int(QDialog::Accepted);
+        });
+        view_->runCommand(Commands::EditHeader);
+    };
+    const auto made = [&] {
+        if (what == Outside::HeaderClickSort)
+            return view_->sortKeys().column[0] == 1 && view_->recordModel()->tableRecord(2).field(1) == "a-10";
+        return view_->displayOrder() == std::vector<int>{1, 0, 2};
+    };
+    long failures = 0;
+    for (long n = 1;; ++n) {
+        QVERIFY2(n < 20000, "the change never went through");
+        makeTable(Command::FieldEdit);
+        const Snapshot before = snapshot(*view_);
+        const SortKeys keys = view_->sortKeys();
+        const std::vector<int> order = view_->displayOrder();
+        ui_.reset();
+        ui_ = std::make_unique<ArmedUi>();
+        const bool failed = tryWith(n, act);
+        const QString where = QStringLiteral("allocation %1").arg(n);
+        if (!failed) {
+            QVERIFY2(made(), qPrintable(where));
+            QVERIFY2(!memoryMessageShown(), qPrintable(where));
+            break;
+        }
+        if (made()) {
+            QVERIFY2(!memoryMessageShown(), qPrintable(where));
+            continue;
+        }
+        ++failures;
+        QVERIFY2(memoryMessageShown(), qPrintable(where + ": " + ui_->messageTexts().join(" | ")));
+        QCOMPARE(snapshot(*view_), before);
+        QVERIFY2(view_->sortKeys() == keys, qPrintable(where));
+        QVERIFY2(view_->displayOrder() == order, qPrintable(where));
+    }
+    QVERIFY(failures > 0);
 }
 
 QTEST_MAIN(TestEditMemory)
