@@ -122,6 +122,10 @@ CRecoveryDlg::CRecoveryDlg(const std::vector<OrphanJournal>& journals, QWidget* 
     intro->setWordWrap(true);
     layout->addWidget(intro);
     list_ = new QListWidget(this);
+    // An entry says more when its journal stopped: wrapped, not cut.
+    list_->setWordWrap(true);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const OrphanJournal& j : journals) {
         auto* item = new QListWidgetItem(entryText(j), list_);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -195,16 +199,18 @@ CRowvexDoc* recoverJournal(const RecoveryHost& host, OrphanJournal& j)
         return nullptr;
     }
     const ReplayResult r = replayJournal(*doc->view(), j.decoded);
+    // The document's own journal holds the changes again from here on; the
+    // old one goes before anything waits for the user, so that a crash
+    // meanwhile does not offer the changes twice.
+    if (doc->journal())
+        doc->journal()->flush();
+    QFile::remove(j.fileName);
+    releaseJournal(j);
     const QString applied = QString::number(journal::userChanges(j.decoded, std::size_t(r.applied)));
     if (r.stopped || j.decoded.damagedBytes > 0)
         showMessage(Strings::format(Strings::text(Strings::RecoveryDamaged), {name, applied}), Ui::Ok, Ui::Warning);
     else if (j.decoded.stopped)
         showMessage(Strings::format(Strings::text(Strings::RecoveryStopped), {name, applied}), Ui::Ok, Ui::Warning);
-    // The document's own journal holds the changes again from here on.
-    if (doc->journal())
-        doc->journal()->flush();
-    QFile::remove(j.fileName);
-    releaseJournal(j);
     return doc;
 }
 
