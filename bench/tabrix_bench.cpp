@@ -1392,6 +1392,11 @@ int main(int argc, char** argv)
         const MemoryReading m0 = readMemory();
         ImportCommands import(*view);
         int r = 0;
+        // The journal's figures so far: the import's share is what they grow by.
+        const double handOff0 = journal ? journal->handOffSeconds() : 0.0;
+        const double writer0 = journal ? journal->writerSeconds() : 0.0;
+        const double writerCpu0 = journal ? journal->writerCpuSeconds() : 0.0;
+        const std::uint64_t bytes0 = journal ? journal->bytesWritten() : 0;
         const double cpu0 = cpuSeconds();
         const double seconds = timed([&] { r = import.importFile(opt.importFrom); });
         const double cpu = cpuSeconds() - cpu0;
@@ -1403,6 +1408,17 @@ int main(int argc, char** argv)
         printStep("import", seconds,
                   "added=" + std::to_string(view->rowCount() - before) + "  rows=" + std::to_string(view->rowCount())
                       + "  " + memoryChange(m0, m1) + "  " + cpuText(cpu));
+        if (journal) {
+            // The import's frame written out, after its step was timed.
+            journal->flush();
+            const double handOff = journal->handOffSeconds() - handOff0;
+            const double writer = journal->writerSeconds() - writer0;
+            char line[256];
+            std::snprintf(line, sizeof line, "size=%s  hand-off %.3f s  writer %.3f s (cpu %.3f s)",
+                          megabytes((long long)(journal->bytesWritten() - bytes0)).c_str(), handOff, writer,
+                          journal->writerCpuSeconds() - writerCpu0);
+            printStep("journal import", handOff + writer, line);
+        }
     }
 
     // ---- print ----
