@@ -462,6 +462,22 @@ public:
 };
 
 enum class Stop { WriteCut, NothingWritten, NoRoomForTheMark, Undescribed };
+
+// Notes whether a file is still there when each message is shown.
+class FileWatchingUi : public ScriptedUi {
+public:
+    explicit FileWatchingUi(QString file) : file_(std::move(file)) {}
+    Answer messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon,
+                      Answer defaultButton) override
+    {
+        existed << QFile::exists(file_);
+        return ScriptedUi::messageBox(text, caption, buttons, icon, defaultButton);
+    }
+    QList<bool> existed;
+
+private:
+    QString file_;
+};
 } // namespace
 
 void TestJournal::stoppedJournalSaysSoOnRecovery_data()
@@ -512,7 +528,9 @@ void TestJournal::stoppedJournalSaysSoOnRecovery()
     manager->closeAllDocuments();
     DocumentJournal::setWriteSeam(nullptr);
     ui.reset();
-    ui = std::make_unique<ScriptedUi>();
+    auto watching = std::make_unique<FileWatchingUi>(left);
+    FileWatchingUi& watch = *watching;
+    ui = std::move(watching);
 
     const bool marked = stop != Stop::NoRoomForTheMark;
     QStringList listed;
@@ -534,6 +552,9 @@ void TestJournal::stoppedJournalSaysSoOnRecovery()
     QCOMPARE(ui->messageTexts(), QStringList{Strings::format(
                                      Strings::text(marked ? Strings::RecoveryStopped : Strings::RecoveryDamaged),
                                      {path, QStringLiteral("3")})});
+    // Told once the journal is gone: a crash while the message waits does
+    // not offer the changes again.
+    QCOMPARE(watch.existed, QList<bool>{false});
     CRowvexDoc* recovered = manager->activeDocument();
     QVERIFY(recovered && recovered->isModified());
     QCOMPARE(recovered->view()->recordModel()->tableRecord(0).field(0), std::string_view("3"));
