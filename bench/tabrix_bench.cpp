@@ -79,6 +79,7 @@
 
 #if defined(__linux__)
 #include <unistd.h>
+#include <utility>
 #endif
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -1014,7 +1015,7 @@ int main(int argc, char** argv)
         int first = -1;
         if (model.recordCount() > 0)
             for (int p = 0; p < model.tableCount(); ++p)
-                if (&model.tableRecord(p) == &model.record(0)) {
+                if (&std::as_const(model).tableRecord(p) == &std::as_const(model).record(0)) {
                     first = p;
                     break;
                 }
@@ -1073,7 +1074,7 @@ int main(int argc, char** argv)
     const auto tableHash = [&] {
         std::uint64_t h = 1469598103934665603ull;
         for (int p = 0; p < model.tableCount(); ++p) {
-            const Record& r = model.tableRecord(p);
+            const Record& r = std::as_const(model).tableRecord(p);
             for (std::size_t c = 0; c < r.size(); ++c) {
                 for (const char b : r.field(c)) {
                     h ^= static_cast<unsigned char>(b);

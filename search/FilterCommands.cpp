@@ -193,6 +193,9 @@ void FilterCommands::requestApply()
 void FilterCommands::applyFilter()
 {
     RecordModel& model = *view_.recordModel();
+    // Records are only read here: a writable access would count as a change
+    // and cost the sort after the filter its knowledge that nothing moved.
+    const RecordModel& table = model;
     const int columns = view_.columnCount();
     std::vector<std::string> texts(std::size_t(std::max(columns, 0)));
     std::vector<int> used;
@@ -228,7 +231,7 @@ void FilterCommands::applyFilter()
     {
         NoUpdates frozen(view_);
         const int f = view_.focusedRow();
-        const Record* focused = f >= 0 && f < model.recordCount() ? &model.record(f) : nullptr;
+        const Record* focused = f >= 0 && f < model.recordCount() ? &table.record(f) : nullptr;
         const int total = model.tableCount();
         try {
             if (!used.empty() || nothingPasses) {
@@ -255,8 +258,8 @@ void FilterCommands::applyFilter()
                 const int rows = model.recordCount();
                 for (int p = 0; p < total; ++p) {
                     progress.reach(qint64(total) + p);
-                    const Record& r = model.tableRecord(p);
-                    const bool wasListed = listedBefore < rows && &model.record(listedBefore) == &r;
+                    const Record& r = table.tableRecord(p);
+                    const bool wasListed = listedBefore < rows && &table.record(listedBefore) == &r;
                     if (wasListed)
                         ++listedBefore;
                     const bool pass = !nothingPasses && matched[std::size_t(p)] != 0;
@@ -277,7 +280,7 @@ void FilterCommands::applyFilter()
                 model.listAll();
                 changed = true;
                 for (int r = 0; focused && r < model.recordCount(); ++r)
-                    if (&model.record(r) == focused) {
+                    if (&table.record(r) == focused) {
                         focus = r;
                         break;
                     }

@@ -154,10 +154,13 @@ void SortCommands::sortTo(const SortKeys& d)
     const RecordModel& m = *model;
     const auto recordAt = [&m](std::size_t p) -> const Record& { return m.tableRecord(int(p)); };
     // A filter change sorts again a table mostly still in its order:
-    // a look at each neighbour costs a fraction of the sort.
-    if (!inSortedOrder(std::size_t(n), recordAt, d, m.encoding().caseFold(),
-                       [&m](std::size_t p) { m.prefetchTable(int(p)); })) {
-        order = sortedOrder(std::size_t(n), recordAt, d, m.encoding().caseFold());
+    // unchanged since the last sort, it is known to be; else a look at
+    // each neighbour costs a fraction of the sort.
+    const CaseFold& fold = m.encoding().caseFold();
+    const bool known = inOrderFold_ && inOrderFold_ == &fold && inOrderBy_ == d && inOrderAt_ == m.changeCount();
+    if (!known && !inSortedOrder(std::size_t(n), recordAt, d, fold,
+                                 [&m](std::size_t p) { m.prefetchTable(int(p)); })) {
+        order = sortedOrder(std::size_t(n), recordAt, d, fold);
         for (int p = 0; p < n && !moves; ++p)
             moves = order[std::size_t(p)] != std::uint32_t(p);
     }
@@ -179,6 +182,10 @@ void SortCommands::sortTo(const SortKeys& d)
         }
     }
     setKeys();
+    // Sorted again, rows sorted by a consistent order stay where they are.
+    inOrderFold_ = consistentOrder(d) ? &model->encoding().caseFold() : nullptr;
+    inOrderBy_ = d;
+    inOrderAt_ = model->changeCount();
     // Handed on by reference: a copy could run out of memory after the sort
     // stands, and the journal would not hear of it.
     static const std::vector<std::uint32_t> unmoved;

@@ -7,6 +7,9 @@
 #include "base/CommandTarget.h"
 #include "table/SortKeys.h"
 
+#include <cstdint>
+
+class CaseFold;
 class CRowvexView;
 class QMenu;
 class QWidget;
@@ -52,4 +55,9 @@ private:
 
     CRowvexView& view_;
     bool resortAfterEdit_ = false;
+    // The table as the last sort left it in order: by these keys and
+    // letters, at this change count of its records.
+    SortKeys inOrderBy_;
+    const CaseFold* inOrderFold_ = nullptr;
+    std::uint64_t inOrderAt_ = 0;
 };

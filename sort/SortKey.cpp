@@ -117,12 +117,10 @@ std::vector<std::uint32_t> sortedOrder(std::size_t count, const std::function<co
     return buildOrder(count, recordAt, d, fold);
 }
 
-bool inSortedOrder(std::size_t count, const std::function<const Record&(std::size_t)>& recordAt,
-                   const SortKeys& d, const CaseFold& fold, const std::function<void(std::size_t)>& prefetch)
+bool consistentOrder(const SortKeys& d) noexcept
 {
-    // With a consistent order, a stable sort of rows already in order moves
-    // none; the numeric comparison can be inconsistent, and a merge sort may
-    // then reorder rows whose neighbours are each in order.
+    // The numeric comparison can be inconsistent, and a merge sort may then
+    // reorder rows whose neighbours are each in order.
     for (int k = 0; k < d.leadingKeys(); ++k)
         switch (d.type[k]) {
         case General:
@@ -135,6 +133,16 @@ bool inSortedOrder(std::size_t count, const std::function<const Record&(std::siz
         default:
             return false;
         }
+    return true;
+}
+
+bool inSortedOrder(std::size_t count, const std::function<const Record&(std::size_t)>& recordAt,
+                   const SortKeys& d, const CaseFold& fold, const std::function<void(std::size_t)>& prefetch)
+{
+    // With a consistent order, a stable sort of rows already in order moves
+    // none.
+    if (!consistentOrder(d))
+        return false;
     if (count < 2)
         return true;
     const std::size_t pairs = count - 1;

@@ -36,6 +36,10 @@ std::vector<std::uint32_t> sortedOrder(std::span<const Record> rows, const SortK
 std::vector<std::uint32_t> sortedOrder(std::size_t count, const std::function<const Record&(std::size_t)>& recordAt,
                                        const SortKeys& d, const CaseFold& fold = CaseFold::utf8());
 
+// Whether every key's comparison is a consistent order (all but the
+// numeric one): then sorting rows already sorted moves none.
+bool consistentOrder(const SortKeys& d) noexcept;
+
 // Whether sortedOrder would leave every row where it is: each row orders no
 // later than the next. Known only where every key's comparison is a
 // consistent order (all but the numeric one); false otherwise, and false

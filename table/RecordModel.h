@@ -61,6 +61,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     const RecordStore& store() const { return store_; }
+    std::uint64_t changeCount() const { return store_.changeCount(); }
 
     // Listed rows, those pending in a bulk insertion included.
     int recordCount() const { return store_.recordCount(); }

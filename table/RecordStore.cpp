@@ -3,6 +3,7 @@
 #include "table/KeptLine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -33,12 +34,20 @@ RecordStore::RecordStore(Observer& observer) : observer_(observer)
 {
 }
 
+std::uint64_t RecordStore::firstChangeCount() noexcept
+{
+    // Each store counts in a range of its own.
+    static std::atomic<std::uint64_t> stores{0};
+    return (stores.fetch_add(1, std::memory_order_relaxed) + 1) << 40;
+}
+
 RecordStore::~RecordStore() = default;
 
 // ---- slots ----
 
 void RecordStore::replaceInSlot(std::uint32_t slot, Record&& record) noexcept
 {
+    ++changes_;
     Record& r = slots_[slot];
     if (r.inArena()) {
         arenaLive_ -= RecordArena::footprint(r);
@@ -70,6 +79,7 @@ void RecordStore::discardBlock(const Record& record) noexcept
 
 std::uint32_t RecordStore::newSlot(Record&& record)
 {
+    ++changes_;
     if (slots_.size() >= NoSlot - 1)
         throw std::length_error("too many records");
     // All grow together; a failure in a later one leaves the earlier ones a
@@ -137,6 +147,7 @@ void RecordStore::appendQuietly(Record&& record)
 
 void RecordStore::appendQuietly(std::vector<Record>& records, std::size_t arenaBytes)
 {
+    ++changes_;
     if (records.empty())
         return;
     const std::size_t k = records.size();
@@ -170,6 +181,7 @@ void RecordStore::appendQuietly(std::vector<Record>& records, std::size_t arenaB
 
 void RecordStore::dropFrom(int from) noexcept
 {
+    ++changes_;
     // Only appends to the whole table are quiet.
     if (subset_ || from < 0 || std::size_t(from) >= order_.size())
         return;
@@ -236,6 +248,7 @@ void RecordStore::insertRecords(int row, std::vector<Record>&& records)
 
 void RecordStore::clear() noexcept
 {
+    ++changes_;
     std::vector<Record>().swap(slots_);
     arena_.clear();
     retired_.clear();
@@ -274,6 +287,7 @@ RecordStore::Rebuilt RecordStore::rebuild(FieldsOf&& fieldsOf) const
 
 void RecordStore::takeRebuilt(Rebuilt& rebuilt) noexcept
 {
+    ++changes_;
     std::size_t p = 0;
     for (std::uint32_t slot : order_)
         slots_[slot] = std::move(rebuilt.records[p++]);
@@ -369,6 +383,7 @@ bool RecordStore::retakeViewRoom() noexcept
 
 void RecordStore::permute(const std::vector<std::uint32_t>& order)
 {
+    ++changes_;
     std::vector<std::uint32_t>& listedRows = rows();
     if (order.size() != listedRows.size())
         return;
@@ -404,6 +419,7 @@ void RecordStore::permute(const std::vector<std::uint32_t>& order)
 
 void RecordStore::permuteTable(const std::vector<std::uint32_t>& order)
 {
+    ++changes_;
     if (!subset_) {
         permute(order);
         return;
@@ -437,6 +453,7 @@ void RecordStore::permuteTable(const std::vector<std::uint32_t>& order)
 
 bool RecordStore::swapRows(int a, int b)
 {
+    ++changes_;
     const int n = recordCount();
     if (a < 0 || b < 0 || a >= n || b >= n || a == b)
         return false;

@@ -92,11 +92,11 @@ public:
     // Listed rows.
     int recordCount() const { return int(rows().size()); }
     const Record& record(int row) const { return slots_[rows()[std::size_t(row)]]; }
-    Record& record(int row) { return slots_[rows()[std::size_t(row)]]; }
+    Record& record(int row) { ++changes_; return slots_[rows()[std::size_t(row)]]; }
     // Every record of the table in table order, listed or not.
     int tableCount() const { return int(order_.size()); }
     const Record& tableRecord(int position) const { return slots_[order_[std::size_t(position)]]; }
-    Record& tableRecord(int position) { return slots_[order_[std::size_t(position)]]; }
+    Record& tableRecord(int position) { ++changes_; return slots_[order_[std::size_t(position)]]; }
     // For walks in table order: fetches ahead what reading position p + a
     // few will need (the slot, then the record's block).
     RECORD_PREFETCH void prefetchTable(int position) const noexcept
@@ -108,6 +108,11 @@ public:
             slots_[order_[p + 16]].prefetch();
     }
     int unlistedCount() const { return subset_ ? int(order_.size() - listed_.size()) : 0; }
+    // Moves on with every change that may alter a record or the table order,
+    // and with every writable access to a record; never the same in two
+    // stores. Listing, marks and laying records out again leave it: a sort
+    // that saw it unchanged knows the table is still in its order.
+    std::uint64_t changeCount() const { return changes_; }
     bool subsetListed() const { return subset_; }
     // The first table position (from 0) whose record `holds` is true of, or
     // -1. The records are looked at where they lie in memory, on the
@@ -321,6 +326,7 @@ private:
             v.reserve(std::max(want, v.capacity() * 2));
     }
     const std::vector<std::uint32_t>& rows() const { return subset_ ? listed_ : order_; }
+    static std::uint64_t firstChangeCount() noexcept;
     std::vector<std::uint32_t>& rows() { return subset_ ? listed_ : order_; }
     std::uint32_t slotOf(int row) const { return rows()[std::size_t(row)]; }
     std::uint32_t newSlot(Record&& record);
@@ -360,6 +366,7 @@ private:
     Rebuilt rebuild(FieldsOf&& fieldsOf) const;
 
     Observer& observer_;
+    std::uint64_t changes_ = firstChangeCount();
     // Before slots_: its chunks must outlive the records pointing into them.
     RecordArena arena_;
     char keptDelimiter_ = ';';

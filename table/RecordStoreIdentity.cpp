@@ -62,6 +62,7 @@ std::vector<int> RecordStore::positionsOf(const std::vector<RecordId>& ids) cons
 
 Record* RecordStore::recordById(RecordId id)
 {
+    ++changes_;
     const std::uint32_t slot = slotOfId(id);
     return slot == NoSlot ? nullptr : &slots_[slot];
 }

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <new>
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 std::atomic<bool> armed{false};
@@ -198,6 +200,7 @@ private slots:
     void movesKeepUnlistedPlaces();
     void subsetListing();
     void listingChangesAfterSort();
+    void changeCountMovesWithRecordsOnly();
     void identitiesAcrossSortsAndRelayout();
     void relayoutSlicesBetweenEdits_data();
     void relayoutSlicesBetweenEdits();
@@ -338,6 +341,43 @@ void TestRecordStore::listingChangesAfterSort()
         }
         QCOMPARE(marked, markedBefore);
         QCOMPARE(f.store.markedCount(), markedBefore);
+    }
+}
+
+void TestRecordStore::changeCountMovesWithRecordsOnly()
+{
+    // Listing and marks leave the count; every change of a record or of
+    // the table order, and a writable access, move it; two stores never
+    // share one.
+    Fixture f(20);
+    Fixture other(20);
+    QVERIFY(f.store.changeCount() != other.store.changeCount());
+    auto count = f.store.changeCount();
+    std::vector<bool> keep(20, true);
+    keep[3] = false;
+    f.store.listSubset(keep);
+    f.store.setMarked(0, 4, true);
+    f.store.toggleMarked(1, 1);
+    f.store.clearMarks();
+    f.store.listAll();
+    (void)std::as_const(f.store).tableRecord(2);
+    QCOMPARE(f.store.changeCount(), count);
+    const std::vector<std::function<void()>> changes{
+        [&] { QVERIFY(f.store.setField(1, 0, "x")); },
+        [&] { QVERIFY(f.store.swapRows(0, 1)); },
+        [&] {
+            std::vector<std::uint32_t> order(20);
+            std::iota(order.rbegin(), order.rend(), 0u);
+            f.store.permuteTable(order);
+        },
+        [&] { f.store.removeRows({0}, false); },
+        [&] { (void)f.store.tableRecord(0); },
+        [&] { (void)f.store.record(0); },
+    };
+    for (const auto& change : changes) {
+        change();
+        QVERIFY(f.store.changeCount() != count);
+        count = f.store.changeCount();
     }
 }
 

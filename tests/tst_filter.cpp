@@ -46,6 +46,8 @@ private slots:
     void fieldTestsAndAnd();
     void clearRestoresOrder();
     void sortWhileFilteredOrdersTheWholeTable();
+    void filterSortsAgainAfterChange_data();
+    void filterSortsAgainAfterChange();
     void focusKeptWhenItPasses();
     void toggleAppliesOnceWithEmptyTexts();
     void endOfEditingApplies();
@@ -156,6 +158,38 @@ void TestFilter::sortWhileFilteredOrdersTheWholeTable()
     setText(0, "");
     filter->applyFilter();
     QCOMPARE(column(0), (QStringList{"a", "b", "c", "d", "x1", "x2"}));
+}
+
+void TestFilter::filterSortsAgainAfterChange_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("nothing changed") << 0 << QStringList{"ax", "bx", "cx", "dx"};
+    QTest::newRow("key edited out of order") << 1 << QStringList{"bx", "cx", "dx", "zx"};
+    QTest::newRow("record inserted out of order") << 2 << QStringList{"aax", "ax", "bx", "cx", "dx"};
+    QTest::newRow("key edited, order kept") << 3 << QStringList{"abx", "bx", "cx", "dx"};
+}
+
+void TestFilter::filterSortsAgainAfterChange()
+{
+    // A filter change sorts the table again: whatever changed its records
+    // since the last sort is put in order, and an unchanged table stays.
+    QFETCH(int, change);
+    QFETCH(QStringList, listed);
+    fill({"v"}, {{"dx"}, {"e"}, {"bx"}, {"ax"}, {"cx"}});
+    view->commands<SortCommands>()->sortByColumn(SortCommands::SortChange::Single, 0, 1, 1);
+    QCOMPARE(column(0), (QStringList{"ax", "bx", "cx", "dx", "e"}));
+    if (change == 1)
+        view->recordModel()->setField(0, 0, "zx");
+    else if (change == 2)
+        view->insertRecord(4, std::vector<std::string>{"aax"});
+    else if (change == 3)
+        view->recordModel()->setField(0, 0, "abx");
+    filter->runCommand(Commands::Filter);
+    filter->setOptions({false, true, false});
+    setText(0, "x");
+    filter->applyFilter();
+    QCOMPARE(column(0), listed);
 }
 
 void TestFilter::focusKeptWhenItPasses()
