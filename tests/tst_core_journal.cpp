@@ -160,6 +160,46 @@ private slots:
         }
     }
 
+    // A journal that stopped while the program ran: its last frame says so,
+    // and what a failed write left after it is no damage.
+    void stoppedFrameEndsTheJournal()
+    {
+        char stopped[StoppedFrameBytes];
+        const std::size_t n = encodeStopped(stopped, StopReason::OutOfMemory, -1700000000123);
+        QVERIFY(n <= StoppedFrameBytes);
+        const std::string j = sampleJournal() + std::string(stopped, n);
+        for (const std::string& after : {std::string(), std::string("\x10\0\0\0half", 8)}) {
+            const Decoded d = decode(j + after);
+            QCOMPARE(d.steps.size(), sampleFrames().size());
+            QVERIFY(d.stopped);
+            QCOMPARE(d.stopReason, StopReason::OutOfMemory);
+            QCOMPARE(d.stoppedMs, std::int64_t(-1700000000123));
+            QCOMPARE(d.damagedBytes, std::size_t(0));
+        }
+        // Cut inside it: not read as stopped, the cut counted as damage.
+        const Decoded cut = decode(std::string_view(j).substr(0, j.size() - 1));
+        QVERIFY(!cut.stopped);
+        QCOMPARE(cut.damagedBytes, n - 1);
+    }
+
+    // The changes recovery counts: not the base, widths, an order noted
+    // after a column came or went, nor keys without a sort.
+    void userChangesCount()
+    {
+        std::string j = sampleJournal();
+        j += encodeSort({}, {0, 1, -1, 1, -1, 1, 0}, 20); // keys only
+        j += encodeLayout({0, 2, 1}, {80, 300, 17}, 21);  // a column moved
+        j += encodeLayout({0, 2, 1}, {90, 300, 17}, 22);  // a width
+        const Decoded d = decode(j);
+        QCOMPARE(d.steps.size(), sampleFrames().size() + 3);
+        // Of the samples all count but the content and the layout after the
+        // header's two columns.
+        const std::size_t samples = sampleFrames().size() - 2;
+        QCOMPARE(userChanges(d, sampleFrames().size()), samples);
+        QCOMPARE(userChanges(d, d.steps.size()), samples + 1);
+        QCOMPARE(userChanges(d, 1), std::size_t(0));
+    }
+
     // A byte changed inside a frame ends the journal at that frame.
     void damagedByte()
     {
