@@ -40,22 +40,9 @@
 #include <sys/mman.h>
 #endif
 
-namespace {
-bool armed = false;
-long allocationsLeft = 0; // before the one that fails
-bool injected = false;
-const std::thread::id mainThread = std::this_thread::get_id();
+#include "support/FailingNew.h"
 
-bool failHere() noexcept
-{
-    if (!armed || ViewTurn::running() || std::this_thread::get_id() != mainThread)
-        return false;
-    if (--allocationsLeft > 0)
-        return false;
-    armed = false;
-    injected = true;
-    return true;
-}
+namespace {
 // The scripted dialog runs stand for QDialog::exec: what the script itself
 // allocates to pick its handler does not count; the handler's work does.
 bool paused = false;
@@ -83,16 +70,6 @@ public:
     }
 };
 } // namespace
-
-void* operator new(std::size_t size)
-{
-    if (failHere())
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-#include "support/ReplacedNew.h"
 
 #if defined(TABRIX_WRAPPED_MMAP)
 extern "C" void* __real_mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset);

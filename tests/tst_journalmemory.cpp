@@ -32,33 +32,7 @@
 #include <optional>
 #include <thread>
 
-namespace {
-bool armed = false;
-long allocationsLeft = 0; // before the one that fails
-bool injected = false;
-const std::thread::id mainThread = std::this_thread::get_id();
-
-bool failHere() noexcept
-{
-    if (!armed || ViewTurn::running() || std::this_thread::get_id() != mainThread)
-        return false;
-    if (--allocationsLeft > 0)
-        return false;
-    armed = false;
-    injected = true;
-    return true;
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (failHere())
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-#include "support/ReplacedNew.h"
+#include "support/FailingNew.h"
 
 namespace {
 
