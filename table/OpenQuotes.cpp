@@ -17,15 +17,18 @@ bool OpenQuotes::leavesOpen(std::string_view line) const noexcept
     return q_ && LineReader::endsInsideQuote(line, d_, q_, false);
 }
 
-void OpenQuotes::written(std::size_t index, std::string_view line, std::string_view end)
+bool OpenQuotes::staysOpenInside(std::string_view line) const noexcept
 {
-    // A line of one line, that leaves a quote open when read inside one.
-    const bool single = !line.empty() ? std::memchr(line.data(), '\r', line.size()) == nullptr
-                                            && std::memchr(line.data(), '\n', line.size()) == nullptr
-                                      : true;
-    const bool open = single && LineReader::endsInsideQuote(line, d_, q_, true);
-    openRun_[index] = open ? openRun_[index + 1] + 1 : 0;
-    bytesFrom_[index] = bytesFrom_[index + 1] + line.size() + end.size();
+    const bool single = line.empty()
+                        || (std::memchr(line.data(), '\r', line.size()) == nullptr
+                            && std::memchr(line.data(), '\n', line.size()) == nullptr);
+    return single && LineReader::endsInsideQuote(line, d_, q_, true);
+}
+
+void OpenQuotes::written(std::size_t index, std::size_t bytes, bool staysOpen)
+{
+    openRun_[index] = staysOpen ? openRun_[index + 1] + 1 : 0;
+    bytesFrom_[index] = bytesFrom_[index + 1] + bytes;
 }
 
 bool OpenQuotes::staysAlone(std::size_t next, std::size_t bytes) const noexcept

@@ -31,9 +31,12 @@ public:
     // where it gives up joining. Asked only once every line from `next` on
     // was given to written().
     bool staysAlone(std::size_t next, std::size_t bytes) const noexcept;
+    // Whether a line (its bytes without its line end) is one line that a
+    // reader inside a quote takes without the quote closing.
+    bool staysOpenInside(std::string_view line) const noexcept;
     // Line `index` as it is written (from the last to the first): its bytes
-    // and its line end.
-    void written(std::size_t index, std::string_view line, std::string_view end);
+    // with its line end, and what staysOpenInside said of it.
+    void written(std::size_t index, std::size_t bytes, bool staysOpen);
 
 private:
     std::size_t lines_;

@@ -518,30 +518,42 @@ int CRowvexView::writeRecords(QIODevice& file, const DocumentFormat* form)
     if (q && recordsAsRead_.quoteLeftOpen) {
         csv::OpenQuotes open(std::size_t(r), d, q);
         quoteClosed.assign(std::size_t(r), false);
-        std::string line;
-        // The line as formatted, parted from its line end.
-        const auto content = [&line](std::string_view& bytes, std::string_view& end) {
+        // What each line is as read: its bytes, whether a reader inside a
+        // quote takes it and goes on, and whether it leaves a quote open
+        // itself; found on several threads, as the save formats.
+        constexpr unsigned char StaysOpen = 1, LeavesOpen = 2;
+        std::vector<std::uint32_t> sizes(static_cast<std::size_t>(r));
+        std::vector<unsigned char> facts(static_cast<std::size_t>(r));
+        const auto look = [&](std::string& line, int row) {
+            line.clear();
+            formatRow(line, row);
             std::size_t size = line.size();
             if (size > 0 && line[size - 1] == '\n')
                 --size;
             if (size > 0 && line[size - 1] == '\r' && (size == line.size() || line[size] == '\n'))
                 --size;
-            bytes = std::string_view(line).substr(0, size);
-            end = std::string_view(line).substr(size);
+            const std::string_view text = std::string_view(line).substr(0, size);
+            sizes[std::size_t(row)] = std::uint32_t(std::min<std::size_t>(line.size(), 0xFFFFFFFFu));
+            facts[std::size_t(row)] = (open.staysOpenInside(text) ? StaysOpen : 0)
+                                      | (keptLines && model.tableRecord(row).keepsLine() && open.leavesOpen(text)
+                                             ? LeavesOpen
+                                             : 0);
         };
+        const unsigned lookThreads = convert.active() ? 1u : std::max(1u, std::min(work::threads(), 8u));
+        work::onThreads(lookThreads, [&](unsigned t) {
+            std::string line;
+            const int b = int(std::int64_t(r) * t / lookThreads), e = int(std::int64_t(r) * (t + 1) / lookThreads);
+            for (int row = b; row < e; ++row)
+                look(line, row);
+        });
+        std::string line;
         for (int row = r - 1; row >= 0; --row) {
-            std::string_view bytes, end;
-            line.clear();
-            formatRow(line, row);
-            content(bytes, end);
-            if (keptLines && model.tableRecord(row).keepsLine() && open.leavesOpen(bytes)
-                && !open.staysAlone(std::size_t(row) + 1, line.size())) {
-                quoteClosed[std::size_t(row)] = true;
-                line.clear();
-                formatRow(line, row);
-                content(bytes, end);
+            const std::size_t i = std::size_t(row);
+            if ((facts[i] & LeavesOpen) && !open.staysAlone(i + 1, sizes[i])) {
+                quoteClosed[i] = true;
+                look(line, row);
             }
-            open.written(std::size_t(row), bytes, end);
+            open.written(i, sizes[i], facts[i] & StaysOpen);
         }
         const std::string_view headerEnd = headerLineEnd(form);
         headerQuoteClosed_ = headerWrittenAsRead(form) && !headerEnd.empty() && open.leavesOpen(headerAsRead_.line)
