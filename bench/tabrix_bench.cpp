@@ -803,6 +803,7 @@ int main(int argc, char** argv)
             printStep("recover", seconds,
                       std::to_string(r.applied) + " of " + std::to_string(j.decoded.steps.size()) + " steps  " +
                           std::string(check) + (r.stopped ? "  STOPPED" : "") +
+                          (j.decoded.stopped ? "  journal ended while running: later changes not in it" : "") +
                           (j.decoded.damagedBytes ? "  damaged end " + std::to_string(j.decoded.damagedBytes) + " bytes"
                                                   : std::string()) +
                           "  undo steps=" + std::to_string(view->undoStack().index()));
