@@ -18,29 +18,7 @@
 
 #include <atomic>
 
-#if defined(TABRIX_WRAPPED_MMAP)
-#include <cerrno>
-#include <sys/mman.h>
-
-// Arena chunks are the program's only anonymous maps with reserve; this
-// test's link routes them here so that a worker can be refused one.
-namespace {
-std::atomic<int> chunksLeft{-1}; // -1: no refusal
-}
-
-extern "C" void* __real_mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset);
-extern "C" void* __wrap_mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset)
-{
-    if ((flags & MAP_ANONYMOUS) && !(flags & MAP_NORESERVE) && chunksLeft.load() >= 0) {
-        if (chunksLeft.fetch_sub(1) <= 0) {
-            chunksLeft.store(0);
-            errno = ENOMEM;
-            return MAP_FAILED;
-        }
-    }
-    return __real_mmap(addr, length, prot, flags, fd, offset);
-}
-#endif
+#include "support/RefusedChunks.h"
 
 namespace {
 
