@@ -308,6 +308,8 @@ struct Bytes {
     }
     void append(const Bytes& more)
     {
+        if (!more.size)
+            return;
         grow(size + more.size);
         std::memcpy(data + size, more.data, more.size);
         size += more.size;
@@ -327,7 +329,165 @@ struct Job {
     bool last = false;
     std::unique_ptr<ChunkPart> part;
     bool done = false;
+    // Read at offsets: whether the chunk's bytes are still to be read by
+    // whoever reads its records. The file is cut into stretches of `step`
+    // bytes from the start of the chunked reading; the chunk whose
+    // stretch is [from, from + step) starts at the last line end in the
+    // stretch before it (the first chunk at `from` itself) and ends at the
+    // last line end of the first stretch after that holds one. A stretch
+    // without a line end (inside a long line) gives an empty chunk.
+    bool filled = true;
+    bool firstChunk = false;
+    std::uint64_t from = 0;
+    std::uint64_t step = 0;
+    int error = 0;  // the read failed with it
+    bool memoryOut = false;
 };
+
+// Where a line ends in bytes of a file: an offset c that follows an LF, or
+// a CR without an LF after it, or the end of the file.
+// The last such c in (lo, hi] of v, which holds the file's bytes from
+// `base` (<= lo) to past hi; 0 when there is none.
+std::uint64_t lastLineEndIn(std::string_view v, std::uint64_t base, std::uint64_t lo, std::uint64_t hi) noexcept
+{
+    for (std::uint64_t c = hi; c > lo; --c) {
+        const char before = v[std::size_t(c - 1 - base)];
+        if (before == '\n' || (before == '\r' && v[std::size_t(c - base)] != '\n'))
+            return c;
+    }
+    return 0;
+}
+
+// Reads [at, at + n) unless the source ends first: the bytes read, -1 when
+// a read failed (errno says why).
+long readFull(ByteSource& source, char* buf, std::size_t n, std::uint64_t at)
+{
+    std::size_t got = 0;
+    while (got < n) {
+        const long r = source.readAt(buf + got, n - got, at + got);
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        got += std::size_t(r);
+    }
+    return long(got);
+}
+
+enum class Seek : unsigned char { Found, None, PastEnd, Failed };
+
+// The last line end in (lo, hi] of the source, read a page at a time from
+// hi back (usually a single page): Found with it (the source's end where
+// that lies in the stretch), None, or PastEnd when the source ends at lo
+// or before.
+Seek lastLineEnd(ByteSource& source, std::uint64_t lo, std::uint64_t hi, std::uint64_t& found, bool& atEnd)
+{
+    constexpr std::size_t Page = 4096;
+    char page[Page + 1];
+    atEnd = false;
+    std::uint64_t pageEnd = hi + 1; // the byte at hi tells whether a CR before it ends a line
+    bool firstPage = true;
+    char carried = 0; // the byte at pageEnd
+    while (pageEnd > lo) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(pageEnd - lo, Page));
+        const std::uint64_t pageStart = pageEnd - n;
+        const long r = readFull(source, page, n, pageStart);
+        if (r < 0)
+            return Seek::Failed;
+        if (!firstPage && std::size_t(r) < n)
+            return Seek::PastEnd; // shorter than a moment ago
+        page[n] = carried;
+        if (firstPage && std::size_t(r) < n) {
+            // The source ends within the stretch: where exactly, read on from lo.
+            std::uint64_t end = pageStart + std::uint64_t(r);
+            if (r == 0) {
+                end = lo;
+                for (;;) {
+                    const long more = readFull(source, page, Page, end);
+                    if (more < 0)
+                        return Seek::Failed;
+                    end += std::uint64_t(more);
+                    if (std::size_t(more) < Page || end >= pageStart)
+                        break;
+                }
+            }
+            if (end <= lo)
+                return Seek::PastEnd;
+            found = end;
+            atEnd = true;
+            return Seek::Found;
+        }
+        // The byte after the page (read with the page before) stands at page[n].
+        const std::uint64_t top = firstPage ? pageEnd - 1 : pageEnd;
+        const std::uint64_t c = lastLineEndIn(std::string_view(page, n + 1), pageStart, pageStart, top);
+        if (c) {
+            found = c;
+            return Seek::Found;
+        }
+        carried = page[0];
+        firstPage = false;
+        pageEnd = pageStart;
+    }
+    return Seek::None;
+}
+
+// Reads a job's chunk at its offsets (on a worker, beside the others:
+// from the page cache this goes at memory speed on every thread).
+void fillAt(ByteSource& source, Job& job) noexcept
+{
+    job.filled = true;
+    Bytes& b = job.bytes;
+    b.size = 0;
+    try {
+        std::uint64_t begin = job.from;
+        if (!job.firstChunk) {
+            bool atEnd = false;
+            switch (lastLineEnd(source, job.from - job.step, job.from, begin, atEnd)) {
+            case Seek::Failed: job.error = errno; return;
+            case Seek::PastEnd: atEnd = true; break;
+            case Seek::None: b.pad(); return; // inside a line the chunk before holds
+            case Seek::Found: break;
+            }
+            if (atEnd) {
+                // The source ends where the chunk would start.
+                job.last = true;
+                b.pad();
+                return;
+            }
+        }
+        std::uint64_t lo = job.from;
+        std::uint64_t hi = job.from + job.step;
+        std::uint64_t end = 0;
+        for (;;) {
+            const std::size_t want = std::size_t(hi + 1 - begin);
+            if (want + LineReader::RunPadding > b.capacity)
+                b.grow(std::max(want + LineReader::RunPadding, b.capacity * 2));
+            const long r = readFull(source, b.data + b.size, want - b.size, begin + b.size);
+            if (r < 0) {
+                job.error = errno;
+                b.size = 0;
+                return;
+            }
+            b.size += std::size_t(r);
+            if (b.size < want) {
+                // The source's end ends its last line.
+                end = begin + b.size;
+                job.last = true;
+                break;
+            }
+            end = lastLineEndIn(b.view(), begin, lo, hi);
+            if (end)
+                break;
+            lo = hi;
+            hi += job.step;
+        }
+        b.size = std::size_t(end - begin);
+        b.pad();
+    } catch (const std::bad_alloc&) {
+        job.memoryOut = true;
+        b.size = 0;
+    }
+}
 
 } // namespace
 
@@ -458,6 +618,16 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
     bool ended = reader.sourceEnded();
     bool failed = false;
     bool memoryOut = false;
+    // A file is read at offsets, each chunk by the worker that reads its
+    // records: the bytes of the chunks come in on every thread at once.
+    // Elsewhere this thread reads them in turn.
+    const std::int64_t sourceAt = source.offset();
+    const bool readsAt = sourceAt >= 0 && std::uint64_t(sourceAt) >= carry.size();
+    std::uint64_t nextFrom = readsAt ? std::uint64_t(sourceAt) - carry.size() : 0;
+    bool firstMade = false;
+    // Stretches much shorter than a line would mostly give empty chunks,
+    // each costing reads of its own.
+    const std::size_t stepBytes = std::max<std::size_t>(chunkBytes, 64);
     // The next chunk of the file: whole lines, at least chunkBytes unless the
     // file ends first. Read straight into the chunk's buffer; only the part
     // of a line past its end is copied on.
@@ -472,6 +642,16 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
                 spare.pop_back();
             }
             ++buffersOut;
+        }
+        if (readsAt) {
+            job->filled = false;
+            job->firstChunk = !firstMade;
+            firstMade = true;
+            job->from = nextFrom;
+            job->step = stepBytes;
+            nextFrom += stepBytes;
+            job->part = std::make_unique<ChunkPart>();
+            return job;
         }
         Bytes& b = job->bytes;
         b.size = 0;
@@ -523,6 +703,13 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
         return job;
     };
 
+    // A job's bytes (where still to be read) and then its records.
+    const auto process = [&](Job& job) {
+        if (!job.filled)
+            fillAt(source, job);
+        if (!job.error && !job.memoryOut)
+            readChunk(job.bytes.view(), options, chunked, maxBytes, maxLines, *job.part);
+    };
     const auto work = [&] {
         std::unique_lock<std::mutex> hold(lock);
         std::vector<Bytes> drop;
@@ -534,7 +721,7 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
             queue.pop_front();
             hold.unlock();
             drop.clear();
-            readChunk(job->bytes.view(), options, chunked, maxBytes, maxLines, *job->part);
+            process(*job);
             hold.lock();
             if (!keepsBytes)
                 giveBack(job->bytes, drop);
@@ -571,7 +758,7 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
         if (pool.empty() && !job.done) {
             queue.erase(std::find(queue.begin(), queue.end(), &job));
             hold.unlock();
-            readChunk(job.bytes.view(), options, chunked, maxBytes, maxLines, *job.part);
+            process(job);
             job.done = true;
             hold.lock();
         }
@@ -592,6 +779,10 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
             const auto reads = [&] {
                 if (ended || jobs.size() >= inFlight)
                     return false;
+                // Past the size the file had, one chunk at a time: it ends
+                // in the first one that meets its end.
+                if (readsAt && nextFrom >= options.inputBytes && !jobs.empty())
+                    return false;
                 std::lock_guard<std::mutex> hold(lock);
                 return bufferFree();
             };
@@ -611,6 +802,18 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
                 const bool done = await(front, !ended && jobs.size() < inFlight);
                 if (!done)
                     continue; // a buffer came free first: read on
+            }
+            // A read that failed, or a buffer memory refused, ends the
+            // reading before the chunk, as one thread's reading ends there.
+            if (front.error || front.memoryOut) {
+                if (front.error) {
+                    failed = true;
+                    source.readAtFailed(front.error);
+                } else {
+                    memoryOut = true;
+                }
+                ended = true;
+                break;
             }
             // The next chunk started inside a quote open at this one's end:
             // they are read again as one, with as many chunks more as this
@@ -638,6 +841,20 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
                             queue.erase(queued);
                         else
                             finished.wait(hold, [&] { return next.done; });
+                    }
+                    if (!next.filled)
+                        fillAt(source, next);
+                    if (next.error || next.memoryOut) {
+                        // The reading ends with the front chunk, as read.
+                        if (next.error) {
+                            failed = true;
+                            source.readAtFailed(next.error);
+                        } else {
+                            memoryOut = true;
+                        }
+                        ended = true;
+                        front.last = true;
+                        break;
                     }
                     front.bytes.append(next.bytes);
                     front.bytes.pad();
@@ -667,13 +884,14 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
             bytes += part.bytes;
             number += records;
             const bool stopped = part.stop != ChunkPart::Stop::None;
+            const bool wasLast = front.last;
             {
                 std::vector<Bytes> drop;
                 std::lock_guard<std::mutex> hold(lock);
                 giveBack(front.bytes, drop);
                 jobs.pop_front();
             }
-            if (!go || stopped)
+            if (!go || stopped || wasLast)
                 break;
         }
     } catch (const std::bad_alloc&) {

@@ -18,6 +18,20 @@ public:
     // Reads up to max (> 0) bytes into buf: the number read, 0 at the end of
     // the data, -1 on an error. May return fewer bytes than asked.
     virtual long read(char* buf, std::size_t max) = 0;
+
+    // Where the source can also be read at offsets (a file): the offset of
+    // the byte the next read() gives, else -1.
+    virtual std::int64_t offset() const { return -1; }
+    // Reads up to max bytes at `at`, as read() does, without moving on; safe
+    // on several threads at once (where offset() is not -1).
+    virtual long readAt(char* buf, std::size_t max, std::uint64_t at)
+    {
+        (void)buf, (void)max, (void)at;
+        return -1;
+    }
+    // A readAt on another thread failed with the system's error: the source
+    // counts as failed, as after a failed read().
+    virtual void readAtFailed(int error) { (void)error; }
 };
 
 // A source over bytes in memory, handing out at most `chunk` bytes per read.

@@ -7,7 +7,9 @@
 #include <cstdlib>
 
 #if defined(__unix__)
+#include <cerrno>
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -166,6 +168,29 @@ void releasePages(void* fromAddress, void* toAddress) noexcept
 #else
     (void)fromAddress;
     (void)toAddress;
+#endif
+}
+
+bool readsAtOffsets() noexcept
+{
+#if defined(__unix__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+long readAt(int handle, char* buf, std::size_t max, std::uint64_t at) noexcept
+{
+#if defined(__unix__)
+    for (;;) {
+        const ssize_t n = ::pread(handle, buf, max, off_t(at));
+        if (n >= 0 || errno != EINTR)
+            return long(n);
+    }
+#else
+    (void)handle, (void)buf, (void)max, (void)at;
+    return -1;
 #endif
 }
 

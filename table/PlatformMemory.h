@@ -1,9 +1,11 @@
 #pragma once
 // The table core's memory straight from the system (memory maps and their
 // advice), in one place: record chunks, giving their unused pages back, and
-// address space kept free for the view. Elsewhere, the allocator.
+// address space kept free for the view; and reading a file at an offset.
+// Elsewhere, the allocator.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -26,6 +28,13 @@ void adviseHugePages(void* from, void* to) noexcept;
 // Gives the whole pages of [from, to) back to the system; they come back,
 // empty, when written.
 void releasePages(void* from, void* to) noexcept;
+
+// Reading a file at an offset without moving its position, on any thread
+// (the workers of a load read their own chunks): the bytes read, 0 at the
+// end, -1 with errno set on an error. Where the system has no such read,
+// readsAtOffsets() is false and the file is read in turn.
+bool readsAtOffsets() noexcept;
+long readAt(int handle, char* buf, std::size_t max, std::uint64_t at) noexcept;
 
 } // namespace platform
 

@@ -3,8 +3,10 @@
 #include "base/FileFailure.h"
 #include "base/Ui.h"
 #include "res/Strings.h"
+#include "table/PlatformMemory.h"
 
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QIODevice>
 #include <algorithm>
@@ -28,6 +30,27 @@ long QtByteSource::read(char* buf, std::size_t max)
         return -1;
     }
     return long(n);
+}
+
+std::int64_t QtByteSource::offset() const
+{
+    // A limited source must be read in turn to see where the limit falls.
+    const auto* file = qobject_cast<const QFileDevice*>(&device_);
+    if (limit_ >= 0 || !file || file->handle() < 0 || device_.isSequential() || !platform::readsAtOffsets())
+        return -1;
+    return device_.pos();
+}
+
+long QtByteSource::readAt(char* buf, std::size_t max, std::uint64_t at)
+{
+    const auto* file = qobject_cast<const QFileDevice*>(&device_);
+    return platform::readAt(file->handle(), buf, std::min<std::size_t>(max, std::numeric_limits<int>::max()), at);
+}
+
+void QtByteSource::readAtFailed(int error)
+{
+    failed_ = true;
+    error_ = QString::fromLocal8Bit(std::strerror(error));
 }
 
 FileLineReader::FileLineReader(QIODevice& device, const QString& path, qint64 length)

@@ -17,6 +17,9 @@ class QtByteSource : public csv::ByteSource {
 public:
     explicit QtByteSource(QIODevice& device) : device_(device) {}
     long read(char* buf, std::size_t max) override;
+    std::int64_t offset() const override;
+    long readAt(char* buf, std::size_t max, std::uint64_t at) override;
+    void readAtFailed(int error) override;
 
     bool failed() const { return failed_; }
     // The system's text for the failed read.
