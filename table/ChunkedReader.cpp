@@ -460,8 +460,10 @@ void fillAt(ByteSource& source, Job& job) noexcept
         std::uint64_t end = 0;
         for (;;) {
             const std::size_t want = std::size_t(hi + 1 - begin);
+            // Room for the lines a little past the stretch at once, so that a
+            // buffer used again mostly needs no new pages; doubled for a long line.
             if (want + LineReader::RunPadding > b.capacity)
-                b.grow(std::max(want + LineReader::RunPadding, b.capacity * 2));
+                b.grow(std::max(want + LineReader::RunPadding + job.step / 8, b.size ? b.capacity * 2 : 0));
             const long r = readFull(source, b.data + b.size, want - b.size, begin + b.size);
             if (r < 0) {
                 job.error = errno;
