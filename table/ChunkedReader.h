@@ -1,6 +1,8 @@
 #pragma once
 // Reading the records of a file on several threads: the rest of the file is
-// read in chunks cut at line ends, each chunk is read on a worker by the same
+// read in chunks cut at line ends (by each worker at the file's offsets
+// where the source can be read so, else in turn on the calling thread);
+// each chunk is read on a worker by the same
 // loops as one thread reads with (readRecords, on a reader of its own), into
 // records of an arena of its own, and the chunks are handed to the caller in
 // file order on the calling thread. With quoting on a chunk is read as if
