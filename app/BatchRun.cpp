@@ -275,7 +275,11 @@ bool Runner::sort(const Step& s)
     }
     SortCommands& commands = *view().commands<SortCommands>();
     commands.setSortState(&keys, s.keys.front().descending ? -1 : +1);
-    commands.sortRun();
+    // A run that could not sort must not write the table as if it had.
+    if (!commands.sortRun()) {
+        showMessage(Strings::text(Strings::MemoryError));
+        return false;
+    }
     return true;
 }
 

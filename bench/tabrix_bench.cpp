@@ -900,7 +900,8 @@ int main(int argc, char** argv)
         const double cpu0 = processCpu();
         const double seconds = timed([&] {
             sort->setSortState(&keys, opt.reverse ? -1 : +1);
-            sort->sortRun();
+            if (!sort->sortRun())
+                std::fprintf(stderr, "sort: out of memory, the table keeps its order\n");
         });
         const MemoryReading after = readMemory();
         printStep("sort " + opt.sortText + (opt.reverse ? " rev" : ""), seconds,

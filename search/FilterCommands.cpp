@@ -313,7 +313,8 @@ void FilterCommands::applyFilter()
     if (changed) {
         emit view_.filterApplied(texts);
         if (SortCommands* sort = view_.commands<SortCommands>(); sort && view_.sortKeys().inUse())
-            sort->sortRun();
+            if (!sort->sortRun())
+                showMessage(Strings::text(Strings::MemoryError));
         view_.setModified(true);
     }
     if (focus >= 0)

@@ -109,12 +109,14 @@ void SortCommands::sortByColumn(SortChange change, int column, int type, int dir
     sortTo(sortState(&next, direction));
 }
 
-void SortCommands::sortRun()
+bool SortCommands::sortRun()
 {
     try {
         sortTo(view_.sortKeys());
     } catch (const std::bad_alloc&) {
+        return false;
     }
+    return true;
 }
 
 void SortCommands::sortTo(const SortKeys& d)

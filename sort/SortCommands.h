@@ -28,7 +28,8 @@ public:
     // Re-orders every record by the current keys; selection and focus move
     // with their records. Without the memory for it the table keeps its
     // order.
-    void sortRun();
+    // False where memory ran out: the table and its keys stay as they were.
+    [[nodiscard]] bool sortRun();
     void headerClicked(int column, bool ctrlHeld);
     void sortTypeCommand(int commandId);
     bool sortTypeEnabled(int commandId) const;

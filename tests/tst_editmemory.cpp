@@ -18,6 +18,7 @@
 #include "res/Strings.h"
 #include "search/FieldReplace.h"
 #include "search/ReplaceSettings.h"
+#include "sort/SortCommands.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
 #include "table/CRowvexHeader.h"
@@ -174,6 +175,7 @@ private slots:
     void command();
     void outsideTheStack_data();
     void outsideTheStack();
+    void sortRunSaysItFailed();
 
 private:
     // A table of Rows records "r<i>;a-<i>;b<i % 7>", the filter's subset
@@ -552,6 +554,38 @@ void TestEditMemory::outsideTheStack()
         QCOMPARE(snapshot(*view_), before);
         QVERIFY2(view_->sortKeys() == keys, qPrintable(where));
         QVERIFY2(view_->displayOrder() == order, qPrintable(where));
+    }
+    QVERIFY(failures > 0);
+}
+
+// The sort a filter change or a batch run asks for tells whether it
+// happened: a run out of memory leaves the records as they were and says so,
+// so that no caller goes on as if the table were sorted.
+void TestEditMemory::sortRunSaysItFailed()
+{
+    long failures = 0;
+    for (long n = 1;; ++n) {
+        QVERIFY2(n < 20000, "the sort never went through");
+        makeTable(Command::FieldEdit);
+        const Snapshot before = snapshot(*view_);
+        SortKeys keys;
+        keys.column[0] = 1;
+        keys.type[0] = 1;
+        SortCommands& sort = *view_->commands<SortCommands>();
+        sort.setSortState(&keys, +1);
+        bool sorted = false;
+        const bool failed = tryWith(n, [&] { sorted = sort.sortRun(); });
+        const QString where = QStringLiteral("allocation %1").arg(n);
+        if (sorted) {
+            // By the second column's text: a-0, a-1, a-10, ...
+            QVERIFY2(view_->recordModel()->tableRecord(2).field(1) == "a-10", qPrintable(where));
+            if (!failed)
+                break;
+            continue;
+        }
+        ++failures;
+        QVERIFY2(failed, qPrintable(where));
+        QCOMPARE(snapshot(*view_), before);
     }
     QVERIFY(failures > 0);
 }
