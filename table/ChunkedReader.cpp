@@ -764,7 +764,23 @@ int readRecordsInChunks(LineReader& reader, const ReadOptions& options, const Ch
             job.done = true;
             hold.lock();
         }
-        finished.wait(hold, [&] { return job.done || (readAhead && bufferFree()); });
+        const auto ready = [&] { return job.done || (readAhead && bufferFree()); };
+        // Meanwhile this thread reads the bytes of a chunk waiting for a
+        // worker (the last one queued, which no worker will want soon).
+        while (!ready()) {
+            const auto unread = std::find_if(queue.rbegin(), queue.rend(), [](const Job* j) { return !j->filled; });
+            if (unread == queue.rend()) {
+                finished.wait(hold, ready);
+                break;
+            }
+            Job* help = *unread;
+            queue.erase(std::next(unread).base());
+            hold.unlock();
+            fillAt(source, *help);
+            hold.lock();
+            queue.push_front(help);
+            wake.notify_one();
+        }
         if (keepsBytes)
             freeKnown(drop);
         return job.done;
