@@ -219,9 +219,13 @@ bool ReplaceCommands::replaceRun(int column, RecordModel::Rewrite& rewrite)
                 // core, then applied here in list order.
                 ReplaceAllMatch all(request, regex.get(), work, scanAll);
                 const RecordStore& store = model.store();
+                // The workers only read: through the const model, which
+                // counts no change (a count bumped from every thread would
+                // be a race and one contended cache line).
+                const RecordModel& reading = model;
                 all.run(
                     rows.size() - i, std::size_t(columns),
-                    [&](std::size_t k) -> const Record& { return model.record(rows[i + k]); },
+                    [&](std::size_t k) -> const Record& { return reading.record(rows[i + k]); },
                     [&store](RecordArena& arena, const Record& old, const std::vector<std::string_view>& values) {
                         return store.editedRecordIn(arena, old, values);
                     });
