@@ -1319,8 +1319,9 @@ int main(int argc, char** argv)
         std::uint64_t fieldFrames = 0;
         std::size_t steps = 0;
         {
+            // No change made, no journal begun: there is no file to read.
             QFile f(journal->fileName());
-            if (f.open(QIODevice::ReadOnly)) {
+            if (!journal->fileName().isEmpty() && f.open(QIODevice::ReadOnly)) {
                 const QByteArray bytes = f.readAll();
                 const journal::Decoded d = journal::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
                 steps = d.steps.size();
